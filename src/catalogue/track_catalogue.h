@@ -1,0 +1,105 @@
+#pragma once
+// The in-memory model of the loaded folder: parallel arrays by catalogue index (the order
+// in which the scan found the files) and one row order per list.
+#include <array>
+#include <string>
+#include <vector>
+
+namespace tavrin {
+
+// The two lists. The ID3v1.1 list is current on the "ID3v1.1" tab, the ID3v2.x list on the
+// other three tabs.
+enum class ListId { v1 = 0, v2 = 1 };
+
+struct FileRef {
+    std::string name; // file name with extension
+    std::string path; // full path, folder and name joined by '/'
+};
+
+// Outcome of the last read or operation on a file: 0/0 means OK.
+struct FileState {
+    virtual ~FileState() = default;
+    int osError = 0;   // errno of the last failure
+    int fileError = 0; // FileCause of the last failure
+};
+
+struct MpegFields {
+    std::string fileSize, headerPosition, length, version, bitrate, frames, frequency, mode, crc,
+        copyright, original, emphasis, invalid;
+};
+
+// The catalogue index of a record stands for the links to its FileRef, FileState and MpegFields.
+struct Id3v1Fields {
+    std::string title, artist, album, year, comment, track, genre;
+    int noTag = 0;
+    int index = -1; // catalogue index, set by link()
+};
+
+struct Id3v2Fields {
+    std::string title, artist, album, year, comment, track, genre;
+    int noLyrics = 0;
+    int noPicture = 0;
+    int noTag = 0;
+    int index = -1; // catalogue index, set by link()
+};
+
+// Column indices, the same in both lists up to 21.
+enum Column : int {
+    colFileName = 0, colTitle, colArtist, colAlbum, colYear, colComment, colTrack, colGenre,
+    colFilePath, colTagInfo, colFileSize, colHeaderPosition, colLength, colMpegVersion,
+    colBitrate, colFrequency, colMode, colFrames, colCrc, colCopyright, colOriginal, colEmphasis,
+    colV1Status = 22,
+    colLyrics = 22, colPicture = 23, colV2Status = 24,
+};
+constexpr int kV1Columns = 23;
+constexpr int kV2Columns = 25;
+
+// "OK", or "ERROR: " + the system's message (osError first) or the cause's message.
+std::string statusText(const FileState& state);
+
+class TrackCatalogue {
+public:
+    TrackCatalogue();
+
+    int count = 0;
+    int countedFiles = 0;
+    std::vector<FileRef> refs;
+    std::vector<FileState> states;
+    std::vector<Id3v1Fields> v1Tags;
+    std::vector<Id3v2Fields> v2Tags;
+    std::vector<MpegFields> mpeg;
+    std::vector<int> v1Rows; // row -> catalogue index
+    std::vector<int> v2Rows;
+    std::array<std::string, kV1Columns> v1ColumnNames;
+    std::array<std::string, kV2Columns> v2ColumnNames;
+    std::vector<int> v1ExportColumns; // default 0..21
+    std::vector<int> v2ExportColumns; // default 0..23
+
+    void clear();
+    void resize(int n);
+    void setEntry(int i, const FileRef& ref, const FileState& state, const Id3v1Fields& v1,
+                  const Id3v2Fields& v2, const MpegFields& mp);
+    void link();
+
+    // Rows of a list (the length of its row order).
+    int rowCount(ListId list) const;
+    std::vector<int>& rows(ListId list) { return list == ListId::v1 ? v1Rows : v2Rows; }
+    const std::vector<int>& rows(ListId list) const { return list == ListId::v1 ? v1Rows : v2Rows; }
+    int indexOfRow(ListId list, int row) const { return rows(list)[row]; }
+
+    // The record shown in a row of each list, and through its index the file's other parts.
+    Id3v1Fields& v1Record(int row) { return v1Tags[v1Rows[row]]; }
+    Id3v2Fields& v2Record(int row) { return v2Tags[v2Rows[row]]; }
+    FileRef& refOfRow(ListId list, int row) { return refs[indexOfRow(list, row)]; }
+    FileState& stateOfRow(ListId list, int row) { return states[indexOfRow(list, row)]; }
+    MpegFields& mpegOfRow(ListId list, int row) { return mpeg[indexOfRow(list, row)]; }
+
+    void setRowState(ListId list, int row, const FileState& state);
+
+    // The text a cell shows (and an export writes): column names and texts of the lists.
+    std::string cellText(ListId list, int row, int column) const;
+    int columnCount(ListId list) const { return list == ListId::v1 ? kV1Columns : kV2Columns; }
+    const std::string& columnName(ListId list, int column) const;
+};
+
+} // namespace tavrin
