@@ -1,0 +1,158 @@
+#pragma once
+// ID3v2.x tag access: reading the fields of the leading ID3v2 tag, changing its frames and
+// writing the file. Tags are parsed with TagLib; the file is always written by Tavrin itself
+// (in place when the new tag fits the old tag's space, otherwise through AtomicReplace), so a
+// crash or a full disk leaves either the old or the new file. What follows the audio (appended
+// tags, the ID3v1 trailer) is never touched by an ID3v2 write.
+//
+// Every function that takes a path throws FileError when the file cannot be opened, read or
+// written. A malformed tag never throws: it reads as what could be parsed safely.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "catalogue/track_catalogue.h" // Id3v2Fields (a plain record, no code)
+
+namespace tavrin {
+
+// The text fields of the tag edit box, in their usual order.
+enum class Id3v2Field { title, artist, album, year, comment, track, genre };
+
+// The ID3v2 version (3 or 4) a newly created tag gets ([Preferences] ID3v2Version, default 3).
+// A file that already has a tag keeps its version (2.2 becomes 2.3). Other values are ignored.
+void SetNewId3v2Version(int version);
+int NewId3v2Version();
+
+// ---- Reading -------------------------------------------------------------------------------
+
+// Size of the leading ID3v2 tag from the file's first bytes (header+frames+padding(+footer)),
+// 0 when the bytes do not start with a valid ID3v2 header. Needs at least 10 bytes.
+uint64_t Id3v2TagSize(const uint8_t* head, size_t size);
+
+// Fields from a complete tag image (the bytes from the header on, `size` >= the tag size;
+// fewer bytes read as what they hold). `lyricsAfterAudio`: the file has lyrics in a Lyrics3
+// tag after the audio (ParseAppendedTags(...).lyrics not empty); they count for noLyrics as
+// the folder scan wants it. With no tag in the bytes: empty texts, noTag 1, noPicture 1, and
+// noLyrics 1 unless `lyricsAfterAudio`.
+Id3v2Fields ParseId3v2Fields(const uint8_t* tag, size_t size, bool lyricsAfterAudio);
+
+// Path-based: reads the leading tag of the file. `withAppendedLyrics` true is the load view
+// (Lyrics3 lyrics after the audio count for noLyrics), false the single-row refresh view
+// (ID3v2 only).
+Id3v2Fields ReadId3v2Fields(const std::string& path, bool withAppendedLyrics);
+
+// The number of bytes of the leading ID3v2 tag (header, frames, padding, footer); 0 when the
+// file does not start with an ID3v2 tag.
+uint64_t PrependedTagSize(const std::string& path);
+
+// True when the file starts with a valid ID3v2 header.
+bool HasId3v2Tag(const std::string& path);
+
+// The first USLT text of the tag ("" when none): what the lyrics page shows.
+std::string GetLyrics(const std::string& path);
+
+// The first APIC of a picture type (0..20): its data, MIME type and description.
+struct Id3v2Picture {
+    bool found = false;
+    std::vector<uint8_t> data;
+    std::string mimeType;
+    std::string description;
+};
+Id3v2Picture GetPictureOfType(const std::string& path, int pictureType);
+
+// ---- Changing ------------------------------------------------------------------------------
+
+// Which comments an empty comment text removes: the tag edit box removes only those with an
+// empty description; the copy from ID3v1.1 removes every COMM frame.
+enum class CommentRemoval { emptyDescription, all };
+
+// A list of changes applied to one file with one read and one write, in the order given.
+class Id3v2Changes {
+  public:
+    // The field write: a non-empty text removes every frame of the field (artist: TPE1, TPE2,
+    // TPE3, TCOM; comment: the comments `removal` names) and attaches one new frame (comment:
+    // language "XXX", empty description; track and genre: the text exactly as given); an
+    // empty text only removes.
+    Id3v2Changes& setField(Id3v2Field field, const std::string& text,
+                           CommentRemoval removal = CommentRemoval::emptyDescription);
+    // The adders (format tagging, case correction): like setField, but an empty text changes
+    // nothing. The comment adder replaces only the description-less comments.
+    Id3v2Changes& addField(Id3v2Field field, const std::string& text);
+    // Removes every frame of the field (comment: as `removal` says).
+    Id3v2Changes& removeField(Id3v2Field field,
+                              CommentRemoval removal = CommentRemoval::emptyDescription);
+    // Lyrics: trailing white space is cut; a non-empty text replaces every USLT with one
+    // (language "XXX", empty description), an empty one removes them all.
+    Id3v2Changes& setLyrics(const std::string& text);
+    Id3v2Changes& removeLyrics();
+    // Removes the first APIC of the same picture type, then attaches the new one.
+    Id3v2Changes& addPicture(std::vector<uint8_t> data, const std::string& mimeType,
+                             int pictureType, const std::string& description);
+    Id3v2Changes& removePictures();                   // every APIC
+    Id3v2Changes& removePictureType(int pictureType); // the first APIC of that type
+
+    bool empty() const { return changes_.empty(); }
+
+    // Internal representation (read by the writer).
+    enum class Kind {
+        setField,
+        addField,
+        removeField,
+        setLyrics,
+        addPicture,
+        removePictures,
+        removePictureType
+    };
+    struct Change {
+        Kind kind;
+        Id3v2Field field = Id3v2Field::title;
+        CommentRemoval removal = CommentRemoval::emptyDescription;
+        std::string text;
+        std::vector<uint8_t> data;
+        std::string mimeType;
+        int pictureType = 0;
+    };
+    const std::vector<Change>& changes() const { return changes_; }
+
+  private:
+    std::vector<Change> changes_;
+};
+
+// Applies the changes to the file's ID3v2 tag and writes the file once. Returns true when
+// the file was written; false when nothing changed (a file without a tag gets none when no
+// frame is attached). The caller makes the file writable first (MakeWritable).
+// Throws FileError on a file error, and (cause causeInvalidFile) when the tag holds frames
+// that could not be kept by a rewrite: a write never loses a frame.
+bool ApplyId3v2Changes(const std::string& path, const Id3v2Changes& changes);
+
+// Single-change conveniences over ApplyId3v2Changes.
+bool SetId3v2TextField(const std::string& path, Id3v2Field field, const std::string& text,
+                       CommentRemoval removal = CommentRemoval::emptyDescription);
+bool AddLyrics(const std::string& path, const std::string& text); // setLyrics
+bool RemoveLyrics(const std::string& path);
+bool AddPicture(const std::string& path, const std::vector<uint8_t>& data,
+                const std::string& mimeType, int pictureType, const std::string& description);
+bool RemovePictures(const std::string& path);
+bool RemovePictureType(const std::string& path, int pictureType);
+// Removes the description-less comments (the tag edit box) or every comment (the copy).
+bool RemoveComments(const std::string& path, CommentRemoval removal);
+
+// The MIME type the picture page stores for a picture: "image/" + the last three characters
+// of `pictureExt` (".jpeg" -> "image/peg", ".png" -> "image/png").
+std::string PictureMimeType(const std::string& pictureExt);
+
+// ---- Cutting tags out of the file ----------------------------------------------------------
+
+// Removes the first `count` bytes of the file (the ID3v2 tag and anything before the first
+// audio frame). Returns false and does nothing when count is 0 or the name fails
+// HasMp3Extension. The file is rewritten through a temporary file beside it and renamed over
+// it in one step; a count beyond the file's length leaves an empty file.
+bool StripLeadingBytes(const std::string& path, uint64_t count);
+
+// Removes every tag after the audio (Lyrics3 v1/v2, APEv2, MusicMatch) and keeps the
+// 128-byte ID3v1 trailer that ended the file. The trailer is written at its new place before
+// the file is cut, so a crash never loses it. Returns true.
+bool RemoveNonId3Tags(const std::string& path);
+
+} // namespace tavrin
