@@ -1,0 +1,146 @@
+#include "platform/codepage.h"
+
+#include <cerrno>
+#include <iconv.h>
+
+namespace tavrin {
+
+namespace {
+
+const iconv_t kNoConverter = reinterpret_cast<iconv_t>(-1);
+
+// The two converters of the selected code page, opened once and closed at exit.
+struct Converters {
+    std::string name;
+    iconv_t decode = kNoConverter; // code page -> UTF-8
+    iconv_t encode = kNoConverter; // UTF-8 -> code page
+
+    Converters() { open("WINDOWS-1252"); }
+    ~Converters() { close(); }
+    Converters(const Converters&) = delete;
+    Converters& operator=(const Converters&) = delete;
+
+    bool open(const std::string& codePage) {
+        if (codePage.empty()) // iconv would take the locale's charset
+            return false;
+        iconv_t dec = ::iconv_open("UTF-8", codePage.c_str());
+        if (dec == kNoConverter)
+            return false;
+        iconv_t enc = ::iconv_open(codePage.c_str(), "UTF-8");
+        if (enc == kNoConverter) {
+            ::iconv_close(dec);
+            return false;
+        }
+        close();
+        name = codePage;
+        decode = dec;
+        encode = enc;
+        return true;
+    }
+    void close() {
+        if (decode != kNoConverter)
+            ::iconv_close(decode);
+        if (encode != kNoConverter)
+            ::iconv_close(encode);
+        decode = encode = kNoConverter;
+    }
+};
+
+Converters& converters() {
+    static Converters c;
+    return c;
+}
+
+// The length of the valid UTF-8 sequence at the start of `s`, 0 when it is not valid.
+size_t utf8SequenceLength(std::string_view s) {
+    auto b = [&](size_t i) { return static_cast<unsigned char>(s[i]); };
+    auto cont = [&](size_t i) { return i < s.size() && (b(i) & 0xC0) == 0x80; };
+    unsigned char c = b(0);
+    if (c < 0x80)
+        return 1;
+    if (c >= 0xC2 && c <= 0xDF)
+        return cont(1) ? 2 : 0;
+    if (c >= 0xE0 && c <= 0xEF) {
+        if (!cont(1) || !cont(2))
+            return 0;
+        if (c == 0xE0 && b(1) < 0xA0) // overlong
+            return 0;
+        if (c == 0xED && b(1) >= 0xA0) // UTF-16 surrogate
+            return 0;
+        return 3;
+    }
+    if (c >= 0xF0 && c <= 0xF4) {
+        if (!cont(1) || !cont(2) || !cont(3))
+            return 0;
+        if (c == 0xF0 && b(1) < 0x90) // overlong
+            return 0;
+        if (c == 0xF4 && b(1) >= 0x90) // beyond U+10FFFF
+            return 0;
+        return 4;
+    }
+    return 0;
+}
+
+// Runs `cd` over `in`; where the converter stops at a sequence it cannot take, `skip` says
+// how many input bytes to replace by one '?'.
+template <typename Skip> std::string convert(iconv_t cd, std::string_view in, Skip skip) {
+    std::string out;
+    out.reserve(in.size() * 2 + 16);
+    ::iconv(cd, nullptr, nullptr, nullptr, nullptr); // initial state
+    char buf[512];
+    char* inp = const_cast<char*>(in.data());
+    size_t inLeft = in.size();
+    while (inLeft > 0) {
+        char* outp = buf;
+        size_t outLeft = sizeof buf;
+        size_t r = ::iconv(cd, &inp, &inLeft, &outp, &outLeft);
+        out.append(buf, static_cast<size_t>(outp - buf));
+        if (r != static_cast<size_t>(-1))
+            continue;
+        if (errno == E2BIG)
+            continue;
+        // EILSEQ (not valid or not representable) or EINVAL (cut off at the end)
+        size_t n = errno == EINVAL ? inLeft : skip(std::string_view(inp, inLeft));
+        if (n == 0 || n > inLeft)
+            n = 1;
+        inp += n;
+        inLeft -= n;
+        out.push_back('?');
+        ::iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    }
+    // Flush the shift state of a stateful code page.
+    char* outp = buf;
+    size_t outLeft = sizeof buf;
+    if (::iconv(cd, nullptr, nullptr, &outp, &outLeft) != static_cast<size_t>(-1))
+        out.append(buf, static_cast<size_t>(outp - buf));
+    return out;
+}
+
+} // namespace
+
+bool SetId3v1CodePage(const std::string& name) {
+    return converters().open(name);
+}
+
+const std::string& Id3v1CodePage() {
+    return converters().name;
+}
+
+std::string Id3v1Decode(std::string_view bytes) {
+    // An undefined byte is skipped alone and shown as '?'.
+    return convert(converters().decode, bytes, [](std::string_view) { return size_t{1}; });
+}
+
+std::string Id3v1Encode(std::string_view utf8) {
+    // A character the code page cannot hold becomes one '?'; so does every invalid byte.
+    return convert(converters().encode, utf8, [](std::string_view rest) {
+        size_t n = utf8SequenceLength(rest);
+        return n == 0 ? size_t{1} : n;
+    });
+}
+
+size_t Id3v1EncodedSize(std::string_view utf8) {
+    return Id3v1Encode(utf8).size();
+}
+
+} // namespace tavrin
