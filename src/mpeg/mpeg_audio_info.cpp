@@ -1,0 +1,394 @@
+#include "mpeg/mpeg_audio_info.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "platform/file_error.h"
+#include "platform/file_ops.h"
+
+namespace tavrin {
+
+namespace {
+
+// Bitrates in kbps by [MPEG 1 table][layer number - 1][index].
+constexpr int kBitrates[2][3][16] = {
+    // MPEG 2 and 2.5 (lower sampling frequencies)
+    {{0, 32, 48, 56, 64, 80, 96, 112, 128, 144, 160, 176, 192, 224, 256, 0},
+     {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160, 0},
+     {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160, 0}},
+    // MPEG 1
+    {{0, 32, 64, 96, 128, 160, 192, 224, 256, 288, 320, 352, 384, 416, 448, 0},
+     {0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384, 0},
+     {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 0}},
+};
+
+// Sampling frequencies in Hz by [version bits][index]; the reserved version gives 0.
+constexpr int kSampleRates[4][4] = {
+    {11025, 12000, 8000, 0},  // MPEG 2.5
+    {0, 0, 0, 0},             // reserved
+    {22050, 24000, 16000, 0}, // MPEG 2
+    {44100, 48000, 32000, 0}, // MPEG 1
+};
+
+const char* const kModeNames[4] = {"Stereo", "Joint Stereo", "Dual Channel", "Mono"};
+const char* const kEmphasisNames[4] = {"None", "50/15 ms", "reserved", "CCIT J.17"};
+
+// The file's bytes by absolute offset: first the bytes the caller already holds, then blocks
+// read on demand. Bytes at or past the end of the file (or missing from a short read) are 0.
+class ByteWindow {
+  public:
+    ByteWindow(std::string_view head, long long fileSize, const ByteReader& reader)
+        : head_(head), fileSize_(fileSize), reader_(reader) {}
+
+    // A pointer to `n` bytes at `off` (n <= 64); valid until the next call.
+    const unsigned char* at(long long off, size_t n) {
+        if (off >= 0 && off + static_cast<long long>(n) <= static_cast<long long>(head_.size()))
+            return reinterpret_cast<const unsigned char*>(head_.data()) + off;
+        if (off >= blockStart_ &&
+            off + static_cast<long long>(n) <= blockStart_ + static_cast<long long>(block_.size()))
+            return block_.data() + (off - blockStart_);
+        fill(off);
+        return block_.data() + (off - blockStart_);
+    }
+
+    uint32_t u32(long long off) {
+        const unsigned char* b = at(off, 4);
+        return (uint32_t(b[0]) << 24) | (uint32_t(b[1]) << 16) | (uint32_t(b[2]) << 8) | b[3];
+    }
+
+  private:
+    void fill(long long off) {
+        // Start a little before the requested offset: the search asks for the header at a
+        // position and then for bytes up to one frame further, so both stay in one block.
+        long long start = std::max(0LL, off - 4096);
+        size_t want = CMpegAudioInfo::kBlockSize;
+        block_.assign(want, 0);
+        blockStart_ = start;
+        size_t got = 0;
+        if (start < fileSize_) {
+            // Bytes still in the caller's buffer are copied, not read again.
+            long long headEnd = static_cast<long long>(head_.size());
+            if (start < headEnd) {
+                size_t n = static_cast<size_t>(std::min<long long>(headEnd - start, want));
+                std::memcpy(block_.data(), head_.data() + start, n);
+                got = n;
+            }
+            long long limit = std::min<long long>(fileSize_ - start, want);
+            if (reader_ && static_cast<long long>(got) < limit) {
+                while (static_cast<long long>(got) < limit) {
+                    size_t r = reader_(block_.data() + got, static_cast<size_t>(limit) - got,
+                                       start + static_cast<long long>(got));
+                    if (r == 0)
+                        break; // the file got shorter: the rest reads as zero bytes
+                    got += r;
+                }
+            }
+        }
+        // Bytes past the end of the file stay zero.
+        (void)got;
+    }
+
+    std::string_view head_;
+    long long fileSize_;
+    const ByteReader& reader_;
+    std::vector<unsigned char> block_;
+    long long blockStart_ = -1;
+};
+
+// Size of the ID3v2 tag at the start of the file: header, frames, padding and footer; 0 when
+// the bytes do not start with a valid ID3v2 header.
+long long LeadingTagSize(const unsigned char* b, size_t n) {
+    if (n < 10 || b[0] != 'I' || b[1] != 'D' || b[2] != '3' || b[3] == 0xFF || b[4] == 0xFF)
+        return 0;
+    if ((b[6] | b[7] | b[8] | b[9]) & 0x80)
+        return 0;
+    long long size = (static_cast<long long>(b[6]) << 21) | (b[7] << 14) | (b[8] << 7) | b[9];
+    bool footer = b[3] >= 4 && (b[5] & 0x10);
+    return 10 + size + (footer ? 10 : 0);
+}
+
+} // namespace
+
+void CMpegAudioInfo::reset() {
+    header_ = 0;
+    headerPosition_ = -1;
+    xingFound_ = false;
+    xingFrames_ = -1;
+    std::memset(xingBuffer_, 0, sizeof xingBuffer_);
+}
+
+bool CMpegAudioInfo::IsValidHeader(const unsigned char b[4]) {
+    return IsValidHeader((uint32_t(b[0]) << 24) | (uint32_t(b[1]) << 16) | (uint32_t(b[2]) << 8) |
+                         b[3]);
+}
+
+bool CMpegAudioInfo::IsValidHeader(uint32_t h) {
+    header_ = h;
+    if ((h & 0xFFE00000u) != 0xFFE00000u)
+        return false;
+    if (((h >> 19) & 3) == 1) // reserved version
+        return false;
+    if (((h >> 17) & 3) == 0) // reserved layer
+        return false;
+    unsigned bitrateIndex = (h >> 12) & 15;
+    if (bitrateIndex == 0 || bitrateIndex == 15)
+        return false;
+    if (((h >> 10) & 3) == 3)
+        return false;
+    if ((h & 3) == 2) // reserved emphasis
+        return false;
+    return true;
+}
+
+double CMpegAudioInfo::VersionNumber() const {
+    switch ((header_ >> 19) & 3) {
+    case 0:
+        return 2.5;
+    case 2:
+        return 2.0;
+    case 3:
+        return 1.0;
+    default:
+        return 0.0;
+    }
+}
+
+int CMpegAudioInfo::LayerNumber() const {
+    int bits = (header_ >> 17) & 3;
+    return bits == 0 ? 0 : 4 - bits;
+}
+
+int CMpegAudioInfo::SampleRate() const {
+    return kSampleRates[(header_ >> 19) & 3][(header_ >> 10) & 3];
+}
+
+int CMpegAudioInfo::TableBitrate() const {
+    int layer = LayerNumber();
+    if (layer == 0)
+        return 0;
+    int mpeg1Table = (header_ >> 19) & 1;
+    return kBitrates[mpeg1Table][layer - 1][(header_ >> 12) & 15];
+}
+
+int CMpegAudioInfo::SamplesPerFrame() const {
+    switch (LayerNumber()) {
+    case 1:
+        return 384;
+    case 2:
+        return 1152;
+    case 3:
+        return VersionNumber() == 1.0 ? 1152 : 576;
+    default:
+        return 0;
+    }
+}
+
+int CMpegAudioInfo::SideInfoSize() const {
+    bool mono = ChannelMode() == 3;
+    if (VersionNumber() == 1.0)
+        return mono ? 17 : 32;
+    return mono ? 9 : 17;
+}
+
+// Frame length in bytes as the standards define it: Layer I counts 4-byte slots of 384/32
+// samples, Layer II and MPEG 1 Layer III 1152/8 bytes per bit/s and sample rate, MPEG 2 and
+// 2.5 Layer III half as many (576 samples per frame). The padding bit adds one slot.
+int CMpegAudioInfo::frameLengthFor(int bitrateKbps) const {
+    int sr = SampleRate();
+    if (sr == 0 || bitrateKbps <= 0)
+        return 0;
+    long long bps = static_cast<long long>(bitrateKbps) * 1000;
+    int pad = Padding() ? 1 : 0;
+    long long len = 0;
+    switch (LayerNumber()) {
+    case 1:
+        len = (12 * bps / sr + pad) * 4;
+        break;
+    case 2:
+        len = 144 * bps / sr + pad;
+        break;
+    case 3:
+        len = (VersionNumber() == 1.0 ? 144 : 72) * bps / sr + pad;
+        break;
+    default:
+        return 0;
+    }
+    return static_cast<int>(std::min<long long>(len, INT_MAX));
+}
+
+int CMpegAudioInfo::FrameLength() const {
+    return frameLengthFor(Bitrate());
+}
+
+int CMpegAudioInfo::Bitrate() const {
+    if (!usesXingAverage() || headerPosition_ < 0)
+        return TableBitrate();
+    // Average over the frames the Xing header counts: bytes * 8 / playing time.
+    long long bytes = fileSize_ - headerPosition_;
+    long long samples = SamplesPerFrame();
+    long long sr = SampleRate();
+    if (bytes <= 0 || samples == 0)
+        return 0;
+    // bytes < 2^63 / (8 * 48000) for any file a file system holds; the product stays in range.
+    long long num = bytes * 8 * sr;
+    long long den = xingFrames_ * samples * 1000;
+    return static_cast<int>(std::min<long long>(num / den, INT_MAX));
+}
+
+long long CMpegAudioInfo::FrameCount() const {
+    if (usesXingAverage())
+        return xingFrames_;
+    int len = frameLengthFor(TableBitrate());
+    if (len == 0 || headerPosition_ < 0)
+        return 0;
+    return (fileSize_ - headerPosition_) / len;
+}
+
+long long CMpegAudioInfo::LengthSeconds() const {
+    int br = Bitrate();
+    if (br == 0 || headerPosition_ < 0)
+        return 0;
+    return (fileSize_ - headerPosition_) * 8 / (static_cast<long long>(br) * 1000);
+}
+
+void CMpegAudioInfo::AnalyzeBytes(std::string_view head, long long fileSize, long long start,
+                                  const ByteReader& readMore) {
+    reset();
+    fileSize_ = std::max(0LL, fileSize);
+    ByteWindow win(head, fileSize_, readMore);
+    try {
+        for (long long pos = std::max(0LL, start); pos < fileSize_; ++pos) {
+            const unsigned char* b = win.at(pos, 4);
+            // Every valid header starts with 0xFF: skip the rest without decoding.
+            if (b[0] != 0xFF)
+                continue;
+            uint32_t h = win.u32(pos);
+            if (!IsValidHeader(h))
+                continue;
+            // No Xing header is known yet: the table bitrate gives the distance.
+            long long next = pos + frameLengthFor(TableBitrate());
+            if (next >= fileSize_)
+                return; // the search ends here; no later position is tried
+            if (!IsValidHeader(win.u32(next)))
+                continue;
+            header_ = h;
+            std::memcpy(xingBuffer_, win.at(pos + 4 + SideInfoSize(), 12), 12);
+            if (std::memcmp(xingBuffer_, "Xing", 4) == 0) {
+                xingFound_ = true;
+                xingFrames_ = (static_cast<long long>(xingBuffer_[8]) << 24) |
+                              (static_cast<long long>(xingBuffer_[9]) << 16) |
+                              (static_cast<long long>(xingBuffer_[10]) << 8) | xingBuffer_[11];
+            } else {
+                xingFound_ = false;
+                xingFrames_ = -1;
+            }
+            headerPosition_ = pos;
+            return;
+        }
+    } catch (const FileError&) {
+        headerPosition_ = -1;
+        xingFound_ = false;
+        xingFrames_ = -1;
+    }
+}
+
+void CMpegAudioInfo::Analyze(const std::string& path) {
+    if (!HasMp3Extension(path))
+        return;
+    path_ = path;
+    reset();
+    fileSize_ = 0;
+    UniqueFd fd;
+    try {
+        fd = UniqueFd::openRead(path);
+    } catch (const FileError&) {
+        struct stat st {};
+        if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+            fileSize_ = st.st_size;
+        return;
+    }
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0)
+        return; // no size: no header
+    long long size = st.st_size;
+    fileSize_ = size;
+    int raw = fd.get();
+    ByteReader reader = [raw, &path](void* data, size_t n, long long off) {
+        return ReadAt(raw, data, n, off, path);
+    };
+    std::string head;
+    try {
+        head.resize(static_cast<size_t>(std::min<long long>(size, kBlockSize)));
+        size_t got = head.empty() ? 0 : ReadAt(raw, head.data(), head.size(), 0, path);
+        head.resize(got);
+    } catch (const FileError&) {
+        return;
+    }
+    long long start =
+        LeadingTagSize(reinterpret_cast<const unsigned char*>(head.data()), head.size());
+    AnalyzeBytes(head, size, start, reader);
+}
+
+std::string CMpegAudioInfo::FormatFileSize(long long size) {
+    std::string digits = std::to_string(size < 0 ? 0 : size);
+    std::string out;
+    int n = static_cast<int>(digits.size());
+    for (int i = 0; i < n; ++i) {
+        if (i > 0 && (n - i) % 3 == 0)
+            out += ',';
+        out += digits[i];
+    }
+    return out + " bytes";
+}
+
+std::string CMpegAudioInfo::FormatLength(long long seconds) {
+    char buf[64];
+    if (seconds < 3600)
+        std::snprintf(buf, sizeof buf, "%02lld:%02lld", seconds / 60, seconds % 60);
+    else
+        std::snprintf(buf, sizeof buf, "%02lld:%02lld:%02lld", seconds / 3600, (seconds / 60) % 60,
+                      seconds % 60);
+    return buf;
+}
+
+MpegTexts CMpegAudioInfo::FormatFields() const {
+    MpegTexts t;
+    t.fileSize = FormatFileSize(fileSize_);
+    if (headerPosition_ < 0) {
+        t.headerPosition = "0 bytes";
+        t.length = "0 bytes";
+        t.version = "MPEG 0 Layer 0";
+        t.bitrate = "0 kbps";
+        t.frames = "0";
+        t.frequency = "0 Hz";
+        t.mode = "Invalid";
+        t.crc = "No";
+        t.copyright = "No";
+        t.original = "No";
+        t.emphasis = "Invalid";
+        t.invalid = "Yes";
+        return t;
+    }
+    char buf[64];
+    t.headerPosition = std::to_string(headerPosition_) + " bytes";
+    t.length = FormatLength(LengthSeconds());
+    std::snprintf(buf, sizeof buf, "MPEG %.1f Layer %d", VersionNumber(), LayerNumber());
+    t.version = buf;
+    t.bitrate = std::to_string(Bitrate()) + (xingFound_ ? " kbps VBR" : " kbps");
+    t.frames = std::to_string(FrameCount());
+    t.frequency = std::to_string(SampleRate()) + " Hz";
+    t.mode = kModeNames[ChannelMode()];
+    t.crc = Protected() ? "Yes" : "No";
+    t.copyright = Copyright() ? "Yes" : "No";
+    t.original = Original() ? "Yes" : "No";
+    t.emphasis = kEmphasisNames[Emphasis()];
+    t.invalid = "No";
+    return t;
+}
+
+} // namespace tavrin

@@ -1,0 +1,96 @@
+#pragma once
+// The MPEG audio properties of an MP3 file: the first frame whose header is confirmed by a
+// second valid header one frame length further, its decoded header fields, a Xing VBR header
+// in that frame, and the 13 display texts of MpegFields.
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace tavrin {
+
+// The 13 display texts, in the order of the catalogue's MpegFields (which the scan copies
+// them into; the catalogue sits above this module).
+struct MpegTexts {
+    std::string fileSize, headerPosition, length, version, bitrate, frames, frequency, mode, crc,
+        copyright, original, emphasis, invalid;
+};
+
+// Reads up to `size` bytes at `offset` into `data`; returns the number read (short only at
+// the end of the file). Throws FileError on a read error.
+using ByteReader = std::function<size_t(void* data, size_t size, long long offset)>;
+
+class CMpegAudioInfo {
+  public:
+    // Largest distance from a frame start to the end of the next frame's header plus the
+    // Xing bytes: the search needs this many bytes past a candidate position.
+    static constexpr int kMaxFrameLength = 2881; // MPEG 2.5 Layer II, 160 kbps, 8000 Hz, padded
+    // The search reads the file in blocks of this size.
+    static constexpr size_t kBlockSize = 256 * 1024;
+
+    // Analyses the file: nothing happens when the path fails HasMp3Extension. The search
+    // starts after the leading ID3v2 tag. Never throws: an unreadable file has no header.
+    void Analyze(const std::string& path);
+
+    // The same search over bytes already in memory: `head` holds the file's bytes from
+    // offset 0 (any length), `fileSize` is the size of the whole file and `start` the size of
+    // the leading tags. Bytes beyond `head` are fetched through `readMore` (in blocks) only
+    // when the search gets there; an empty `readMore` treats them as missing. A FileError
+    // from `readMore` ends the search with no header.
+    void AnalyzeBytes(std::string_view head, long long fileSize, long long start,
+                      const ByteReader& readMore);
+
+    // True when the 4 bytes form a valid frame header; the value becomes the current header.
+    bool IsValidHeader(const unsigned char bytes[4]);
+    bool IsValidHeader(uint32_t h);
+
+    long long FileSize() const { return fileSize_; }
+    int FrameLength() const;
+    int Bitrate() const;
+    int SampleRate() const;
+    long long FrameCount() const;
+    long long LengthSeconds() const;
+
+    // Decoded fields of the current header.
+    double VersionNumber() const; // 1.0, 2.0, 2.5 (0 for the reserved code)
+    int LayerNumber() const;      // 1, 2, 3 (0 for the reserved code)
+    int TableBitrate() const;     // kbps
+    int SamplesPerFrame() const;
+    int SideInfoSize() const;
+    int ChannelMode() const { return (header_ >> 6) & 3; }
+    int Emphasis() const { return header_ & 3; }
+    bool Protected() const { return ((header_ >> 16) & 1) == 0; }
+    bool Copyright() const { return ((header_ >> 3) & 1) != 0; }
+    bool Original() const { return ((header_ >> 2) & 1) != 0; }
+    bool Padding() const { return ((header_ >> 9) & 1) != 0; }
+
+    uint32_t header() const { return header_; }
+    long long headerPosition() const { return headerPosition_; }
+    bool xingFound() const { return xingFound_; }
+    long long xingFrames() const { return xingFrames_; }
+    const std::string& path() const { return path_; }
+
+    // The 13 texts in the order of MpegFields.
+    MpegTexts FormatFields() const;
+
+    // Shared helpers for the texts.
+    static std::string FormatFileSize(long long size);  // "3,363,450 bytes"
+    static std::string FormatLength(long long seconds); // "01:02:05" / "00:59"
+
+  private:
+    void reset();
+    // True when the frame length of the current header is computed with the Xing average.
+    bool usesXingAverage() const { return xingFound_ && xingFrames_ > 0; }
+    int frameLengthFor(int bitrateKbps) const;
+
+    std::string path_;
+    uint32_t header_ = 0;
+    long long fileSize_ = 0;
+    long long headerPosition_ = -1;
+    bool xingFound_ = false;
+    long long xingFrames_ = -1;
+    unsigned char xingBuffer_[12] = {};
+};
+
+} // namespace tavrin
