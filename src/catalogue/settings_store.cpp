@@ -1,0 +1,418 @@
+#include "catalogue/settings_store.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <pwd.h>
+#include <system_error>
+#include <unistd.h>
+
+#include "catalogue/track_catalogue.h"
+#include "platform/file_error.h"
+#include "platform/ini_file.h"
+
+namespace tavrin {
+
+namespace {
+
+constexpr const char* kOpenDlg = "OpenDlg";
+constexpr const char* kCurrentTab = "CurrentTab";
+constexpr const char* kPlacement = "Version 1.2";
+constexpr const char* kCustomFormat = "CustomFormat";
+constexpr const char* kTagBoxes = "TagBoxes";
+constexpr const char* kPreferences = "Preferences";
+constexpr const char* kAbout = "About";
+
+// A stored list count beyond this is not believed (a damaged file must not stall the start).
+constexpr int kMaxListEntries = 4096;
+
+std::string homeFolder() {
+    if (const char* h = std::getenv("HOME"); h && *h)
+        return h;
+    if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir)
+        return pw->pw_dir;
+    return "/";
+}
+
+char lowerAscii(char c) {
+    return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
+}
+
+bool equalsIgnoringCase(const std::string& a, const std::string& b) {
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (lowerAscii(a[i]) != lowerAscii(b[i]))
+            return false;
+    return true;
+}
+
+// The first `n` characters of a UTF-8 text.
+std::string firstChars(const std::string& s, size_t n) {
+    size_t i = 0, chars = 0;
+    while (i < s.size() && chars < n) {
+        ++i;
+        while (i < s.size() && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80)
+            ++i;
+        ++chars;
+    }
+    return s.substr(0, i);
+}
+
+int flag(const IniFile& ini, const char* section, const std::string& key, int def) {
+    return ini.readInt(section, key, def);
+}
+
+uint32_t readColour(const IniFile& ini, const char* key, uint32_t def) {
+    auto v = ini.value(kPreferences, key);
+    return v ? ParseColour(*v) : def;
+}
+
+// One format list of [CustomFormat]: active text, list, selection.
+void loadFormatList(const IniFile& ini, const char* activeKey, const char* countKey,
+                    const char* entryPrefix, const char* defaultText,
+                    const std::function<bool(const std::string&, Notifier&)>& check,
+                    Notifier& notifier, std::string& active, std::vector<std::string>& list,
+                    int& selection) {
+    auto valid = [&](const std::string& text) { return !check || check(text, notifier); };
+    active = ini.readString(kCustomFormat, activeKey);
+    if (active.empty() || !valid(active))
+        active = defaultText;
+
+    list.clear();
+    int count = ini.readInt(kCustomFormat, countKey, -1);
+    if (count == -1) {
+        list.push_back(defaultText);
+    } else {
+        if (count > kMaxListEntries)
+            count = kMaxListEntries;
+        for (int n = 0; n < count; ++n) {
+            std::string key = entryPrefix + std::to_string(n);
+            if (!ini.hasKey(kCustomFormat, key))
+                continue;
+            std::string text = ini.readString(kCustomFormat, key);
+            if (valid(text))
+                list.push_back(text);
+        }
+    }
+    selection = -1;
+    for (size_t i = 0; i < list.size(); ++i)
+        if (equalsIgnoringCase(list[i], active)) {
+            selection = int(i);
+            break;
+        }
+}
+
+void loadExportList(const IniFile& ini, const std::string& prefix, int columns,
+                    std::vector<int>& list, int& prompt) {
+    std::string text = ini.readString(kPreferences, prefix + "Export");
+    int count = ini.readInt(kPreferences, prefix + "nExport", 0);
+    prompt = ini.readInt(kPreferences, "bprompt" + prefix, 1);
+    if (text.empty() || count <= 0)
+        return;
+    std::vector<int> items;
+    if (!ParseIntList(text, count, items))
+        return;
+    for (int c : items)
+        if (c < 0 || c >= columns)
+            return; // a column that does not exist keeps the default list
+    list = std::move(items);
+}
+
+std::vector<int> readColumnOrder(const IniFile& ini, const char* section, int columns) {
+    std::vector<int> v;
+    if (!ParseIntList(ini.readString(section, "ColOrder"), -1, v) || int(v.size()) != columns)
+        return {};
+    std::vector<bool> seen(size_t(columns), false);
+    for (int c : v) {
+        if (c < 0 || c >= columns || seen[size_t(c)])
+            return {};
+        seen[size_t(c)] = true;
+    }
+    return v;
+}
+
+std::vector<int> readColumnWidths(const IniFile& ini, const char* section, int columns) {
+    std::vector<int> v;
+    if (!ParseIntList(ini.readString(section, "ColWidth"), -1, v) || int(v.size()) != columns)
+        return {};
+    for (int w : v)
+        if (w < 0)
+            return {};
+    return v;
+}
+
+void readTagBox(const IniFile& ini, char n, TagBoxTicks& t) {
+    auto key = [n](const char* field) { return std::string(field) + n; };
+    t.artist = flag(ini, kTagBoxes, key("Artist"), 1);
+    t.title = flag(ini, kTagBoxes, key("Title"), 1);
+    t.album = flag(ini, kTagBoxes, key("Album"), 1);
+    t.year = flag(ini, kTagBoxes, key("Year"), 1);
+    t.comment = flag(ini, kTagBoxes, key("Comment"), 1);
+    t.genre = flag(ini, kTagBoxes, key("Genre"), 1);
+    t.track = flag(ini, kTagBoxes, key("Track"), 1);
+}
+
+void writeTagBox(IniFile& ini, char n, const TagBoxTicks& t) {
+    auto key = [n](const char* field) { return std::string(field) + n; };
+    ini.writeInt(kTagBoxes, key("Artist"), t.artist);
+    ini.writeInt(kTagBoxes, key("Title"), t.title);
+    ini.writeInt(kTagBoxes, key("Album"), t.album);
+    ini.writeInt(kTagBoxes, key("Year"), t.year);
+    ini.writeInt(kTagBoxes, key("Comment"), t.comment);
+    ini.writeInt(kTagBoxes, key("Genre"), t.genre);
+    ini.writeInt(kTagBoxes, key("Track"), t.track);
+}
+
+void writeList(IniFile& ini, const char* countKey, const char* prefix,
+               const std::vector<std::string>& list) {
+    int old = ini.readInt(kCustomFormat, countKey, 0);
+    ini.writeInt(kCustomFormat, countKey, int(list.size()));
+    for (size_t n = 0; n < list.size(); ++n)
+        ini.writeString(kCustomFormat, prefix + std::to_string(n), list[n]);
+    // Entries of a longer earlier list would only confuse a reader of the file.
+    for (int n = int(list.size()); n < old && n < kMaxListEntries; ++n)
+        ini.removeKey(kCustomFormat, prefix + std::to_string(n));
+}
+
+} // namespace
+
+std::vector<int> DefaultExportColumns(bool v2) {
+    std::vector<int> v;
+    int n = v2 ? 24 : 22;
+    for (int i = 0; i < n; ++i)
+        v.push_back(i);
+    return v;
+}
+
+std::string FormatColour(uint32_t colour) {
+    static const char digits[] = "0123456789abcdef";
+    std::string out;
+    do {
+        out.insert(out.begin(), digits[colour & 0xf]);
+        colour >>= 4;
+    } while (colour != 0);
+    return out;
+}
+
+uint32_t ParseColour(const std::string& text) {
+    if (text.empty())
+        return 0;
+    uint64_t v = 0;
+    for (char c : text) {
+        int d;
+        if (c >= '0' && c <= '9')
+            d = c - '0';
+        else if (c >= 'a' && c <= 'f')
+            d = c - 'a' + 10;
+        else if (c >= 'A' && c <= 'F')
+            d = c - 'A' + 10;
+        else
+            return 0;
+        v = v * 16 + uint64_t(d);
+        if (v > 0xffffffffu)
+            return 0;
+    }
+    return uint32_t(v);
+}
+
+std::string FormatIntList(const std::vector<int>& v) {
+    std::string out;
+    for (int i : v) {
+        out += std::to_string(i);
+        out += ',';
+    }
+    return out;
+}
+
+bool ParseIntList(const std::string& text, int count, std::vector<int>& out) {
+    out.clear();
+    size_t pos = 0;
+    while (count < 0 || int(out.size()) < count) {
+        size_t comma = text.find(',', pos);
+        if (comma == std::string::npos || comma == pos)
+            return count < 0 && pos == text.size();
+        out.push_back(IniFile::parseInt(std::string_view(text).substr(pos, comma - pos)));
+        pos = comma + 1;
+    }
+    return true;
+}
+
+std::string DefaultSettingsPath() {
+    std::error_code ec;
+    std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (!ec) {
+        std::filesystem::path dir = exe.parent_path();
+        std::filesystem::path beside = dir / "setup.ini";
+        if (std::filesystem::exists(beside, ec) || access(dir.c_str(), W_OK) == 0)
+            return beside.string();
+    }
+    std::string config;
+    if (const char* x = std::getenv("XDG_CONFIG_HOME"); x && *x == '/')
+        config = x;
+    else
+        config = homeFolder() + "/.config";
+    return config + "/tavrin/setup.ini";
+}
+
+void loadSettings(const std::string& iniPath, Settings& s, Notifier& notifier,
+                  const FormatChecks& checks) {
+    IniFile ini;
+    ini.load(iniPath);
+    loadSettings(ini, s, notifier, checks);
+}
+
+void loadSettings(const IniFile& ini, Settings& s, Notifier& notifier, const FormatChecks& checks) {
+    const std::string home = homeFolder();
+    // Read by the child windows as they are created.
+    readTagBox(ini, '1', s.tagBox1);
+    readTagBox(ini, '2', s.tagBox2);
+    s.v1ColOrder = readColumnOrder(ini, "ID3v1ColOrder", kV1Columns);
+    s.v1ColWidth = readColumnWidths(ini, "ID3v1ColWidth", kV1Columns);
+    s.v2ColOrder = readColumnOrder(ini, "ID3v2ColOrder", kV2Columns);
+    s.v2ColWidth = readColumnWidths(ini, "ID3v2ColWidth", kV2Columns);
+    s.initialPicPath = ini.readString(kOpenDlg, "InitialPicPath", home);
+
+    // The main window's own keys, in its order.
+    s.initialPath = ini.readString(kOpenDlg, "InitialPath", home);
+    s.recurse = ini.readInt(kOpenDlg, "Recursesubdir", 0);
+    s.filterIndex = ini.readInt(kOpenDlg, "nFilterIndex", 1);
+
+    s.id3v1Export = DefaultExportColumns(false);
+    s.id3v2Export = DefaultExportColumns(true);
+    loadExportList(ini, "ID3v1", kV1Columns, s.id3v1Export, s.bpromptID3v1);
+    loadExportList(ini, "ID3v2", kV2Columns, s.id3v2Export, s.bpromptID3v2);
+    s.bTime = ini.readInt(kPreferences, "bTime", 0);
+    s.bAutoLoad = ini.readInt(kPreferences, "bAutoLoad", 0);
+    s.casesymbols = ini.readString(kPreferences, "casesymbols", kDefaultCaseSymbols);
+    s.prefixwords = ini.readString(kPreferences, "prefixwords", kDefaultPrefixWords);
+    s.upperwords = ini.readString(kPreferences, "upperwords", kDefaultUpperWords);
+    s.lowerwords = ini.readString(kPreferences, "lowerwords", kDefaultLowerWords);
+    s.crv1FClr = readColour(ini, "crv1FClr", 0x00fff5e7);
+    s.crv1FTxtClr = readColour(ini, "crv1FTxtClr", 0);
+    s.crv1NoTagClr = readColour(ini, "crv1NoTagClr", 0x00e8e8e8);
+    s.crv1NoTagTxtClr = readColour(ini, "crv1NoTagTxtClr", 0x005063af);
+    s.crv2FClr = readColour(ini, "crv2FClr", 0x00fff5e7);
+    s.crv2FTxtClr = readColour(ini, "crv2FTxtClr", 0);
+    s.crv2NoTagClr = readColour(ini, "crv2NoTagClr", 0x00e8e8e8);
+    s.crv2NoTagTxtClr = readColour(ini, "crv2NoTagTxtClr", 0x005063af);
+    s.bpromptcopy = ini.readInt(kPreferences, "bpromptcopy", 1);
+    std::string copy = ini.readString(kPreferences, "arCopyTag", "1111111");
+    if (copy.size() != 7)
+        copy = "1111111";
+    for (size_t k = 0; k < 7; ++k)
+        s.arCopyTag[k] = (static_cast<unsigned char>(copy[k]) - '0') & 1;
+    s.id3v1CodePage = ini.readString(kPreferences, "ID3v1CodePage", "WINDOWS-1252");
+    if (s.id3v1CodePage.empty())
+        s.id3v1CodePage = "WINDOWS-1252";
+    s.id3v2Version = ini.readInt(kPreferences, "ID3v2Version", 3) == 4 ? 4 : 3;
+
+    s.cfChk = ini.readInt(kCustomFormat, "CFChk", 0);
+    loadFormatList(ini, "FilenameFormat", "FFlistcount", "FF", kDefaultFilenameFormat,
+                   checks.filename, notifier, s.filenameFormat, s.ffList, s.ffSelection);
+    s.bUseLZero = ini.readInt(kCustomFormat, "bUseLZero", 0);
+    s.leadzero1 = firstChars(ini.readString(kCustomFormat, "leadzero1", "0"), 3);
+    s.leadzero2 = firstChars(ini.readString(kCustomFormat, "leadzero2", "0"), 3);
+    s.bappendbit = ini.readInt(kCustomFormat, "bappendbit", 0);
+    s.bappendmode = ini.readInt(kCustomFormat, "bappendmode", 0);
+    s.dfChk = ini.readInt(kCustomFormat, "DFChk", 0);
+    loadFormatList(ini, "DirFormat", "DFlistcount", "DF", kDefaultDirectoryFormat, checks.directory,
+                   notifier, s.dirFormat, s.dfList, s.dfSelection);
+
+    s.nTab = ini.readInt(kCurrentTab, "nTab", 0);
+    if (s.nTab < 0 || s.nTab > 3)
+        s.nTab = 0;
+
+    s.placement.flags = ini.readInt(kPlacement, "flags", -1);
+    s.placement.showCmd = ini.readInt(kPlacement, "showCmd", -1);
+    s.placement.x1 = ini.readInt(kPlacement, "x1", -1);
+    s.placement.y1 = ini.readInt(kPlacement, "y1", -1);
+    s.placement.x2 = ini.readInt(kPlacement, "x2", -1);
+    s.placement.y2 = ini.readInt(kPlacement, "y2", -1);
+
+    s.makerUrl = ini.readString(kAbout, "MakerUrl", "https://tavrin.example.org/");
+}
+
+void saveSettings(IniFile& ini, const Settings& s) {
+    // The keys every save writes, in this order.
+    writeList(ini, "FFlistcount", "FF", s.ffList);
+    writeTagBox(ini, '1', s.tagBox1);
+    writeTagBox(ini, '2', s.tagBox2);
+    ini.writeInt(kPreferences, "bTime", s.bTime);
+    ini.writeInt(kPreferences, "bAutoLoad", s.bAutoLoad);
+    ini.writeString(kPreferences, "casesymbols", s.casesymbols);
+    ini.writeString(kPreferences, "prefixwords", s.prefixwords);
+    ini.writeString(kPreferences, "upperwords", s.upperwords);
+    ini.writeString(kPreferences, "lowerwords", s.lowerwords);
+    ini.writeString(kPreferences, "crv1FClr", FormatColour(s.crv1FClr));
+    ini.writeString(kPreferences, "crv1FTxtClr", FormatColour(s.crv1FTxtClr));
+    ini.writeString(kPreferences, "crv1NoTagClr", FormatColour(s.crv1NoTagClr));
+    ini.writeString(kPreferences, "crv1NoTagTxtClr", FormatColour(s.crv1NoTagTxtClr));
+    ini.writeString(kPreferences, "crv2NoTagTxtClr", FormatColour(s.crv2NoTagTxtClr));
+    ini.writeString(kPreferences, "crv2NoTagClr", FormatColour(s.crv2NoTagClr));
+    ini.writeString(kPreferences, "crv2FTxtClr", FormatColour(s.crv2FTxtClr));
+    ini.writeString(kPreferences, "crv2FClr", FormatColour(s.crv2FClr));
+
+    // Everything else the user can set, so it survives a restart.
+    ini.writeString(kOpenDlg, "InitialPath", s.initialPath);
+    ini.writeInt(kOpenDlg, "Recursesubdir", s.recurse);
+    ini.writeInt(kOpenDlg, "nFilterIndex", s.filterIndex);
+    ini.writeString(kOpenDlg, "InitialPicPath", s.initialPicPath);
+    ini.writeInt(kCurrentTab, "nTab", s.nTab);
+    if (s.placement.valid()) {
+        ini.writeInt(kPlacement, "flags", s.placement.flags);
+        ini.writeInt(kPlacement, "showCmd", s.placement.showCmd);
+        ini.writeInt(kPlacement, "x1", s.placement.x1);
+        ini.writeInt(kPlacement, "y1", s.placement.y1);
+        ini.writeInt(kPlacement, "x2", s.placement.x2);
+        ini.writeInt(kPlacement, "y2", s.placement.y2);
+    }
+    ini.writeInt(kCustomFormat, "CFChk", s.cfChk);
+    ini.writeString(kCustomFormat, "FilenameFormat", s.filenameFormat);
+    ini.writeInt(kCustomFormat, "bUseLZero", s.bUseLZero);
+    ini.writeString(kCustomFormat, "leadzero1", firstChars(s.leadzero1, 3));
+    ini.writeString(kCustomFormat, "leadzero2", firstChars(s.leadzero2, 3));
+    ini.writeInt(kCustomFormat, "bappendbit", s.bappendbit);
+    ini.writeInt(kCustomFormat, "bappendmode", s.bappendmode);
+    ini.writeInt(kCustomFormat, "DFChk", s.dfChk);
+    ini.writeString(kCustomFormat, "DirFormat", s.dirFormat);
+    writeList(ini, "DFlistcount", "DF", s.dfList);
+    ini.writeString(kPreferences, "ID3v1Export", FormatIntList(s.id3v1Export));
+    ini.writeInt(kPreferences, "ID3v1nExport", int(s.id3v1Export.size()));
+    ini.writeInt(kPreferences, "bpromptID3v1", s.bpromptID3v1);
+    ini.writeString(kPreferences, "ID3v2Export", FormatIntList(s.id3v2Export));
+    ini.writeInt(kPreferences, "ID3v2nExport", int(s.id3v2Export.size()));
+    ini.writeInt(kPreferences, "bpromptID3v2", s.bpromptID3v2);
+    ini.writeInt(kPreferences, "bpromptcopy", s.bpromptcopy);
+    std::string copy;
+    for (int f : s.arCopyTag)
+        copy += f ? '1' : '0';
+    ini.writeString(kPreferences, "arCopyTag", copy);
+    ini.writeString(kPreferences, "ID3v1CodePage", s.id3v1CodePage);
+    ini.writeInt(kPreferences, "ID3v2Version", s.id3v2Version);
+    ini.writeString(kAbout, "MakerUrl", s.makerUrl);
+    if (!s.v1ColOrder.empty())
+        ini.writeString("ID3v1ColOrder", "ColOrder", FormatIntList(s.v1ColOrder));
+    if (!s.v1ColWidth.empty())
+        ini.writeString("ID3v1ColWidth", "ColWidth", FormatIntList(s.v1ColWidth));
+    if (!s.v2ColOrder.empty())
+        ini.writeString("ID3v2ColOrder", "ColOrder", FormatIntList(s.v2ColOrder));
+    if (!s.v2ColWidth.empty())
+        ini.writeString("ID3v2ColWidth", "ColWidth", FormatIntList(s.v2ColWidth));
+}
+
+void saveSettings(const std::string& iniPath, const Settings& s) {
+    std::filesystem::path parent = std::filesystem::path(iniPath).parent_path();
+    if (!parent.empty()) {
+        std::error_code ec;
+        std::filesystem::create_directories(parent, ec);
+        if (ec)
+            throw FileError::fromErrno(ec.value(), parent.string());
+    }
+    IniFile ini;
+    ini.load(iniPath);
+    saveSettings(ini, s);
+    ini.save(iniPath);
+}
+
+} // namespace tavrin
