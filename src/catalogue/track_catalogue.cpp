@@ -1,0 +1,222 @@
+#include "catalogue/track_catalogue.h"
+
+#include <algorithm>
+
+#include "platform/file_error.h"
+
+namespace tavrin {
+
+namespace {
+
+const char* const kColumnNames[] = {
+    "FileName", "Title",       "Artist",   "Album",     "Year",     "Comment",
+    "Track",    "Genre",       "FilePath", "TagInfo",   "FileSize", "HeaderPosition",
+    "Length",   "MPEGVersion", "Bitrate",  "Frequency", "Mode",     "Frames",
+    "CRC",      "Copyright",   "Original", "Emphasis",
+};
+constexpr int kSharedColumns = 22;
+
+const std::string kEmpty;
+
+void eraseAll(std::string& text, std::string_view what) {
+    for (size_t pos = text.find(what); pos != std::string::npos; pos = text.find(what, pos))
+        text.erase(pos, what.size());
+}
+
+// Columns 0..21 except the field texts, the same in both lists.
+std::string sharedCellText(const FileRef& ref, const MpegFields& mp, int column) {
+    switch (column) {
+    case colFileName:
+        return ref.name;
+    case colFilePath:
+        return ref.path;
+    case colFileSize:
+        return mp.fileSize;
+    case colHeaderPosition:
+        return mp.headerPosition;
+    case colLength:
+        return mp.length;
+    case colMpegVersion:
+        return mp.version;
+    case colBitrate:
+        return mp.bitrate;
+    case colFrequency:
+        return mp.frequency;
+    case colMode:
+        return mp.mode;
+    case colFrames:
+        return mp.frames;
+    case colCrc:
+        return mp.crc;
+    case colCopyright:
+        return mp.copyright;
+    case colOriginal:
+        return mp.original;
+    case colEmphasis:
+        return mp.emphasis;
+    default:
+        return std::string();
+    }
+}
+
+template <typename Fields> std::string fieldText(const Fields& f, int column) {
+    switch (column) {
+    case colTitle:
+        return f.title;
+    case colArtist:
+        return f.artist;
+    case colAlbum:
+        return f.album;
+    case colYear:
+        return f.year;
+    case colComment:
+        return f.comment;
+    case colTrack:
+        return f.track;
+    case colGenre:
+        return f.genre;
+    default:
+        return std::string();
+    }
+}
+
+} // namespace
+
+std::string statusText(const FileState& state) {
+    if (state.osError != 0)
+        return "ERROR: " + OsErrorText(state.osError);
+    if (state.fileError == 0)
+        return "OK";
+    std::string text = FileCauseText(state.fileError);
+    eraseAll(text, "an unnamed ");
+    return "ERROR: " + text;
+}
+
+TrackCatalogue::TrackCatalogue() {
+    for (int c = 0; c < kSharedColumns; ++c) {
+        v1ColumnNames[c] = kColumnNames[c];
+        v2ColumnNames[c] = kColumnNames[c];
+    }
+    v1ColumnNames[colV1Status] = "Status";
+    v2ColumnNames[colLyrics] = "Lyrics";
+    v2ColumnNames[colPicture] = "Picture";
+    v2ColumnNames[colV2Status] = "Status";
+    for (int c = 0; c < kV1Columns - 1; ++c)
+        v1ExportColumns.push_back(c);
+    for (int c = 0; c < kV2Columns - 1; ++c)
+        v2ExportColumns.push_back(c);
+}
+
+void TrackCatalogue::clear() {
+    refs.clear();
+    states.clear();
+    v1Tags.clear();
+    v2Tags.clear();
+    mpeg.clear();
+    v1Rows.clear();
+    v2Rows.clear();
+    count = 0;
+}
+
+void TrackCatalogue::resize(int n) {
+    size_t size = static_cast<size_t>(std::max(n, 0));
+    refs.resize(size);
+    states.resize(size);
+    v1Tags.resize(size);
+    v2Tags.resize(size);
+    mpeg.resize(size);
+    v1Rows.resize(size, -1);
+    v2Rows.resize(size, -1);
+    // Rows referring to entries that no longer exist are dropped.
+    auto outside = [size](int i) { return i < 0 || static_cast<size_t>(i) >= size; };
+    v1Rows.erase(
+        std::remove_if(v1Rows.begin(), v1Rows.end(), [&](int i) { return i >= 0 && outside(i); }),
+        v1Rows.end());
+    v2Rows.erase(
+        std::remove_if(v2Rows.begin(), v2Rows.end(), [&](int i) { return i >= 0 && outside(i); }),
+        v2Rows.end());
+    v1Rows.resize(size, -1);
+    v2Rows.resize(size, -1);
+    count = std::min(count, static_cast<int>(size));
+}
+
+void TrackCatalogue::setEntry(int i, const FileRef& ref, const FileState& state,
+                              const Id3v1Fields& v1, const Id3v2Fields& v2, const MpegFields& mp) {
+    refs.at(i) = ref;
+    states.at(i).osError = state.osError;
+    states.at(i).fileError = state.fileError;
+    v1Tags.at(i) = v1;
+    v1Tags[i].index = i;
+    v2Tags.at(i) = v2;
+    v2Tags[i].index = i;
+    mpeg.at(i) = mp;
+}
+
+void TrackCatalogue::link() {
+    int n = std::max(count, 0);
+    n = std::min({n, static_cast<int>(refs.size()), static_cast<int>(states.size()),
+                  static_cast<int>(v1Tags.size()), static_cast<int>(v2Tags.size()),
+                  static_cast<int>(mpeg.size())});
+    count = n;
+    v1Rows.resize(n);
+    v2Rows.resize(n);
+    for (int i = 0; i < n; ++i) {
+        v1Tags[i].index = i;
+        v2Tags[i].index = i;
+        v1Rows[i] = i;
+        v2Rows[i] = i;
+    }
+}
+
+int TrackCatalogue::rowCount(ListId list) const {
+    return static_cast<int>(rows(list).size());
+}
+
+void TrackCatalogue::setRowState(ListId list, int row, const FileState& state) {
+    FileState& target = stateOfRow(list, row);
+    target.osError = state.osError;
+    target.fileError = state.fileError;
+}
+
+std::string TrackCatalogue::cellText(ListId list, int row, int column) const {
+    if (row < 0 || row >= rowCount(list) || column < 0 || column >= columnCount(list))
+        return std::string();
+    int index = indexOfRow(list, row);
+    if (index < 0 || static_cast<size_t>(index) >= refs.size())
+        return std::string();
+    const FileRef& ref = refs[index];
+    const MpegFields& mp = mpeg[index];
+    if (list == ListId::v1) {
+        const Id3v1Fields& f = v1Tags[index];
+        if (column >= colTitle && column <= colGenre)
+            return fieldText(f, column);
+        if (column == colTagInfo)
+            return f.noTag == 0 ? "ID3v1.1 Tag" : "No ID3v1.1 Tag";
+        if (column == colV1Status)
+            return statusText(states[index]);
+        return sharedCellText(ref, mp, column);
+    }
+    const Id3v2Fields& f = v2Tags[index];
+    if (column >= colTitle && column <= colGenre)
+        return fieldText(f, column);
+    switch (column) {
+    case colTagInfo:
+        return f.noTag == 0 ? "ID3v2.x Tag" : "No ID3v2.x Tag";
+    case colLyrics:
+        return f.noLyrics == 0 ? "Yes" : "No";
+    case colPicture:
+        return f.noPicture == 0 ? "Yes" : "No";
+    case colV2Status:
+        return statusText(states[index]);
+    default:
+        return sharedCellText(ref, mp, column);
+    }
+}
+
+const std::string& TrackCatalogue::columnName(ListId list, int column) const {
+    if (column < 0 || column >= columnCount(list))
+        return kEmpty;
+    return list == ListId::v1 ? v1ColumnNames[column] : v2ColumnNames[column];
+}
+
+} // namespace tavrin
