@@ -1,0 +1,82 @@
+#include "ops/batch_loop.h"
+
+#include <cerrno>
+
+#include "catalogue/folder_scan.h"
+#include "platform/file_error.h"
+#include "platform/file_ops.h"
+
+namespace tavrin {
+
+namespace {
+
+// Clears the ready flag for the time of a batch and sets it again however the batch ends.
+class ReadyGuard {
+  public:
+    explicit ReadyGuard(bool* ready) : ready_(ready) {
+        if (ready_)
+            *ready_ = false;
+    }
+    ~ReadyGuard() {
+        if (ready_)
+            *ready_ = true;
+    }
+    ReadyGuard(const ReadyGuard&) = delete;
+    ReadyGuard& operator=(const ReadyGuard&) = delete;
+
+  private:
+    bool* ready_;
+};
+
+} // namespace
+
+std::string RowPath(const TrackCatalogue& cat, ListId list, int row) {
+    return cat.refs[size_t(cat.indexOfRow(list, row))].path;
+}
+
+bool RunBatch(BatchContext& ctx, ListId list, const std::vector<int>& rows,
+              const std::string& label, const PerFileStep& perFile, const BatchOptions& options) {
+    if (ctx.ready && !*ctx.ready)
+        return false;
+    ReadyGuard guard(ctx.ready);
+    TrackCatalogue& cat = ctx.cat;
+    const ListId other = OtherList(list);
+
+    ctx.progress.beginProgress(int(rows.size()), label);
+    if (rows.empty()) {
+        ctx.notifier.notify("No items were selected!\n", NoticeKind::plain);
+        return true;
+    }
+    for (int row : rows) {
+        if (row < 0 || row >= cat.rowCount(list))
+            continue;
+        FileState state;
+        try {
+            BatchItem item{row, RowPath(cat, list, row)};
+            cat.setRowState(list, row, FileState{});
+            const bool keepTimes = ctx.preserveTimes && options.restoreTimes;
+            FileTimes times;
+            if (keepTimes)
+                times = GetFileTimes(item.path);
+            perFile(item);
+            if (keepTimes)
+                SetFileTimes(item.path, times);
+            if (options.refreshRows) {
+                RefreshRow(cat, list, row);
+                int otherRow = FindRowByPath(cat, other, item.path);
+                if (otherRow >= 0)
+                    RefreshRow(cat, other, otherRow);
+            }
+            ctx.progress.stepProgress();
+            continue;
+        } catch (const FileError& e) {
+            state.fileError = e.cause() != causeNone ? e.cause() : causeGeneric;
+        } catch (const std::system_error& e) {
+            state.osError = e.code().value() != 0 ? e.code().value() : EIO;
+        }
+        cat.setRowState(list, row, state);
+    }
+    return true;
+}
+
+} // namespace tavrin

@@ -1,0 +1,67 @@
+#pragma once
+// The batch loop every batch operation shares: it walks the selected rows of a list, runs the
+// operation's per-file step on each file, records each file's outcome in its Status and
+// counts the files that succeeded in the progress.
+#include <functional>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "catalogue/track_catalogue.h"
+#include "platform/notifier.h"
+
+namespace tavrin {
+
+// What a batch operation works with: the catalogue, the front end's notifier and progress,
+// the front end's "ready" flag (no second batch starts while one runs) and "bTime".
+struct BatchContext {
+    TrackCatalogue& cat;
+    Notifier& notifier;
+    ProgressSink& progress;
+    bool* ready = nullptr;      // null: no guard
+    bool preserveTimes = false; // setting "bTime"
+};
+
+// The file being processed: the row, and its full path. A per-file step that gives the file
+// a new name or place sets `path` to it (and updates the file's FileRef).
+struct BatchItem {
+    int row = 0;
+    std::string path;
+};
+
+struct BatchOptions {
+    // Re-read the file into its rows of both lists after the step (RefreshRow).
+    bool refreshRows = true;
+    // Put the file's modification time back after the step when preserveTimes is set.
+    bool restoreTimes = true;
+};
+
+// Failures a per-file step reports with the system's error code rather than a file-error
+// cause (a refused rename): the row's Status shows the system's message for it.
+inline std::system_error OsFailure(int err) {
+    return std::system_error(err, std::generic_category());
+}
+
+using PerFileStep = std::function<void(BatchItem&)>;
+
+// Runs the batch over `rows` (the selected rows of `list`, in list order):
+//  - does nothing and returns false while *ready is false; clears it while running;
+//  - beginProgress(rows.size(), label); no rows: the message "No items were selected!\n";
+//  - per row: a fresh FileState, the step, RefreshRow of the row and of the same file's row
+//    in the other list (`list` first), stepProgress();
+//  - a FileError stores its cause in the row's state (fileError); a std::system_error its
+//    code (osError); the row then gets no refresh and no progress step and the loop goes on.
+// Returns true when the batch ran (even when files failed).
+bool RunBatch(BatchContext& ctx, ListId list, const std::vector<int>& rows,
+              const std::string& label, const PerFileStep& perFile,
+              const BatchOptions& options = {});
+
+// The full path of a row (its FilePath cell).
+std::string RowPath(const TrackCatalogue& cat, ListId list, int row);
+
+// The other list.
+inline ListId OtherList(ListId list) {
+    return list == ListId::v1 ? ListId::v2 : ListId::v1;
+}
+
+} // namespace tavrin
