@@ -356,8 +356,8 @@ std::string CMpegAudioInfo::FormatLength(long long seconds) {
     return buf;
 }
 
-MpegTexts CMpegAudioInfo::FormatFields() const {
-    MpegTexts t;
+MpegFields CMpegAudioInfo::FormatFields() const {
+    MpegFields t;
     t.fileSize = FormatFileSize(fileSize_);
     if (headerPosition_ < 0) {
         t.headerPosition = "0 bytes";

@@ -8,14 +8,10 @@
 #include <string>
 #include <string_view>
 
+#include "catalogue/track_catalogue.h" // MpegFields (a plain record, no code)
+
 namespace tavrin {
 
-// The 13 display texts, in the order of the catalogue's MpegFields (which the scan copies
-// them into; the catalogue sits above this module).
-struct MpegTexts {
-    std::string fileSize, headerPosition, length, version, bitrate, frames, frequency, mode, crc,
-        copyright, original, emphasis, invalid;
-};
 
 // Reads up to `size` bytes at `offset` into `data`; returns the number read (short only at
 // the end of the file). Throws FileError on a read error.
@@ -72,7 +68,7 @@ class CMpegAudioInfo {
     const std::string& path() const { return path_; }
 
     // The 13 texts in the order of MpegFields.
-    MpegTexts FormatFields() const;
+    MpegFields FormatFields() const;
 
     // Shared helpers for the texts.
     static std::string FormatFileSize(long long size);  // "3,363,450 bytes"
