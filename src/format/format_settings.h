@@ -1,0 +1,16 @@
+#pragma once
+// Loading the settings with the stored formats checked by the format parsers.
+#include <string>
+
+#include "catalogue/settings_store.h"
+
+namespace tavrin {
+
+// The format checks of the settings store: the filename and directory format parsers.
+FormatChecks FormatSettingsChecks();
+
+// loadSettings with the stored formats validated: invalid ones are dropped (the active ones
+// replaced by the defaults), each with the parser's messages through `notifier`.
+void LoadSettingsWithFormats(const std::string& iniPath, Settings& s, Notifier& notifier);
+
+} // namespace tavrin
