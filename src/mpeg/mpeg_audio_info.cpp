@@ -356,6 +356,12 @@ std::string CMpegAudioInfo::FormatLength(long long seconds) {
     return buf;
 }
 
+MpegFields CMpegAudioInfo::NoHeaderFields(long long fileSize) {
+    CMpegAudioInfo none;
+    none.fileSize_ = std::max(0LL, fileSize);
+    return none.FormatFields();
+}
+
 MpegFields CMpegAudioInfo::FormatFields() const {
     MpegFields t;
     t.fileSize = FormatFileSize(fileSize_);

@@ -12,7 +12,6 @@
 
 namespace tavrin {
 
-
 // Reads up to `size` bytes at `offset` into `data`; returns the number read (short only at
 // the end of the file). Throws FileError on a read error.
 using ByteReader = std::function<size_t(void* data, size_t size, long long offset)>;
@@ -69,6 +68,9 @@ class CMpegAudioInfo {
 
     // The 13 texts in the order of MpegFields.
     MpegFields FormatFields() const;
+
+    // The texts of a file of `fileSize` bytes in which no frame header was found.
+    static MpegFields NoHeaderFields(long long fileSize);
 
     // Shared helpers for the texts.
     static std::string FormatFileSize(long long size);  // "3,363,450 bytes"
