@@ -1,0 +1,96 @@
+#pragma once
+// The ID3v1.1 trailer: the last 128 bytes of an MP3 file when they begin with "TAG".
+//
+//   offset size field
+//        0    3 "TAG"
+//        3   30 title    (text padded with zero bytes, no terminator when full)
+//       33   30 artist
+//       63   30 album
+//       93    4 year
+//       97   28 comment
+//      125    1 zero: the trailer is version 1.1 and a track number follows
+//      126    1 track number 0..255
+//      127    1 genre number; 0..147 index the genre table, any other value reads as "Other"
+//
+// Texts are UTF-8 in the record and code-page bytes in the file (Id3v1Decode/Id3v1Encode);
+// field sizes count the encoded bytes.
+//
+// CId3v1File holds no state: every operation takes the full path, opens the file, does its
+// work and closes it. A path failing HasMp3Extension is never opened: readers return the
+// no-trailer defaults and writers return 1 without touching the file (WriteGenre with -1
+// returns 0 before even that test). Every writer first gives the owner write permission
+// (MakeWritable). Failures throw FileError carrying the cause.
+//
+// Each change is one pwrite of the whole 128-byte trailer at its place (or, for RemoveTag,
+// one ftruncate), so a failed write leaves the trailer as it was. A file shorter than
+// 128 bytes has no trailer. The single-field writers need a trailer (callers run
+// CreateTagIfMissing first); on a file without one they throw FileError and leave the file
+// alone instead of overwriting the end of the audio: cause causeBadSeek for a file shorter
+// than 128 bytes, causeInvalidFile for a longer file whose last 128 bytes do not begin with
+// "TAG".
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "catalogue/track_catalogue.h" // Id3v1Fields (a plain record, no code)
+
+namespace tavrin {
+
+class CId3v1File {
+  public:
+    static constexpr size_t kTrailerSize = 128;
+    static constexpr int kGenreCount = 148;
+    // The genre names by genre number (0..79 the ID3v1 list, 80..147 Winamp's extensions),
+    // followed by a null end marker, so the table can be walked to its end or indexed.
+    static const char* const kGenreTable[kGenreCount + 1];
+
+    // The record of a file without a trailer: five empty texts, track "0", genre "Other",
+    // noTag 1. Other members of the record are left alone.
+    static void SetNoTagDefaults(Id3v1Fields& record);
+
+    // Reads the trailer. A file without one (or shorter than 128 bytes) gives the defaults.
+    // Zero bytes in a field read as spaces; trailing white space is removed from each text.
+    static Id3v1Fields ReadTag(const std::string& path);
+    // The same from the last `size` bytes of a file already in memory (`tail` ends where the
+    // file ends); fewer than 128 bytes or no "TAG" give the defaults.
+    static Id3v1Fields ParseTag(const uint8_t* tail, size_t size);
+
+    // Appends "TAG", 124 zero bytes and genre 12 ("Other") when the file has no trailer.
+    // A failed append is cut off again, so the file keeps its old length. Returns 1.
+    static int CreateTagIfMissing(const std::string& path);
+
+    // Single-field writers: the field becomes the encoded text cut to the field size (never
+    // inside a character) followed by zero bytes; an empty text leaves it all zeros.
+    // WriteComment also zeroes byte 125 (a version 1.0 trailer becomes 1.1). Return 1.
+    static int WriteTitle(const std::string& path, std::string_view text);
+    static int WriteArtist(const std::string& path, std::string_view text);
+    static int WriteAlbum(const std::string& path, std::string_view text);
+    static int WriteYear(const std::string& path, std::string_view text);
+    static int WriteComment(const std::string& path, std::string_view text);
+    // Writes the low byte of `genre`; -1 writes nothing and returns 0, else returns 1.
+    static int WriteGenre(const std::string& path, int genre);
+    // Writes the track (a number outside 0..255 is stored as 0) and zeroes byte 125.
+    // Returns 1.
+    static int WriteTrack(const std::string& path, int track);
+
+    // Cuts the trailer off the file when it has one; only one trailer per call (a second
+    // trailer directly in front of it stays). Returns 1.
+    static int RemoveTag(const std::string& path);
+
+    // Makes every text field hold its text (up to the first zero byte, trailing white space
+    // removed) followed only by zero bytes; byte 125 ends up zero. Track and genre are kept.
+    // A file without a trailer is left as it is.
+    static void CleanTag(const std::string& path);
+
+    // The name of a genre number; "Other" outside 0..147.
+    static std::string GenreName(int genre);
+    // The first genre number whose name equals `name` exactly (case-sensitive); -1 for an
+    // empty or unknown name.
+    static int GenreNumber(std::string_view name);
+    // The 148 names in table order (for genre lists).
+    static const std::vector<std::string>& GenreNames();
+};
+
+} // namespace tavrin

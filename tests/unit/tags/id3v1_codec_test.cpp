@@ -1,0 +1,325 @@
+// The trailer bytes each writer leaves, and what the reader makes of given bytes.
+#include <functional>
+#include <gtest/gtest.h>
+
+#include "id3v1_test_files.h"
+#include "tags/id3v1_file.h"
+
+namespace tavrin {
+namespace {
+
+using namespace id3v1test;
+
+constexpr size_t kAudioSize = 1000;
+
+Bytes Field(std::string_view text, size_t size) {
+    Bytes b(size, 0);
+    std::memcpy(b.data(), text.data(), std::min(size, text.size()));
+    return b;
+}
+
+// Replaces `size` bytes of a trailer at `offset` by `bytes` (padded with zeros).
+Bytes With(Bytes trailer, size_t offset, const Bytes& bytes) {
+    std::copy(bytes.begin(), bytes.end(), trailer.begin() + static_cast<long>(offset));
+    return trailer;
+}
+
+Bytes WithByte(Bytes trailer, size_t offset, uint8_t value) {
+    trailer[offset] = value;
+    return trailer;
+}
+
+// A version 1.0 trailer: its comment runs 30 bytes, over bytes 125 and 126.
+Bytes Version10Trailer() {
+    Bytes t = RawTrailer{"Song", "Band", "Record", "1999", "", 0, 17}.bytes();
+    return With(t, 97, Field("abcdefghijklmnopqrstuvwxyz1234", 30));
+}
+
+Bytes PaddedTrailer() {
+    Bytes t = RawTrailer{"Abcd", "", "Album", "2001", "", 9, 31}.bytes();
+    t = With(t, 3, Field("Abcd                          ", 30));         // blank padding
+    t = With(t, 33, Field(std::string("Art\0junk after zero", 20), 30)); // stray bytes
+    t = With(t, 63, Field("Album \t\r\n", 30));                          // mixed blanks
+    t = With(t, 97, Field("12345678901234567890123456789", 29));         // 29 comment bytes
+    return t;
+}
+
+struct WriteCase {
+    const char* name;
+    Bytes tail;                                  // bytes after the audio before the call
+    std::function<int(const std::string&)> call; // the operation on the file
+    int result;
+    Bytes expectedTail; // bytes after the audio afterwards
+};
+
+std::vector<WriteCase> WriteCases() {
+    const Bytes empty = RawTrailer{}.bytes();
+    const Bytes full =
+        RawTrailer{"Old title", "Old artist", "Old album", "1980", "Old comment", 5, 17}.bytes();
+    const std::string forty = "0123456789012345678901234567890123456789";
+    return {
+        {"TitleShort", empty, [](auto& p) { return CId3v1File::WriteTitle(p, "Hello"); }, 1,
+         With(empty, 3, Field("Hello", 30))},
+        {"TitleCutNoTerminator", full,
+         [forty](auto& p) { return CId3v1File::WriteTitle(p, forty); }, 1,
+         With(full, 3, Field(forty, 30))},
+        {"TitleEmptyIsZeros", full, [](auto& p) { return CId3v1File::WriteTitle(p, ""); }, 1,
+         With(full, 3, Bytes(30, 0))},
+        {"TitleShorterClearsOld", full, [](auto& p) { return CId3v1File::WriteTitle(p, "X"); }, 1,
+         With(full, 3, Field("X", 30))},
+        {"Artist", full, [](auto& p) { return CId3v1File::WriteArtist(p, "Someone"); }, 1,
+         With(full, 33, Field("Someone", 30))},
+        {"Album", full, [](auto& p) { return CId3v1File::WriteAlbum(p, "Something"); }, 1,
+         With(full, 63, Field("Something", 30))},
+        {"YearCutToFour", full, [](auto& p) { return CId3v1File::WriteYear(p, "20245"); }, 1,
+         With(full, 93, Field("2024", 4))},
+        {"CommentCutTo28", full, [forty](auto& p) { return CId3v1File::WriteComment(p, forty); }, 1,
+         With(full, 97, Field(forty, 28))},
+        {"CommentMakesVersion11", Version10Trailer(),
+         [](auto& p) { return CId3v1File::WriteComment(p, "new"); }, 1,
+         WithByte(With(Version10Trailer(), 97, Field("new", 28)), 125, 0)},
+        {"TrackMakesVersion11", Version10Trailer(),
+         [](auto& p) { return CId3v1File::WriteTrack(p, 7); }, 1,
+         WithByte(WithByte(Version10Trailer(), 125, 0), 126, 7)},
+        {"Track255", full, [](auto& p) { return CId3v1File::WriteTrack(p, 255); }, 1,
+         WithByte(full, 126, 255)},
+        {"Track300IsZero", full, [](auto& p) { return CId3v1File::WriteTrack(p, 300); }, 1,
+         WithByte(full, 126, 0)},
+        {"TrackNegativeIsZero", full, [](auto& p) { return CId3v1File::WriteTrack(p, -5); }, 1,
+         WithByte(full, 126, 0)},
+        {"Genre", full, [](auto& p) { return CId3v1File::WriteGenre(p, 147); }, 1,
+         WithByte(full, 127, 147)},
+        {"GenreLowByte", full, [](auto& p) { return CId3v1File::WriteGenre(p, 256 + 8); }, 1,
+         WithByte(full, 127, 8)},
+        {"GenreMinusOneWritesNothing", full, [](auto& p) { return CId3v1File::WriteGenre(p, -1); },
+         0, full},
+        {"CreateAppendsOtherTrailer",
+         {},
+         [](auto& p) { return CId3v1File::CreateTagIfMissing(p); },
+         1,
+         WithByte(With(Bytes(128, 0), 0, Field("TAG", 3)), 127, 12)},
+        {"CreateTwiceAddsOne",
+         {},
+         [](auto& p) {
+             CId3v1File::CreateTagIfMissing(p);
+             return CId3v1File::CreateTagIfMissing(p);
+         },
+         1,
+         WithByte(With(Bytes(128, 0), 0, Field("TAG", 3)), 127, 12)},
+        {"CreateKeepsExisting", full, [](auto& p) { return CId3v1File::CreateTagIfMissing(p); }, 1,
+         full},
+        {"RemoveTag", full, [](auto& p) { return CId3v1File::RemoveTag(p); }, 1, {}},
+        {"RemoveOnlyTheLastOfTwo", Concat(full, empty),
+         [](auto& p) { return CId3v1File::RemoveTag(p); }, 1, full},
+        {"RemoveWithoutTrailer", {}, [](auto& p) { return CId3v1File::RemoveTag(p); }, 1, {}},
+        {"CleanPadding", PaddedTrailer(),
+         [](auto& p) {
+             CId3v1File::CleanTag(p);
+             return 1;
+         },
+         1,
+         [] {
+             Bytes t = RawTrailer{"Abcd", "Art", "Album", "2001", "", 9, 31}.bytes();
+             return With(t, 97, Field("1234567890123456789012345678", 28));
+         }()},
+        {"CleanVersion10KeepsTrackByte", Version10Trailer(),
+         [](auto& p) {
+             CId3v1File::CleanTag(p);
+             return 1;
+         },
+         1, WithByte(Version10Trailer(), 125, 0)},
+        {"CleanWithoutTrailer",
+         {},
+         [](auto& p) {
+             CId3v1File::CleanTag(p);
+             return 1;
+         },
+         1,
+         {}},
+    };
+}
+
+TEST(Id3v1Writers, LeaveExactTrailerBytes) {
+    ScratchDir dir;
+    for (const WriteCase& c : WriteCases()) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.file(std::string(c.name) + ".mp3");
+        WriteBytes(path, Concat(Audio(kAudioSize), c.tail));
+        EXPECT_EQ(c.call(path), c.result);
+        Bytes after = ReadBytes(path);
+        ASSERT_EQ(after.size(), kAudioSize + c.expectedTail.size());
+        EXPECT_EQ(Bytes(after.begin(), after.begin() + kAudioSize), Audio(kAudioSize))
+            << "the audio changed";
+        EXPECT_EQ(Bytes(after.begin() + kAudioSize, after.end()), c.expectedTail);
+    }
+}
+
+TEST(Id3v1Writers, EncodeTextsInTheCodePage) {
+    CodePageGuard guard;
+    ScratchDir dir;
+    const std::string path = dir.file("a.mp3");
+    WriteBytes(path, Concat(Audio(kAudioSize), RawTrailer{}.bytes()));
+    auto titleBytes = [&] {
+        Bytes b = ReadBytes(path);
+        return Bytes(b.end() - 125, b.end() - 95);
+    };
+
+    CId3v1File::WriteTitle(path, "Café");
+    EXPECT_EQ(titleBytes(), Field("Caf\xE9", 30));
+    CId3v1File::WriteTitle(path, "日本");
+    EXPECT_EQ(titleBytes(), Field("??", 30)) << "a character the code page lacks becomes '?'";
+
+    ASSERT_TRUE(SetId3v1CodePage("CP1251"));
+    CId3v1File::WriteTitle(path, "Привет");
+    EXPECT_EQ(titleBytes(), Field("\xCF\xF0\xE8\xE2\xE5\xF2", 30));
+    // The field size counts encoded bytes: 40 Cyrillic letters (80 UTF-8 bytes) keep 30.
+    std::string letters;
+    for (int i = 0; i < 40; ++i)
+        letters += "Ж";
+    CId3v1File::WriteTitle(path, letters);
+    EXPECT_EQ(titleBytes(), Bytes(30, 0xC6));
+}
+
+TEST(Id3v1Writers, CutMultiByteCodePageAtCharacters) {
+    CodePageGuard guard;
+    if (!SetId3v1CodePage("UTF-8"))
+        GTEST_SKIP() << "iconv has no UTF-8";
+    ScratchDir dir;
+    const std::string path = dir.file("a.mp3");
+    WriteBytes(path, Concat(Audio(kAudioSize), RawTrailer{}.bytes()));
+    std::string text = "a";
+    for (int i = 0; i < 15; ++i)
+        text += "é"; // 31 bytes: the last letter does not fit whole
+    CId3v1File::WriteTitle(path, text);
+    Bytes b = ReadBytes(path);
+    EXPECT_EQ(Bytes(b.end() - 125, b.end() - 95), Field(text.substr(0, 29), 30));
+}
+
+struct ReadCase {
+    const char* name;
+    Bytes tail;
+    Id3v1Fields expected;
+};
+
+Id3v1Fields Fields(std::string title, std::string artist, std::string album, std::string year,
+                   std::string comment, std::string track, std::string genre, int noTag = 0) {
+    Id3v1Fields f;
+    f.title = std::move(title);
+    f.artist = std::move(artist);
+    f.album = std::move(album);
+    f.year = std::move(year);
+    f.comment = std::move(comment);
+    f.track = std::move(track);
+    f.genre = std::move(genre);
+    f.noTag = noTag;
+    return f;
+}
+
+void ExpectFields(const Id3v1Fields& got, const Id3v1Fields& want) {
+    EXPECT_EQ(got.title, want.title);
+    EXPECT_EQ(got.artist, want.artist);
+    EXPECT_EQ(got.album, want.album);
+    EXPECT_EQ(got.year, want.year);
+    EXPECT_EQ(got.comment, want.comment);
+    EXPECT_EQ(got.track, want.track);
+    EXPECT_EQ(got.genre, want.genre);
+    EXPECT_EQ(got.noTag, want.noTag);
+}
+
+std::vector<ReadCase> ReadCases() {
+    const Id3v1Fields none = Fields("", "", "", "", "", "0", "Other", 1);
+    return {
+        {"NoTrailer", {}, none},
+        {"AllZeros", With(Bytes(128, 0), 0, Field("TAG", 3)),
+         Fields("", "", "", "", "", "0", "Blues")},
+        {"Full", RawTrailer{"Title", "Artist", "Album", "1999", "Comment", 12, 17}.bytes(),
+         Fields("Title", "Artist", "Album", "1999", "Comment", "12", "Rock")},
+        {"Genre255IsOther", RawTrailer{"", "", "", "", "", 255, 255}.bytes(),
+         Fields("", "", "", "", "", "255", "Other")},
+        {"Genre147", RawTrailer{"", "", "", "", "", 0, 147}.bytes(),
+         Fields("", "", "", "", "", "0", "Synthpop")},
+        {"Genre148IsOther", RawTrailer{"", "", "", "", "", 0, 148}.bytes(),
+         Fields("", "", "", "", "", "0", "Other")},
+        {"ZeroInsideReadsAsSpace",
+         RawTrailer{std::string("Ab\0cd", 5), "", "", "", "", 0, 0}.bytes(),
+         Fields("Ab cd", "", "", "", "", "0", "Blues")},
+        {"TrailingBlanksGoLeadingStay",
+         RawTrailer{"  x y \t\r\n\v\f", "", "", "", "", 0, 0}.bytes(),
+         Fields("  x y", "", "", "", "", "0", "Blues")},
+        {"FullFieldsNoTerminator",
+         RawTrailer{std::string(30, 'T'), std::string(30, 'A'), std::string(30, 'L'), "2000",
+                    std::string(28, 'C'), 1, 1}
+             .bytes(),
+         Fields(std::string(30, 'T'), std::string(30, 'A'), std::string(30, 'L'), "2000",
+                std::string(28, 'C'), "1", "Classic Rock")},
+        {"Version10", Version10Trailer(),
+         Fields("Song", "Band", "Record", "1999", "abcdefghijklmnopqrstuvwxyz12", "52", "Rock")},
+        {"Cp1252", RawTrailer{"Caf\xE9", "Mot\xF6rhead", "", "", "\x80 5", 0, 0}.bytes(),
+         Fields("Café", "Motörhead", "", "", "€ 5", "0", "Blues")},
+        {"ShortFileHasNoTrailer", Bytes{'T', 'A', 'G'}, none},
+    };
+}
+
+TEST(Id3v1Reader, ReadsFields) {
+    ScratchDir dir;
+    for (const ReadCase& c : ReadCases()) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.file(std::string(c.name) + ".mp3");
+        WriteBytes(path, Concat(Audio(kAudioSize), c.tail));
+        ExpectFields(CId3v1File::ReadTag(path), c.expected);
+        Bytes all = ReadBytes(path);
+        ExpectFields(CId3v1File::ParseTag(all.data(), all.size()), c.expected);
+    }
+}
+
+TEST(Id3v1Reader, FilesShorterThanATrailer) {
+    ScratchDir dir;
+    const Id3v1Fields none = Fields("", "", "", "", "", "0", "Other", 1);
+    for (size_t size : {0, 3, 127}) {
+        SCOPED_TRACE(size);
+        const std::string path = dir.file("short.mp3");
+        Bytes bytes = Concat(Bytes{'T', 'A', 'G'}, Audio(200));
+        bytes.resize(size);
+        WriteBytes(path, bytes);
+        ExpectFields(CId3v1File::ReadTag(path), none);
+    }
+    // Exactly 128 bytes: the whole file is the trailer.
+    const std::string path = dir.file("only.mp3");
+    WriteBytes(path, RawTrailer{"Only", "", "", "", "", 3, 13}.bytes());
+    ExpectFields(CId3v1File::ReadTag(path), Fields("Only", "", "", "", "", "3", "Pop"));
+    // Creating a trailer on a short file appends one.
+    const std::string tiny = dir.file("tiny.mp3");
+    WriteBytes(tiny, Audio(10));
+    CId3v1File::CreateTagIfMissing(tiny);
+    EXPECT_EQ(ReadBytes(tiny).size(), 138u);
+    ExpectFields(CId3v1File::ReadTag(tiny), Fields("", "", "", "", "", "0", "Other"));
+}
+
+TEST(Id3v1Reader, DecodesWithTheChosenCodePage) {
+    CodePageGuard guard;
+    ASSERT_TRUE(SetId3v1CodePage("CP1251"));
+    ScratchDir dir;
+    const std::string path = dir.file("a.mp3");
+    WriteBytes(path, Concat(Audio(kAudioSize),
+                            RawTrailer{"\xCF\xF0\xE8\xE2\xE5\xF2  ", "", "", "", ""}.bytes()));
+    EXPECT_EQ(CId3v1File::ReadTag(path).title, "Привет");
+}
+
+TEST(Id3v1Codec, WrittenFieldsReadBack) {
+    ScratchDir dir;
+    const std::string path = dir.file("Round Trip.Mp3");
+    WriteBytes(path, Audio(kAudioSize));
+    CId3v1File::CreateTagIfMissing(path);
+    CId3v1File::WriteTitle(path, "Título");
+    CId3v1File::WriteArtist(path, "  Lead spaces");
+    CId3v1File::WriteAlbum(path, std::string(35, 'x'));
+    CId3v1File::WriteYear(path, "1977");
+    CId3v1File::WriteComment(path, "trailing   ");
+    CId3v1File::WriteTrack(path, 42);
+    CId3v1File::WriteGenre(path, CId3v1File::GenreNumber("Punk"));
+    ExpectFields(CId3v1File::ReadTag(path), Fields("Título", "  Lead spaces", std::string(30, 'x'),
+                                                   "1977", "trailing", "42", "Punk"));
+}
+
+} // namespace
+} // namespace tavrin
