@@ -1,0 +1,59 @@
+#pragma once
+// Tagging from file and folder names, and renaming and moving files by their tags, over the
+// selected rows of a list.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "format/custom_format.h"
+#include "ops/batch_loop.h"
+
+namespace tavrin {
+
+// The formats in use: the two check boxes "Use Filename Format" / "Use Directory Format",
+// the current formats and the renaming options.
+struct FormatUse {
+    bool useFilenameFormat = false;
+    bool useDirectoryFormat = false;
+    CFormatPattern nameFormat;
+    CDirectoryFormat dirFormat;
+    RenameOptions options;
+};
+
+// The status texts of the two commands for the check boxes ticked.
+std::string TagFromFormatsLabel(const FormatUse& use);
+std::string RenameFromFormatsLabel(const FormatUse& use);
+
+// Write Tags with formats: per file, the ID3v1.1 trailer is created when missing (ID3v1.1
+// list), `boxFields` (the tag edit box's ticked fields; may be empty) runs, then the fields
+// from the file name and then from the folders are written into the tag of the list's
+// version. Returns false when the batch did not run (not ready).
+bool TagFromFormats(BatchContext& ctx, ListId list, const std::vector<int>& rows,
+                    const FormatUse& use,
+                    const std::function<void(const std::string& path)>& boxFields = {});
+
+// Rename File with formats: per file, first the new name by the filename format, then the
+// move into the folder tree of the directory format.
+bool RenameFromFormats(BatchContext& ctx, ListId list, const std::vector<int>& rows,
+                       const FormatUse& use);
+
+// Gives the file of `row` its new name by the filename format (from the row's fields of
+// `list`) in its folder; returns the new full path. A rename refused by the system (a file of
+// that name exists, nothing rendered, name too long) throws a std::system_error with the
+// system's error; an existing file is never replaced.
+std::string RenameByFilenameFormat(TrackCatalogue& cat, ListId list, int row,
+                                   const std::string& path, CCustomFormat& engine,
+                                   const RenameOptions& options);
+
+// Moves the file of `row` into the folder tree of `dirFormat` built from the row's fields,
+// creating the folders; returns the new full path. A refused move shows the system's message
+// through the notifier and returns the old path (the file stays). After a move, the folders
+// the file left are removed while they are empty, up to the folder it moved into.
+std::string MoveByDirectoryFormat(TrackCatalogue& cat, ListId list, int row,
+                                  const CDirectoryFormat& dirFormat, const RenameOptions& options,
+                                  Notifier& notifier);
+
+// Gives the file at catalogue `index` its new path and name (the part after the last '/').
+void SetFilePath(TrackCatalogue& cat, int index, const std::string& newPath);
+
+} // namespace tavrin
