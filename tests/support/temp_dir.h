@@ -1,0 +1,38 @@
+#pragma once
+// A temporary folder per test, removed with everything in it at the end; whole-file helpers.
+#include <string>
+#include <string_view>
+
+#include "support/bytes.h"
+
+namespace tavrin::test {
+
+class TempDir {
+  public:
+    // A new folder "tavrin-test-XXXXXX" under $TMPDIR (default /tmp), or under `parent`.
+    TempDir();
+    explicit TempDir(const std::string& parent);
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const std::string& path() const { return path_; }
+    // path() + "/" + name (name may contain '/': subfolders are not created).
+    std::string file(std::string_view name) const;
+    // Creates the subfolder (and its parents) and returns its path.
+    std::string mkdir(std::string_view name) const;
+
+  private:
+    std::string path_;
+};
+
+// The whole file; throws std::runtime_error when it cannot be read.
+Bytes ReadFileBytes(const std::string& path);
+std::string ReadFileText(const std::string& path);
+// Creates or replaces the file with exactly these bytes; throws std::runtime_error on failure.
+void WriteFileBytes(const std::string& path, const Bytes& bytes);
+void WriteFileText(const std::string& path, std::string_view text);
+// The names of the entries of a folder, sorted.
+std::vector<std::string> ListFolder(const std::string& path);
+
+} // namespace tavrin::test
