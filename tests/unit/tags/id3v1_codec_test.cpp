@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include "id3v1_test_files.h"
+#include "support/fault_injection.h"
+#include "support/mp3_fixture.h"
+#include "support/temp_dir.h"
 #include "tags/id3v1_file.h"
 
 namespace tavrin {
 namespace {
 
-using namespace id3v1test;
+using namespace test;
 
 constexpr size_t kAudioSize = 1000;
 
@@ -31,12 +34,17 @@ Bytes WithByte(Bytes trailer, size_t offset, uint8_t value) {
 
 // A version 1.0 trailer: its comment runs 30 bytes, over bytes 125 and 126.
 Bytes Version10Trailer() {
-    Bytes t = RawTrailer{"Song", "Band", "Record", "1999", "", 0, 17}.bytes();
-    return With(t, 97, Field("abcdefghijklmnopqrstuvwxyz1234", 30));
+    return Id3v1Trailer({.title = "Song",
+                         .artist = "Band",
+                         .album = "Record",
+                         .year = "1999",
+                         .comment = "abcdefghijklmnopqrstuvwxyz1234",
+                         .track = std::nullopt,
+                         .genre = 17});
 }
 
 Bytes PaddedTrailer() {
-    Bytes t = RawTrailer{"Abcd", "", "Album", "2001", "", 9, 31}.bytes();
+    Bytes t = Id3v1Trailer({"Abcd", "", "Album", "2001", "", 9, 31});
     t = With(t, 3, Field("Abcd                          ", 30));         // blank padding
     t = With(t, 33, Field(std::string("Art\0junk after zero", 20), 30)); // stray bytes
     t = With(t, 63, Field("Album \t\r\n", 30));                          // mixed blanks
@@ -53,9 +61,9 @@ struct WriteCase {
 };
 
 std::vector<WriteCase> WriteCases() {
-    const Bytes empty = RawTrailer{}.bytes();
+    const Bytes empty = Id3v1Trailer({});
     const Bytes full =
-        RawTrailer{"Old title", "Old artist", "Old album", "1980", "Old comment", 5, 17}.bytes();
+        Id3v1Trailer({"Old title", "Old artist", "Old album", "1980", "Old comment", 5, 17});
     const std::string forty = "0123456789012345678901234567890123456789";
     return {
         {"TitleShort", empty, [](auto& p) { return CId3v1File::WriteTitle(p, "Hello"); }, 1,
@@ -119,7 +127,7 @@ std::vector<WriteCase> WriteCases() {
          },
          1,
          [] {
-             Bytes t = RawTrailer{"Abcd", "Art", "Album", "2001", "", 9, 31}.bytes();
+             Bytes t = Id3v1Trailer({"Abcd", "Art", "Album", "2001", "", 9, 31});
              return With(t, 97, Field("1234567890123456789012345678", 28));
          }()},
         {"CleanVersion10KeepsTrackByte", Version10Trailer(),
@@ -140,13 +148,13 @@ std::vector<WriteCase> WriteCases() {
 }
 
 TEST(Id3v1Writers, LeaveExactTrailerBytes) {
-    ScratchDir dir;
+    TempDir dir;
     for (const WriteCase& c : WriteCases()) {
         SCOPED_TRACE(c.name);
         const std::string path = dir.file(std::string(c.name) + ".mp3");
-        WriteBytes(path, Concat(Audio(kAudioSize), c.tail));
+        WriteFileBytes(path, Concat(Audio(kAudioSize), c.tail));
         EXPECT_EQ(c.call(path), c.result);
-        Bytes after = ReadBytes(path);
+        Bytes after = ReadFileBytes(path);
         ASSERT_EQ(after.size(), kAudioSize + c.expectedTail.size());
         EXPECT_EQ(Bytes(after.begin(), after.begin() + kAudioSize), Audio(kAudioSize))
             << "the audio changed";
@@ -156,11 +164,11 @@ TEST(Id3v1Writers, LeaveExactTrailerBytes) {
 
 TEST(Id3v1Writers, EncodeTextsInTheCodePage) {
     CodePageGuard guard;
-    ScratchDir dir;
+    TempDir dir;
     const std::string path = dir.file("a.mp3");
-    WriteBytes(path, Concat(Audio(kAudioSize), RawTrailer{}.bytes()));
+    WriteFileBytes(path, Concat(Audio(kAudioSize), Id3v1Trailer({})));
     auto titleBytes = [&] {
-        Bytes b = ReadBytes(path);
+        Bytes b = ReadFileBytes(path);
         return Bytes(b.end() - 125, b.end() - 95);
     };
 
@@ -184,14 +192,14 @@ TEST(Id3v1Writers, CutMultiByteCodePageAtCharacters) {
     CodePageGuard guard;
     if (!SetId3v1CodePage("UTF-8"))
         GTEST_SKIP() << "iconv has no UTF-8";
-    ScratchDir dir;
+    TempDir dir;
     const std::string path = dir.file("a.mp3");
-    WriteBytes(path, Concat(Audio(kAudioSize), RawTrailer{}.bytes()));
+    WriteFileBytes(path, Concat(Audio(kAudioSize), Id3v1Trailer({})));
     std::string text = "a";
     for (int i = 0; i < 15; ++i)
         text += "é"; // 31 bytes: the last letter does not fit whole
     CId3v1File::WriteTitle(path, text);
-    Bytes b = ReadBytes(path);
+    Bytes b = ReadFileBytes(path);
     EXPECT_EQ(Bytes(b.end() - 125, b.end() - 95), Field(text.substr(0, 29), 30));
 }
 
@@ -232,83 +240,80 @@ std::vector<ReadCase> ReadCases() {
         {"NoTrailer", {}, none},
         {"AllZeros", With(Bytes(128, 0), 0, Field("TAG", 3)),
          Fields("", "", "", "", "", "0", "Blues")},
-        {"Full", RawTrailer{"Title", "Artist", "Album", "1999", "Comment", 12, 17}.bytes(),
+        {"Full", Id3v1Trailer({"Title", "Artist", "Album", "1999", "Comment", 12, 17}),
          Fields("Title", "Artist", "Album", "1999", "Comment", "12", "Rock")},
-        {"Genre255IsOther", RawTrailer{"", "", "", "", "", 255, 255}.bytes(),
+        {"Genre255IsOther", Id3v1Trailer({"", "", "", "", "", 255, 255}),
          Fields("", "", "", "", "", "255", "Other")},
-        {"Genre147", RawTrailer{"", "", "", "", "", 0, 147}.bytes(),
+        {"Genre147", Id3v1Trailer({"", "", "", "", "", 0, 147}),
          Fields("", "", "", "", "", "0", "Synthpop")},
-        {"Genre148IsOther", RawTrailer{"", "", "", "", "", 0, 148}.bytes(),
+        {"Genre148IsOther", Id3v1Trailer({"", "", "", "", "", 0, 148}),
          Fields("", "", "", "", "", "0", "Other")},
-        {"ZeroInsideReadsAsSpace",
-         RawTrailer{std::string("Ab\0cd", 5), "", "", "", "", 0, 0}.bytes(),
+        {"ZeroInsideReadsAsSpace", Id3v1Trailer({std::string("Ab\0cd", 5), "", "", "", "", 0, 0}),
          Fields("Ab cd", "", "", "", "", "0", "Blues")},
-        {"TrailingBlanksGoLeadingStay",
-         RawTrailer{"  x y \t\r\n\v\f", "", "", "", "", 0, 0}.bytes(),
+        {"TrailingBlanksGoLeadingStay", Id3v1Trailer({"  x y \t\r\n\v\f", "", "", "", "", 0, 0}),
          Fields("  x y", "", "", "", "", "0", "Blues")},
         {"FullFieldsNoTerminator",
-         RawTrailer{std::string(30, 'T'), std::string(30, 'A'), std::string(30, 'L'), "2000",
-                    std::string(28, 'C'), 1, 1}
-             .bytes(),
+         Id3v1Trailer({std::string(30, 'T'), std::string(30, 'A'), std::string(30, 'L'), "2000",
+                       std::string(28, 'C'), 1, 1}),
          Fields(std::string(30, 'T'), std::string(30, 'A'), std::string(30, 'L'), "2000",
                 std::string(28, 'C'), "1", "Classic Rock")},
         {"Version10", Version10Trailer(),
          Fields("Song", "Band", "Record", "1999", "abcdefghijklmnopqrstuvwxyz12", "52", "Rock")},
-        {"Cp1252", RawTrailer{"Caf\xE9", "Mot\xF6rhead", "", "", "\x80 5", 0, 0}.bytes(),
+        {"Cp1252", Id3v1Trailer({"Caf\xE9", "Mot\xF6rhead", "", "", "\x80 5", 0, 0}),
          Fields("Café", "Motörhead", "", "", "€ 5", "0", "Blues")},
         {"ShortFileHasNoTrailer", Bytes{'T', 'A', 'G'}, none},
     };
 }
 
 TEST(Id3v1Reader, ReadsFields) {
-    ScratchDir dir;
+    TempDir dir;
     for (const ReadCase& c : ReadCases()) {
         SCOPED_TRACE(c.name);
         const std::string path = dir.file(std::string(c.name) + ".mp3");
-        WriteBytes(path, Concat(Audio(kAudioSize), c.tail));
+        WriteFileBytes(path, Concat(Audio(kAudioSize), c.tail));
         ExpectFields(CId3v1File::ReadTag(path), c.expected);
-        Bytes all = ReadBytes(path);
+        Bytes all = ReadFileBytes(path);
         ExpectFields(CId3v1File::ParseTag(all.data(), all.size()), c.expected);
     }
 }
 
 TEST(Id3v1Reader, FilesShorterThanATrailer) {
-    ScratchDir dir;
+    TempDir dir;
     const Id3v1Fields none = Fields("", "", "", "", "", "0", "Other", 1);
     for (size_t size : {0, 3, 127}) {
         SCOPED_TRACE(size);
         const std::string path = dir.file("short.mp3");
         Bytes bytes = Concat(Bytes{'T', 'A', 'G'}, Audio(200));
         bytes.resize(size);
-        WriteBytes(path, bytes);
+        WriteFileBytes(path, bytes);
         ExpectFields(CId3v1File::ReadTag(path), none);
     }
     // Exactly 128 bytes: the whole file is the trailer.
     const std::string path = dir.file("only.mp3");
-    WriteBytes(path, RawTrailer{"Only", "", "", "", "", 3, 13}.bytes());
+    WriteFileBytes(path, Id3v1Trailer({"Only", "", "", "", "", 3, 13}));
     ExpectFields(CId3v1File::ReadTag(path), Fields("Only", "", "", "", "", "3", "Pop"));
     // Creating a trailer on a short file appends one.
     const std::string tiny = dir.file("tiny.mp3");
-    WriteBytes(tiny, Audio(10));
+    WriteFileBytes(tiny, Audio(10));
     CId3v1File::CreateTagIfMissing(tiny);
-    EXPECT_EQ(ReadBytes(tiny).size(), 138u);
+    EXPECT_EQ(ReadFileBytes(tiny).size(), 138u);
     ExpectFields(CId3v1File::ReadTag(tiny), Fields("", "", "", "", "", "0", "Other"));
 }
 
 TEST(Id3v1Reader, DecodesWithTheChosenCodePage) {
     CodePageGuard guard;
     ASSERT_TRUE(SetId3v1CodePage("CP1251"));
-    ScratchDir dir;
+    TempDir dir;
     const std::string path = dir.file("a.mp3");
-    WriteBytes(path, Concat(Audio(kAudioSize),
-                            RawTrailer{"\xCF\xF0\xE8\xE2\xE5\xF2  ", "", "", "", ""}.bytes()));
+    WriteFileBytes(path, Concat(Audio(kAudioSize),
+                                Id3v1Trailer({"\xCF\xF0\xE8\xE2\xE5\xF2  ", "", "", "", ""})));
     EXPECT_EQ(CId3v1File::ReadTag(path).title, "Привет");
 }
 
 TEST(Id3v1Codec, WrittenFieldsReadBack) {
-    ScratchDir dir;
+    TempDir dir;
     const std::string path = dir.file("Round Trip.Mp3");
-    WriteBytes(path, Audio(kAudioSize));
+    WriteFileBytes(path, Audio(kAudioSize));
     CId3v1File::CreateTagIfMissing(path);
     CId3v1File::WriteTitle(path, "Título");
     CId3v1File::WriteArtist(path, "  Lead spaces");

@@ -7,12 +7,15 @@
 
 #include "id3v1_test_files.h"
 #include "platform/file_error.h"
+#include "support/fault_injection.h"
+#include "support/mp3_fixture.h"
+#include "support/temp_dir.h"
 #include "tags/id3v1_file.h"
 
 namespace tavrin {
 namespace {
 
-using namespace id3v1test;
+using namespace test;
 
 struct Operation {
     const char* name;
@@ -51,12 +54,12 @@ int CauseOf(const std::function<void(const std::string&)>& call, const std::stri
 
 // A trailer whose padding CleanTag would change, so every writer has something to write.
 Bytes TrailerToChange() {
-    Bytes t = RawTrailer{"Title   ", "Artist", "Album", "1999", "Comment", 4, 8}.bytes();
+    Bytes t = Id3v1Trailer({"Title   ", "Artist", "Album", "1999", "Comment", 4, 8});
     return t;
 }
 
 TEST(Id3v1Errors, MissingFileAndDirectory) {
-    ScratchDir dir;
+    TempDir dir;
     std::filesystem::create_directory(dir.file("folder.mp3"));
     for (const Operation& op : Operations()) {
         SCOPED_TRACE(op.name);
@@ -69,7 +72,7 @@ TEST(Id3v1Errors, MissingFileAndDirectory) {
 }
 
 TEST(Id3v1Errors, FilesWithoutTrailerAreNeverWrittenFromTheEnd) {
-    ScratchDir dir;
+    TempDir dir;
     struct Shape {
         const char* name;
         Bytes content;
@@ -85,7 +88,7 @@ TEST(Id3v1Errors, FilesWithoutTrailerAreNeverWrittenFromTheEnd) {
         for (const Operation& op : Operations()) {
             SCOPED_TRACE(std::string(shape.name) + " " + op.name);
             const std::string path = dir.file("a.mp3");
-            WriteBytes(path, shape.content);
+            WriteFileBytes(path, shape.content);
             int cause = CauseOf(op.call, path);
             if (op.needsTrailer) {
                 EXPECT_EQ(cause, shape.cause);
@@ -93,7 +96,7 @@ TEST(Id3v1Errors, FilesWithoutTrailerAreNeverWrittenFromTheEnd) {
                 EXPECT_EQ(cause, -1);
             }
             if (std::string(op.name) != "CreateTagIfMissing") {
-                EXPECT_EQ(ReadBytes(path), shape.content) << "the file changed";
+                EXPECT_EQ(ReadFileBytes(path), shape.content) << "the file changed";
             }
         }
     }
@@ -110,7 +113,7 @@ TEST(Id3v1Errors, InjectedFailuresLeaveTheFile) {
         {"read", EIO, causeHardIO},          {"write", ENOSPC, causeDiskFull},
         {"truncate", EIO, causeHardIO},
     };
-    ScratchDir dir;
+    TempDir dir;
     for (const Fault& fault : faults) {
         for (const Operation& op : Operations()) {
             for (bool withTrailer : {true, false}) {
@@ -119,11 +122,11 @@ TEST(Id3v1Errors, InjectedFailuresLeaveTheFile) {
                 const std::string path = dir.file("a.mp3");
                 const Bytes content =
                     withTrailer ? Concat(Audio(500), TrailerToChange()) : Audio(500);
-                WriteBytes(path, content);
+                WriteFileBytes(path, content);
                 bool stepTaken = false;
                 int cause;
                 {
-                    FaultHookGuard hook([&](std::string_view step, const std::string&) {
+                    ScopedFault hook([&](std::string_view step, const std::string&) {
                         if (step != fault.step)
                             return 0;
                         stepTaken = true;
@@ -137,7 +140,7 @@ TEST(Id3v1Errors, InjectedFailuresLeaveTheFile) {
                     EXPECT_EQ(cause, -1);
                 }
                 if (stepTaken || cause != -1) {
-                    EXPECT_EQ(ReadBytes(path), content) << "a failed call changed the file";
+                    EXPECT_EQ(ReadFileBytes(path), content) << "a failed call changed the file";
                 }
             }
         }
@@ -146,13 +149,13 @@ TEST(Id3v1Errors, InjectedFailuresLeaveTheFile) {
 
 TEST(Id3v1Errors, EveryStepThatWritesIsReached) {
     // The writers go through the file layer's seam: a write and the removal's truncation.
-    ScratchDir dir;
+    TempDir dir;
     const std::string path = dir.file("a.mp3");
     std::vector<std::string> steps;
     auto run = [&](const std::function<void(const std::string&)>& call, Bytes content) {
-        WriteBytes(path, content);
+        WriteFileBytes(path, content);
         steps.clear();
-        FaultHookGuard hook([&](std::string_view step, const std::string&) {
+        ScopedFault hook([&](std::string_view step, const std::string&) {
             steps.emplace_back(step);
             return 0;
         });
@@ -175,14 +178,14 @@ TEST(Id3v1Errors, EveryStepThatWritesIsReached) {
 }
 
 TEST(Id3v1Errors, WritesMakeReadOnlyFilesWritable) {
-    ScratchDir dir;
+    TempDir dir;
     for (const Operation& op : Operations()) {
         for (bool withTrailer : {true, false}) {
             if (op.needsTrailer && !withTrailer)
                 continue;
             SCOPED_TRACE(std::string(op.name) + (withTrailer ? " with trailer" : ""));
             const std::string path = dir.file("ro.mp3");
-            WriteBytes(path, withTrailer ? Concat(Audio(500), TrailerToChange()) : Audio(500));
+            WriteFileBytes(path, withTrailer ? Concat(Audio(500), TrailerToChange()) : Audio(500));
             ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
             op.call(path);
             struct stat st {};
@@ -196,14 +199,14 @@ TEST(Id3v1Errors, WritesMakeReadOnlyFilesWritable) {
 }
 
 TEST(Id3v1Errors, NamesFailingTheMp3RuleAreNeverOpened) {
-    ScratchDir dir;
+    TempDir dir;
     const Bytes content = Concat(Audio(500), TrailerToChange());
     for (const char* name : {"a.mp3x", "a.MPEG", "a.mp2", "mp3", "a.mp3.bak"}) {
         const std::string path = dir.file(name);
-        WriteBytes(path, content);
+        WriteFileBytes(path, content);
         ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
         std::vector<std::string> steps;
-        FaultHookGuard hook([&](std::string_view step, const std::string& p) {
+        ScopedFault hook([&](std::string_view step, const std::string& p) {
             steps.push_back(std::string(step) + " " + p);
             return 0;
         });
@@ -212,7 +215,7 @@ TEST(Id3v1Errors, NamesFailingTheMp3RuleAreNeverOpened) {
             EXPECT_EQ(CauseOf(op.call, path), -1);
         }
         EXPECT_TRUE(steps.empty()) << steps.front();
-        EXPECT_EQ(ReadBytes(path), content);
+        EXPECT_EQ(ReadFileBytes(path), content);
         struct stat st {};
         ASSERT_EQ(::stat(path.c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 0777, 0444u);

@@ -1,63 +1,18 @@
 // Interoperation with python3-mutagen: trailers it writes read back through CId3v1File, and
 // trailers we write read back the same in mutagen, in Windows-1252 and in CP1251.
-#include <cstdlib>
 #include <gtest/gtest.h>
 #include <map>
 #include <sstream>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include "id3v1_test_files.h"
+#include "support/mutagen.h"
+#include "support/temp_dir.h"
 #include "tags/id3v1_file.h"
 
 namespace tavrin {
 namespace {
 
-using namespace id3v1test;
-
-std::string Python() {
-    const char* p = std::getenv("TAVRIN_PYTHON");
-    return p != nullptr && *p != '\0' ? p : "/usr/bin/python3";
-}
-
-// Runs python with the arguments (no shell); returns its exit status and standard output.
-int RunPython(const std::vector<std::string>& args, std::string* out) {
-    int pipeFds[2];
-    if (::pipe(pipeFds) != 0)
-        return -1;
-    const std::string python = Python();
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(python.c_str()));
-    for (const std::string& a : args)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid = ::fork();
-    if (pid < 0)
-        return -1;
-    if (pid == 0) {
-        ::dup2(pipeFds[1], 1);
-        ::close(pipeFds[0]);
-        ::close(pipeFds[1]);
-        ::execv(python.c_str(), argv.data());
-        ::_exit(127);
-    }
-    ::close(pipeFds[1]);
-    std::string text;
-    char buf[4096];
-    ssize_t n;
-    while ((n = ::read(pipeFds[0], buf, sizeof buf)) > 0)
-        text.append(buf, static_cast<size_t>(n));
-    ::close(pipeFds[0]);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    if (out != nullptr)
-        *out = text;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-bool HaveMutagen() {
-    return RunPython({"-c", "import mutagen.id3"}, nullptr) == 0;
-}
+using namespace test;
 
 std::string Hex(std::string_view s) {
     static const char digits[] = "0123456789abcdef";
@@ -138,12 +93,10 @@ std::vector<InteropCase> Cases() {
 class Id3v1Mutagen : public ::testing::Test {
   protected:
     void SetUp() override {
-        if (!HaveMutagen())
+        if (!MutagenAvailable())
             GTEST_SKIP() << "python3-mutagen is not installed";
-        std::ofstream(dir.file("read.py")) << kReadScript;
-        std::ofstream(dir.file("write.py")) << kWriteScript;
     }
-    ScratchDir dir;
+    TempDir dir;
     CodePageGuard guard;
 };
 
@@ -152,14 +105,13 @@ TEST_F(Id3v1Mutagen, TrailerWrittenByMutagenReadsBack) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(SetId3v1CodePage(c.codePage));
         const std::string path = dir.file(std::string(c.name) + ".mp3");
-        WriteBytes(path, Audio(700));
-        std::string out;
-        ASSERT_EQ(RunPython({dir.file("write.py"), path, c.pythonCodec, Hex(c.title), Hex(c.artist),
-                             Hex(c.album), Hex(c.year), Hex(c.comment), std::to_string(c.track),
-                             std::to_string(c.genre)},
-                            &out),
-                  0);
-        ASSERT_EQ(ReadBytes(path).size(), 700u + 128u);
+        WriteFileBytes(path, Audio(700));
+        ProcessResult r =
+            RunPython(kWriteScript,
+                      {path, c.pythonCodec, Hex(c.title), Hex(c.artist), Hex(c.album), Hex(c.year),
+                       Hex(c.comment), std::to_string(c.track), std::to_string(c.genre)});
+        ASSERT_EQ(r.exitStatus, 0) << r.err;
+        ASSERT_EQ(ReadFileBytes(path).size(), 700u + 128u);
         const Id3v1Fields f = CId3v1File::ReadTag(path);
         EXPECT_EQ(f.noTag, 0);
         EXPECT_EQ(f.title, c.title);
@@ -177,7 +129,7 @@ TEST_F(Id3v1Mutagen, TrailerWeWriteReadsBackInMutagen) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(SetId3v1CodePage(c.codePage));
         const std::string path = dir.file(std::string(c.name) + ".mp3");
-        WriteBytes(path, Audio(700));
+        WriteFileBytes(path, Audio(700));
         CId3v1File::CreateTagIfMissing(path);
         CId3v1File::WriteTitle(path, c.title);
         CId3v1File::WriteArtist(path, c.artist);
@@ -187,10 +139,10 @@ TEST_F(Id3v1Mutagen, TrailerWeWriteReadsBackInMutagen) {
         CId3v1File::WriteTrack(path, c.track);
         CId3v1File::WriteGenre(path, c.genre);
 
-        std::string out;
-        ASSERT_EQ(RunPython({dir.file("read.py"), path, c.pythonCodec}, &out), 0);
+        ProcessResult r = RunPython(kReadScript, {path, c.pythonCodec});
+        ASSERT_EQ(r.exitStatus, 0) << r.err;
         std::map<std::string, std::string> got;
-        std::istringstream lines(out);
+        std::istringstream lines(r.out);
         std::string key, hex;
         while (lines >> key >> hex)
             got[key] = Unhex(hex);
@@ -206,12 +158,12 @@ TEST_F(Id3v1Mutagen, TrailerWeWriteReadsBackInMutagen) {
 
 TEST_F(Id3v1Mutagen, EmptyTrailerOfCreateTagIfMissing) {
     const std::string path = dir.file("empty.mp3");
-    WriteBytes(path, Audio(700));
+    WriteFileBytes(path, Audio(700));
     CId3v1File::CreateTagIfMissing(path);
-    std::string out;
-    ASSERT_EQ(RunPython({dir.file("read.py"), path, "cp1252"}, &out), 0);
+    ProcessResult r = RunPython(kReadScript, {path, "cp1252"});
+    ASSERT_EQ(r.exitStatus, 0) << r.err;
     // No text, track 0 (absent in mutagen), genre 12.
-    EXPECT_EQ(out, "TCON " + Hex("12") + "\n");
+    EXPECT_EQ(r.out, "TCON " + Hex("12") + "\n");
 }
 
 } // namespace
