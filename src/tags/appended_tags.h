@@ -22,5 +22,7 @@ AppendedTags ParseAppendedTags(const uint8_t* tail, size_t size, uint64_t fileSi
 
 // Path-based: reads as much of the file's end as the tags need. Throws FileError.
 AppendedTags ReadAppendedTags(const std::string& path);
+// The same on an open file of `fileSize` bytes (`path` names it in errors).
+AppendedTags ReadAppendedTags(int fd, uint64_t fileSize, const std::string& path);
 
 } // namespace tavrin

@@ -1,0 +1,823 @@
+#include "tags/id3v2_access.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <attachedpictureframe.h>
+#include <commentsframe.h>
+#include <id3v2frame.h>
+#include <id3v2framefactory.h>
+#include <id3v2header.h>
+#include <textidentificationframe.h>
+#include <tstring.h>
+#include <unknownframe.h>
+#include <unsynchronizedlyricsframe.h>
+
+#include "platform/file_error.h"
+#include "platform/file_ops.h"
+#include "tags/appended_tags.h"
+#include "tags/id3v2_frame_walk.h"
+
+namespace tavrin {
+
+namespace {
+
+namespace tl = TagLib;
+namespace v2 = TagLib::ID3v2;
+
+std::atomic<int> g_newVersion{3};
+
+// The padding a tag gets when it has to grow (and a new tag).
+constexpr size_t kNewPadding = 1024;
+// The largest tag body a header can describe (28-bit synchsafe size).
+constexpr size_t kMaxTagBody = (size_t(1) << 28) - 1;
+
+std::string Utf8(const tl::String& s) {
+    return s.to8Bit(true);
+}
+
+tl::String FromUtf8(const std::string& s) {
+    return tl::String(s, tl::String::UTF8);
+}
+
+// TagLib keeps a frame's header protected; its id and version are set through it.
+struct FrameHeaderAccess : v2::Frame {
+    static v2::Frame::Header* of(const v2::Frame& f) { return (f.*(&FrameHeaderAccess::header))(); }
+};
+
+// ID3v2.2 ids of the frames Tavrin reads, as their ID3v2.4 ids.
+const char* V22Key(const std::string& id) {
+    static const char* const map[][2] = {
+        {"TT2", "TIT2"}, {"TP1", "TPE1"}, {"TP2", "TPE2"}, {"TP3", "TPE3"},
+        {"TCM", "TCOM"}, {"TAL", "TALB"}, {"TYE", "TDRC"}, {"TCO", "TCON"},
+        {"TRK", "TRCK"}, {"COM", "COMM"}, {"ULT", "USLT"}, {"PIC", "APIC"},
+    };
+    for (const auto& m : map)
+        if (id.compare(0, 3, m[0]) == 0)
+            return m[1];
+    return nullptr;
+}
+
+// The ID3v2.4 id a stored frame stands for (what TagLib calls it after reading).
+std::string KeyOf(const Id3v2RawFrame& f, int version) {
+    if (f.id.empty())
+        return std::string();
+    if (version == 2 || (version == 3 && f.id.size() == 4 && f.id[3] == '\0')) {
+        const char* k = V22Key(f.id);
+        return k ? std::string(k) : f.id.substr(0, 3);
+    }
+    if (version == 3) {
+        if (f.id == "TYER")
+            return "TDRC";
+        if (f.id == "TORY")
+            return "TDOR";
+        if (f.id == "IPLS")
+            return "TIPL";
+    }
+    return f.id;
+}
+
+// Parses one frame with TagLib. The genre frame is parsed under another name so TagLib does
+// not rewrite "(17)" as "17": its text stays as stored.
+std::unique_ptr<v2::Frame> ParseFrame(const Id3v2Image& img, const Id3v2RawFrame& f,
+                                      const v2::Header& tagHeader, const std::string& key) {
+    if (!f.parseable())
+        return nullptr;
+    tl::ByteVector data(reinterpret_cast<const char*>(img.frameBytes(f)),
+                        static_cast<unsigned int>(f.totalSize()));
+    const bool genre = key == "TCON";
+    if (genre)
+        data[2] = 'Y'; // "TCON" -> "TCYN", "TCO" -> "TCY": an unknown text frame to TagLib
+    std::unique_ptr<v2::Frame> frame(v2::FrameFactory::instance()->createFrame(data, &tagHeader));
+    if (frame && genre)
+        FrameHeaderAccess::of(*frame)->setFrameID("TCON");
+    return frame;
+}
+
+tl::ByteVector TagLibHeaderBytes(const Id3v2Image& img) {
+    std::vector<uint8_t> h = img.normalisedHeader();
+    return tl::ByteVector(reinterpret_cast<const char*>(h.data()), 10);
+}
+
+// One frame of a tag being read or changed: its stored bytes and, when TagLib could read it,
+// the parsed frame.
+struct Entry {
+    std::string key;                    // ID3v2.4 id ("" for unreadable bytes after the frames)
+    const Id3v2RawFrame* raw = nullptr; // null for a new frame
+    std::unique_ptr<v2::Frame> frame;
+    bool removed = false;
+};
+
+std::string TextOf(const v2::Frame& f) {
+    return Utf8(f.toString());
+}
+
+bool IsPictureWithData(const Entry& e) {
+    if (e.key != "APIC")
+        return false;
+    if (auto* p = dynamic_cast<const v2::AttachedPictureFrame*>(e.frame.get()))
+        return !p->picture().isEmpty();
+    return e.raw && !e.frame && e.raw->dataSize > 0; // compressed or encrypted: data is there
+}
+
+// The read view over parsed entries.
+Id3v2Fields FieldsOf(const std::vector<Entry>& entries, bool hasTag, bool lyricsAfterAudio) {
+    Id3v2Fields out;
+    out.noTag = hasTag ? 0 : 1;
+    auto first = [&](const char* key) -> const v2::Frame* {
+        for (const Entry& e : entries)
+            if (e.frame && e.key == key)
+                return e.frame.get();
+        return nullptr;
+    };
+    auto text = [&](const char* key) {
+        const v2::Frame* f = first(key);
+        return f ? TextOf(*f) : std::string();
+    };
+    out.title = text("TIT2");
+    for (const char* k : {"TPE1", "TPE2", "TPE3", "TCOM"}) {
+        if (const v2::Frame* f = first(k)) {
+            out.artist = TextOf(*f);
+            break;
+        }
+    }
+    out.album = text("TALB");
+    out.year = text("TDRC");
+    // The first comment; when it is the one described "ID3v1 Comment", the next one.
+    const v2::CommentsFrame* c0 = nullptr;
+    const v2::CommentsFrame* c1 = nullptr;
+    for (const Entry& e : entries) {
+        auto* c = dynamic_cast<const v2::CommentsFrame*>(e.frame.get());
+        if (!c)
+            continue;
+        if (!c0)
+            c0 = c;
+        else {
+            c1 = c;
+            break;
+        }
+    }
+    if (c0) {
+        const v2::CommentsFrame* pick = c0;
+        if (c0->description() == "ID3v1 Comment" && c1)
+            pick = c1;
+        out.comment = Utf8(pick->text());
+    }
+    out.track = text("TRCK");
+    out.genre = text("TCON");
+    bool lyrics =
+        std::any_of(entries.begin(), entries.end(), [](const Entry& e) { return e.key == "USLT"; });
+    out.noLyrics = (lyrics || lyricsAfterAudio) ? 0 : 1;
+    out.noPicture = std::any_of(entries.begin(), entries.end(), IsPictureWithData) ? 0 : 1;
+    return out;
+}
+
+// Entries of a walked tag. `wanted` limits the frames TagLib parses (null: all).
+std::vector<Entry> MakeEntries(const Id3v2Image& img, bool (*wanted)(const std::string& key)) {
+    std::vector<Entry> entries;
+    entries.reserve(img.frames.size());
+    const v2::Header header(TagLibHeaderBytes(img));
+    for (const Id3v2RawFrame& f : img.frames) {
+        Entry e;
+        e.key = KeyOf(f, img.version);
+        e.raw = &f;
+        if (!wanted || wanted(e.key))
+            e.frame = ParseFrame(img, f, header, e.key);
+        entries.push_back(std::move(e));
+    }
+    return entries;
+}
+
+bool ReadViewKey(const std::string& key) {
+    static const char* const keys[] = {"TIT2", "TPE1", "TPE2", "TPE3", "TCOM", "TALB",
+                                       "TDRC", "COMM", "TRCK", "TCON", "APIC"};
+    for (const char* k : keys)
+        if (key == k)
+            return true;
+    return false;
+}
+
+// ---- Files ----------------------------------------------------------------------------------
+
+uint64_t FileSizeOf(int fd, const std::string& path) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        throw FileError::fromErrno(errno, path);
+    return static_cast<uint64_t>(st.st_size);
+}
+
+// The leading tag's bytes (all of them the file holds), empty when there is no tag.
+std::vector<uint8_t> ReadLeadingTag(int fd, uint64_t fileSize, const std::string& path) {
+    uint8_t head[10];
+    size_t n = ReadAt(fd, head, sizeof head, 0, path);
+    uint64_t complete = Id3v2CompleteSize(head, n);
+    if (complete == 0)
+        return {};
+    size_t want = static_cast<size_t>(std::min<uint64_t>(complete, fileSize));
+    std::vector<uint8_t> bytes(want);
+    size_t got = ReadAt(fd, bytes.data(), want, 0, path);
+    bytes.resize(got);
+    return bytes;
+}
+
+// ---- Changing -------------------------------------------------------------------------------
+
+// Thrown when a rewrite could not keep every frame: the file is left as it is.
+[[noreturn]] void RefuseWrite(const std::string& path) {
+    throw FileError(causeInvalidFile, ENOTSUP, path);
+}
+
+const std::vector<std::string>& KeysOf(Id3v2Field field) {
+    static const std::vector<std::string> title{"TIT2"}, artist{"TPE1", "TPE2", "TPE3", "TCOM"},
+        album{"TALB"}, year{"TDRC", "TYER"}, comment{"COMM"}, track{"TRCK"}, genre{"TCON"};
+    switch (field) {
+    case Id3v2Field::title:
+        return title;
+    case Id3v2Field::artist:
+        return artist;
+    case Id3v2Field::album:
+        return album;
+    case Id3v2Field::year:
+        return year;
+    case Id3v2Field::comment:
+        return comment;
+    case Id3v2Field::track:
+        return track;
+    case Id3v2Field::genre:
+        return genre;
+    }
+    return title;
+}
+
+bool IsWhite(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+// A tag being changed: its entries and the version it will be written in.
+class TagEdit {
+  public:
+    TagEdit(const Id3v2Image& img, int targetVersion)
+        : img_(img), target_(targetVersion), entries_(MakeEntries(img, nullptr)) {}
+
+    bool changed() const { return changed_; }
+    bool empty() const {
+        return std::none_of(entries_.begin(), entries_.end(),
+                            [](const Entry& e) { return !e.removed; });
+    }
+
+    void apply(const Id3v2Changes::Change& c) {
+        using K = Id3v2Changes::Kind;
+        switch (c.kind) {
+        case K::removeField:
+            removeField(c.field, c.removal);
+            break;
+        case K::setField:
+            if (c.text.empty()) {
+                removeField(c.field, c.removal);
+            } else {
+                removeField(c.field, CommentRemoval::emptyDescription);
+                attachText(c.field, c.text);
+            }
+            break;
+        case K::addField:
+            if (!c.text.empty()) {
+                removeField(c.field, CommentRemoval::emptyDescription);
+                attachText(c.field, c.text);
+            }
+            break;
+        case K::setLyrics: {
+            std::string text = c.text;
+            while (!text.empty() && IsWhite(text.back()))
+                text.pop_back();
+            removeAll("USLT");
+            if (!text.empty()) {
+                auto f = std::make_unique<v2::UnsynchronizedLyricsFrame>(tl::String::Latin1);
+                f->setLanguage("XXX");
+                f->setDescription(tl::String());
+                f->setText(FromUtf8(text));
+                attach("USLT", std::move(f));
+            }
+            break;
+        }
+        case K::addPicture: {
+            if (c.data.empty())
+                break;
+            removeFirstPicture(c.pictureType);
+            auto f = std::make_unique<v2::AttachedPictureFrame>();
+            f->setTextEncoding(tl::String::Latin1);
+            f->setMimeType(FromUtf8(c.mimeType));
+            f->setType(static_cast<v2::AttachedPictureFrame::Type>(c.pictureType));
+            f->setDescription(FromUtf8(c.text));
+            f->setPicture(tl::ByteVector(reinterpret_cast<const char*>(c.data.data()),
+                                         static_cast<unsigned int>(c.data.size())));
+            attach("APIC", std::move(f));
+            break;
+        }
+        case K::removePictures:
+            removeAll("APIC");
+            break;
+        case K::removePictureType:
+            removeFirstPicture(c.pictureType);
+            break;
+        }
+    }
+
+    // The frames of the new tag, in order, rendered for the target version.
+    std::vector<uint8_t> renderFrames(const std::string& path) {
+        // Stored frames can be copied as they are when the version stays and no tag-wide
+        // unsynchronisation has to be undone; otherwise TagLib renders each of them.
+        const bool copyRaw = img_.version == target_ && !img_.tagUnsync();
+        std::vector<uint8_t> out;
+        const Entry* junk = nullptr;
+        for (Entry& e : entries_) {
+            if (e.removed)
+                continue;
+            if (e.raw && e.key.empty()) {
+                junk = &e;
+                continue;
+            }
+            if (e.raw && copyRaw) {
+                const uint8_t* p = img_.frameBytes(*e.raw);
+                out.insert(out.end(), p, p + e.raw->totalSize());
+                continue;
+            }
+            if (!e.frame)
+                RefuseWrite(path);
+            if (e.raw)
+                convertStored(e, path, out);
+            else
+                renderFrame(*e.frame, out);
+        }
+        if (junk) {
+            if (!copyRaw)
+                RefuseWrite(path);
+            // Bytes no reader understands go last, so new frames stay readable before them.
+            const uint8_t* p = img_.frameBytes(*junk->raw);
+            out.insert(out.end(), p, p + junk->raw->totalSize());
+        }
+        return out;
+    }
+
+  private:
+    void removeIf(const std::function<bool(const Entry&)>& pred, bool firstOnly = false) {
+        for (Entry& e : entries_) {
+            if (e.removed || !pred(e))
+                continue;
+            e.removed = true;
+            changed_ = true;
+            if (firstOnly)
+                return;
+        }
+    }
+    void removeAll(const std::string& key) {
+        removeIf([&](const Entry& e) { return e.key == key; });
+    }
+    void removeField(Id3v2Field field, CommentRemoval removal) {
+        if (field == Id3v2Field::comment) {
+            removeIf([&](const Entry& e) {
+                if (e.key != "COMM")
+                    return false;
+                if (removal == CommentRemoval::all)
+                    return true;
+                auto* c = dynamic_cast<const v2::CommentsFrame*>(e.frame.get());
+                return c && c->description().isEmpty();
+            });
+            return;
+        }
+        const auto& keys = KeysOf(field);
+        removeIf([&](const Entry& e) {
+            return std::find(keys.begin(), keys.end(), e.key) != keys.end();
+        });
+    }
+    void removeFirstPicture(int type) {
+        removeIf(
+            [&](const Entry& e) {
+                auto* p = dynamic_cast<const v2::AttachedPictureFrame*>(e.frame.get());
+                return e.key == "APIC" && p && static_cast<int>(p->type()) == type;
+            },
+            true);
+    }
+
+    void attach(const std::string& key, std::unique_ptr<v2::Frame> frame) {
+        Entry e;
+        e.key = key;
+        e.frame = std::move(frame);
+        entries_.push_back(std::move(e));
+        changed_ = true;
+    }
+    void attachText(Id3v2Field field, const std::string& text) {
+        if (field == Id3v2Field::comment) {
+            auto f = std::make_unique<v2::CommentsFrame>(tl::String::Latin1);
+            f->setLanguage("XXX");
+            f->setDescription(tl::String());
+            f->setText(FromUtf8(text));
+            attach("COMM", std::move(f));
+            return;
+        }
+        const char* id = "TIT2";
+        switch (field) {
+        case Id3v2Field::title:
+            id = "TIT2";
+            break;
+        case Id3v2Field::artist:
+            id = "TPE1";
+            break;
+        case Id3v2Field::album:
+            id = "TALB";
+            break;
+        case Id3v2Field::year:
+            id = target_ == 3 ? "TYER" : "TDRC";
+            break;
+        case Id3v2Field::track:
+            id = "TRCK";
+            break;
+        case Id3v2Field::genre:
+            id = "TCON";
+            break;
+        case Id3v2Field::comment:
+            break;
+        }
+        auto f =
+            std::make_unique<v2::TextIdentificationFrame>(tl::ByteVector(id), tl::String::Latin1);
+        f->setText(FromUtf8(text));
+        attach(id, std::move(f));
+    }
+
+    // Texts are written as ISO-8859-1 when they fit, else UTF-16 (v2.3) or UTF-8 (v2.4).
+    static void UseLatin1WhenItFits(v2::Frame& f) {
+        if (auto* t = dynamic_cast<v2::TextIdentificationFrame*>(&f))
+            t->setTextEncoding(tl::String::Latin1);
+        else if (auto* c = dynamic_cast<v2::CommentsFrame*>(&f))
+            c->setTextEncoding(tl::String::Latin1);
+        else if (auto* l = dynamic_cast<v2::UnsynchronizedLyricsFrame*>(&f))
+            l->setTextEncoding(tl::String::Latin1);
+        else if (auto* p = dynamic_cast<v2::AttachedPictureFrame*>(&f))
+            p->setTextEncoding(tl::String::Latin1);
+    }
+
+    void renderFrame(v2::Frame& f, std::vector<uint8_t>& out) {
+        UseLatin1WhenItFits(f);
+        FrameHeaderAccess::of(f)->setVersion(static_cast<unsigned>(target_));
+        tl::ByteVector bytes = f.render();
+        out.insert(out.end(), bytes.begin(), bytes.end());
+    }
+
+    // A stored frame rendered again: from ID3v2.2 into ID3v2.3, or out of a v2.4 tag whose
+    // unsynchronisation is undone.
+    void convertStored(Entry& e, const std::string& path, std::vector<uint8_t>& out) {
+        v2::Frame& f = *e.frame;
+        if (auto* unknown = dynamic_cast<v2::UnknownFrame*>(&f)) {
+            // Frames TagLib keeps as bytes: give them a v2.3 header when a v2.2 id has one.
+            const tl::ByteVector fid = f.frameID();
+            std::string id(fid.data(), fid.size());
+            if (img_.version == 2) {
+                static const char* const map[][2] = {{"EQU", "EQUA"},
+                                                     {"RVA", "RVAD"},
+                                                     {"TIM", "TIME"},
+                                                     {"TSI", "TSIZ"},
+                                                     {"TDA", "TDAT"}};
+                std::string to;
+                for (const auto& m : map)
+                    if (id == m[0])
+                        to = m[1];
+                if (to.empty() && id.size() == 4 && id.find('\0') == std::string::npos)
+                    to = id;
+                if (to.empty() || FrameHeaderAccess::of(f)->encryption())
+                    RefuseWrite(path);
+                id = to;
+            } else if (FrameHeaderAccess::of(f)->encryption() || id.size() != 4) {
+                RefuseWrite(path);
+            }
+            tl::ByteVector data = unknown->data();
+            uint8_t h[10] = {};
+            std::memcpy(h, id.data(), 4);
+            uint32_t n = data.size();
+            if (target_ == 3) {
+                h[4] = uint8_t(n >> 24);
+                h[5] = uint8_t(n >> 16);
+                h[6] = uint8_t(n >> 8);
+                h[7] = uint8_t(n);
+            } else {
+                WriteSynchsafe(h + 4, n);
+            }
+            out.insert(out.end(), h, h + 10);
+            out.insert(out.end(), data.begin(), data.end());
+            return;
+        }
+        if (target_ == 3) {
+            // ID3v2.4 ids that TagLib gave ID3v2.2 frames, back to their v2.3 names.
+            tl::ByteVector id = f.frameID();
+            if (id == "TDRC")
+                FrameHeaderAccess::of(f)->setFrameID("TYER");
+            else if (id == "TDOR")
+                FrameHeaderAccess::of(f)->setFrameID("TORY");
+            else if (id == "TIPL")
+                FrameHeaderAccess::of(f)->setFrameID("IPLS");
+        }
+        if (f.frameID().size() != 4)
+            RefuseWrite(path);
+        renderFrame(f, out);
+    }
+
+    const Id3v2Image& img_;
+    int target_;
+    std::vector<Entry> entries_;
+    bool changed_ = false;
+};
+
+std::vector<uint8_t> TagHeader(int version, size_t bodySize) {
+    std::vector<uint8_t> h{'I', 'D', '3', static_cast<uint8_t>(version), 0, 0, 0, 0, 0, 0};
+    WriteSynchsafe(h.data() + 6, static_cast<uint32_t>(bodySize));
+    return h;
+}
+
+void CopyRange(int from, uint64_t fromOffset, int to, uint64_t toOffset, const std::string& path) {
+    std::vector<uint8_t> buf(1 << 20);
+    for (;;) {
+        size_t n = ReadAt(from, buf.data(), buf.size(), static_cast<long long>(fromOffset), path);
+        if (n == 0)
+            break;
+        WriteAllAt(to, buf.data(), n, static_cast<long long>(toOffset), path);
+        fromOffset += n;
+        toOffset += n;
+    }
+}
+
+void SyncFile(int fd, const std::string& path) {
+    if (int err = InjectedFault("fsync", path))
+        throw FileError::fromErrno(err, path);
+    if (::fsync(fd) != 0)
+        throw FileError::fromErrno(errno, path);
+}
+
+} // namespace
+
+// ---- Settings -------------------------------------------------------------------------------
+
+void SetNewId3v2Version(int version) {
+    if (version == 3 || version == 4)
+        g_newVersion.store(version);
+}
+
+int NewId3v2Version() {
+    return g_newVersion.load();
+}
+
+// ---- Reading --------------------------------------------------------------------------------
+
+uint64_t Id3v2TagSize(const uint8_t* head, size_t size) {
+    return Id3v2CompleteSize(head, size);
+}
+
+Id3v2Fields ParseId3v2Fields(const uint8_t* tag, size_t size, bool lyricsAfterAudio) {
+    Id3v2Image img = WalkId3v2Tag(tag, size);
+    if (img.version == 0)
+        return FieldsOf({}, false, lyricsAfterAudio);
+    std::vector<Entry> entries = MakeEntries(img, ReadViewKey);
+    return FieldsOf(entries, true, lyricsAfterAudio);
+}
+
+Id3v2Fields ReadId3v2Fields(const std::string& path, bool withAppendedLyrics) {
+    UniqueFd fd = UniqueFd::openRead(path);
+    uint64_t fileSize = FileSizeOf(fd.get(), path);
+    std::vector<uint8_t> tag = ReadLeadingTag(fd.get(), fileSize, path);
+    bool lyricsAfterAudio = false;
+    if (withAppendedLyrics)
+        lyricsAfterAudio = !ReadAppendedTags(fd.get(), fileSize, path).lyrics.empty();
+    return ParseId3v2Fields(tag.data(), tag.size(), lyricsAfterAudio);
+}
+
+uint64_t PrependedTagSize(const std::string& path) {
+    UniqueFd fd = UniqueFd::openRead(path);
+    uint8_t head[10];
+    size_t n = ReadAt(fd.get(), head, sizeof head, 0, path);
+    uint64_t size = Id3v2CompleteSize(head, n);
+    if (size == 0)
+        return 0;
+    return std::min(size, FileSizeOf(fd.get(), path));
+}
+
+bool HasId3v2Tag(const std::string& path) {
+    UniqueFd fd = UniqueFd::openRead(path);
+    uint8_t head[10];
+    size_t n = ReadAt(fd.get(), head, sizeof head, 0, path);
+    return Id3v2CompleteSize(head, n) != 0;
+}
+
+namespace {
+template <class Fn> void WithTagEntries(const std::string& path, Fn&& fn) {
+    UniqueFd fd = UniqueFd::openRead(path);
+    std::vector<uint8_t> tag = ReadLeadingTag(fd.get(), FileSizeOf(fd.get(), path), path);
+    Id3v2Image img = WalkId3v2Tag(tag.data(), tag.size());
+    std::vector<Entry> entries = MakeEntries(img, nullptr);
+    fn(entries);
+}
+} // namespace
+
+std::string GetLyrics(const std::string& path) {
+    std::string text;
+    WithTagEntries(path, [&](const std::vector<Entry>& entries) {
+        for (const Entry& e : entries) {
+            if (auto* l = dynamic_cast<const v2::UnsynchronizedLyricsFrame*>(e.frame.get())) {
+                text = Utf8(l->text());
+                return;
+            }
+        }
+    });
+    return text;
+}
+
+Id3v2Picture GetPictureOfType(const std::string& path, int pictureType) {
+    Id3v2Picture pic;
+    WithTagEntries(path, [&](const std::vector<Entry>& entries) {
+        for (const Entry& e : entries) {
+            auto* p = dynamic_cast<const v2::AttachedPictureFrame*>(e.frame.get());
+            if (!p || e.key != "APIC" || static_cast<int>(p->type()) != pictureType)
+                continue;
+            pic.found = true;
+            tl::ByteVector data = p->picture();
+            pic.data.assign(data.begin(), data.end());
+            pic.mimeType = Utf8(p->mimeType());
+            pic.description = Utf8(p->description());
+            return;
+        }
+    });
+    return pic;
+}
+
+// ---- Changing -------------------------------------------------------------------------------
+
+Id3v2Changes& Id3v2Changes::setField(Id3v2Field field, const std::string& text,
+                                     CommentRemoval removal) {
+    Change c;
+    c.kind = Kind::setField;
+    c.field = field;
+    c.text = text;
+    c.removal = removal;
+    changes_.push_back(std::move(c));
+    return *this;
+}
+
+Id3v2Changes& Id3v2Changes::addField(Id3v2Field field, const std::string& text) {
+    if (text.empty())
+        return *this;
+    Change c;
+    c.kind = Kind::addField;
+    c.field = field;
+    c.text = text;
+    changes_.push_back(std::move(c));
+    return *this;
+}
+
+Id3v2Changes& Id3v2Changes::removeField(Id3v2Field field, CommentRemoval removal) {
+    Change c;
+    c.kind = Kind::removeField;
+    c.field = field;
+    c.removal = removal;
+    changes_.push_back(std::move(c));
+    return *this;
+}
+
+Id3v2Changes& Id3v2Changes::setLyrics(const std::string& text) {
+    Change c;
+    c.kind = Kind::setLyrics;
+    c.text = text;
+    changes_.push_back(std::move(c));
+    return *this;
+}
+
+Id3v2Changes& Id3v2Changes::removeLyrics() {
+    return setLyrics(std::string());
+}
+
+Id3v2Changes& Id3v2Changes::addPicture(std::vector<uint8_t> data, const std::string& mimeType,
+                                       int pictureType, const std::string& description) {
+    Change c;
+    c.kind = Kind::addPicture;
+    c.data = std::move(data);
+    c.mimeType = mimeType;
+    c.pictureType = pictureType;
+    c.text = description;
+    changes_.push_back(std::move(c));
+    return *this;
+}
+
+Id3v2Changes& Id3v2Changes::removePictures() {
+    Change c;
+    c.kind = Kind::removePictures;
+    changes_.push_back(std::move(c));
+    return *this;
+}
+
+Id3v2Changes& Id3v2Changes::removePictureType(int pictureType) {
+    Change c;
+    c.kind = Kind::removePictureType;
+    c.pictureType = pictureType;
+    changes_.push_back(std::move(c));
+    return *this;
+}
+
+bool ApplyId3v2Changes(const std::string& path, const Id3v2Changes& changes) {
+    if (changes.empty() || !HasMp3Extension(path))
+        return false;
+    UniqueFd fd = UniqueFd::openRead(path);
+    const uint64_t fileSize = FileSizeOf(fd.get(), path);
+    std::vector<uint8_t> tagBytes = ReadLeadingTag(fd.get(), fileSize, path);
+    Id3v2Image img = WalkId3v2Tag(tagBytes.data(), tagBytes.size());
+    if (img.unreadable)
+        RefuseWrite(path);
+
+    const bool hadTag = img.version != 0;
+    const int target = hadTag ? (img.version == 2 ? 3 : img.version) : NewId3v2Version();
+    TagEdit edit(img, target);
+    for (const auto& c : changes.changes())
+        edit.apply(c);
+    if (!edit.changed())
+        return false;
+    if (!hadTag && edit.empty())
+        return false; // nothing to write into a file without a tag
+
+    std::vector<uint8_t> frames = edit.renderFrames(path);
+    // The old tag's space: what the new tag may fill in place (never beyond the file).
+    const uint64_t oldSpace = hadTag ? std::min<uint64_t>(img.completeSize, fileSize) : 0;
+    const bool inPlace = hadTag && 10 + frames.size() <= oldSpace;
+    const size_t bodySize =
+        inPlace ? static_cast<size_t>(oldSpace - 10) : frames.size() + kNewPadding;
+    if (bodySize > kMaxTagBody)
+        throw FileError(causeInvalidFile, EFBIG, path);
+
+    std::vector<uint8_t> tag = TagHeader(target, bodySize);
+    tag.insert(tag.end(), frames.begin(), frames.end());
+    tag.resize(10 + bodySize, 0);
+
+    if (inPlace) {
+        UniqueFd rw = UniqueFd::openReadWrite(path);
+        WriteAllAt(rw.get(), tag.data(), tag.size(), 0, path);
+        SyncFile(rw.get(), path);
+        return true;
+    }
+    AtomicReplace(path, [&](int out) {
+        WriteAllAt(out, tag.data(), tag.size(), 0, path);
+        CopyRange(fd.get(), oldSpace, out, tag.size(), path);
+    });
+    return true;
+}
+
+bool SetId3v2TextField(const std::string& path, Id3v2Field field, const std::string& text,
+                       CommentRemoval removal) {
+    return ApplyId3v2Changes(path, Id3v2Changes().setField(field, text, removal));
+}
+
+bool AddLyrics(const std::string& path, const std::string& text) {
+    return ApplyId3v2Changes(path, Id3v2Changes().setLyrics(text));
+}
+
+bool RemoveLyrics(const std::string& path) {
+    return ApplyId3v2Changes(path, Id3v2Changes().removeLyrics());
+}
+
+bool AddPicture(const std::string& path, const std::vector<uint8_t>& data,
+                const std::string& mimeType, int pictureType, const std::string& description) {
+    return ApplyId3v2Changes(path,
+                             Id3v2Changes().addPicture(data, mimeType, pictureType, description));
+}
+
+bool RemovePictures(const std::string& path) {
+    return ApplyId3v2Changes(path, Id3v2Changes().removePictures());
+}
+
+bool RemovePictureType(const std::string& path, int pictureType) {
+    return ApplyId3v2Changes(path, Id3v2Changes().removePictureType(pictureType));
+}
+
+bool RemoveComments(const std::string& path, CommentRemoval removal) {
+    return ApplyId3v2Changes(path, Id3v2Changes().removeField(Id3v2Field::comment, removal));
+}
+
+std::string PictureMimeType(const std::string& pictureExt) {
+    std::string tail =
+        pictureExt.size() > 3 ? pictureExt.substr(pictureExt.size() - 3) : pictureExt;
+    return "image/" + tail;
+}
+
+// ---- Cutting the leading bytes --------------------------------------------------------------
+
+bool StripLeadingBytes(const std::string& path, uint64_t count) {
+    if (count == 0 || !HasMp3Extension(path))
+        return false;
+    MakeWritable(path);
+    UniqueFd fd = UniqueFd::openRead(path);
+    const uint64_t fileSize = FileSizeOf(fd.get(), path);
+    if (count > fileSize)
+        return false; // a position beyond the end is not where the audio starts
+    AtomicReplace(path, [&](int out) { CopyRange(fd.get(), count, out, 0, path); });
+    return true;
+}
+
+} // namespace tavrin
