@@ -10,6 +10,7 @@
 
 #include "platform/file_error.h"
 #include "platform/file_ops.h"
+#include "tags/id3v2_access.h"
 
 namespace tavrin {
 
@@ -99,18 +100,6 @@ class ByteWindow {
     std::vector<unsigned char> block_;
     long long blockStart_ = -1;
 };
-
-// Size of the ID3v2 tag at the start of the file: header, frames, padding and footer; 0 when
-// the bytes do not start with a valid ID3v2 header.
-long long LeadingTagSize(const unsigned char* b, size_t n) {
-    if (n < 10 || b[0] != 'I' || b[1] != 'D' || b[2] != '3' || b[3] == 0xFF || b[4] == 0xFF)
-        return 0;
-    if ((b[6] | b[7] | b[8] | b[9]) & 0x80)
-        return 0;
-    long long size = (static_cast<long long>(b[6]) << 21) | (b[7] << 14) | (b[8] << 7) | b[9];
-    bool footer = b[3] >= 4 && (b[5] & 0x10);
-    return 10 + size + (footer ? 10 : 0);
-}
 
 } // namespace
 
@@ -329,8 +318,8 @@ void CMpegAudioInfo::Analyze(const std::string& path) {
     } catch (const FileError&) {
         return;
     }
-    long long start =
-        LeadingTagSize(reinterpret_cast<const unsigned char*>(head.data()), head.size());
+    long long start = static_cast<long long>(
+        Id3v2TagSize(reinterpret_cast<const uint8_t*>(head.data()), head.size()));
     AnalyzeBytes(head, size, start, reader);
 }
 

@@ -152,11 +152,10 @@ TEST(MpegAudioInfo, TextsForEveryVersionLayerModeEmphasisAndFlag) {
                             int len = standardFrameLength(h, kbps, sr);
                             std::string junk = "junk";
                             std::string image = junk + frames(h, len, 5);
-                            SCOPED_TRACE(std::string(v.text) + " layer " +
-                                         std::to_string(layer) + " sr " + std::to_string(sr) +
-                                         " mode " + std::to_string(mode) + " emph " +
-                                         std::to_string(emphasis) + " flags " +
-                                         std::to_string(flags));
+                            SCOPED_TRACE(
+                                std::string(v.text) + " layer " + std::to_string(layer) + " sr " +
+                                std::to_string(sr) + " mode " + std::to_string(mode) + " emph " +
+                                std::to_string(emphasis) + " flags " + std::to_string(flags));
                             CMpegAudioInfo info;
                             info.AnalyzeBytes(image, image.size(), 0, {});
                             ASSERT_EQ(info.headerPosition(), 4);
@@ -194,15 +193,15 @@ TEST(MpegAudioInfo, FrameLengthsOfKnownFrames) {
         return h;
     };
     const Case cases[] = {
-        {mk(1, 3, 9, 0, 0), 417},  // MPEG 1 Layer III 128 kbps 44100 Hz
-        {mk(1, 3, 9, 0, 1), 418},  // padded
-        {mk(2, 3, 8, 0, 1), 209},  // MPEG 2 Layer III 64 kbps 22050 Hz, padded
-        {mk(2, 3, 1, 0, 1), 27},   // MPEG 2 Layer III 8 kbps 22050 Hz, padded: 26 + 1
-        {mk(2, 2, 8, 0, 0), 417},  // MPEG 2 Layer II 64 kbps 22050 Hz: 1152 samples
-        {mk(25, 3, 1, 2, 0), 72},  // MPEG 2.5 Layer III 8 kbps 8000 Hz
-        {mk(1, 1, 1, 0, 0), 32},   // MPEG 1 Layer I 32 kbps 44100 Hz: 8 slots of 4 bytes
-        {mk(1, 1, 1, 0, 1), 36},   // padded by one slot
-        {mk(2, 1, 1, 0, 0), 68},   // MPEG 2 Layer I 32 kbps 22050 Hz: 17 slots
+        {mk(1, 3, 9, 0, 0), 417},    // MPEG 1 Layer III 128 kbps 44100 Hz
+        {mk(1, 3, 9, 0, 1), 418},    // padded
+        {mk(2, 3, 8, 0, 1), 209},    // MPEG 2 Layer III 64 kbps 22050 Hz, padded
+        {mk(2, 3, 1, 0, 1), 27},     // MPEG 2 Layer III 8 kbps 22050 Hz, padded: 26 + 1
+        {mk(2, 2, 8, 0, 0), 417},    // MPEG 2 Layer II 64 kbps 22050 Hz: 1152 samples
+        {mk(25, 3, 1, 2, 0), 72},    // MPEG 2.5 Layer III 8 kbps 8000 Hz
+        {mk(1, 1, 1, 0, 0), 32},     // MPEG 1 Layer I 32 kbps 44100 Hz: 8 slots of 4 bytes
+        {mk(1, 1, 1, 0, 1), 36},     // padded by one slot
+        {mk(2, 1, 1, 0, 0), 68},     // MPEG 2 Layer I 32 kbps 22050 Hz: 17 slots
         {mk(25, 2, 14, 2, 1), 2881}, // the longest frame there is
     };
     for (const Case& c : cases) {
@@ -218,13 +217,13 @@ TEST(MpegAudioInfo, RefusesReservedAndForbiddenCodes) {
     CMpegAudioInfo info;
     ASSERT_TRUE(info.IsValidHeader(good.value()));
     const uint32_t bad[] = {
-        good.value() & ~0x00200000u,              // one sync bit missing
+        good.value() & ~0x00200000u,                 // one sync bit missing
         (good.value() & ~0x00180000u) | 0x00080000u, // version 01
-        good.value() & ~0x00060000u,              // layer 00
-        good.value() & ~0x0000F000u,              // free bitrate
-        good.value() | 0x0000F000u,               // bad bitrate
-        good.value() | 0x00000C00u,               // sampling index 3
-        (good.value() & ~3u) | 2u,                // emphasis 10
+        good.value() & ~0x00060000u,                 // layer 00
+        good.value() & ~0x0000F000u,                 // free bitrate
+        good.value() | 0x0000F000u,                  // bad bitrate
+        good.value() | 0x00000C00u,                  // sampling index 3
+        (good.value() & ~3u) | 2u,                   // emphasis 10
     };
     for (uint32_t h : bad) {
         EXPECT_FALSE(info.IsValidHeader(h)) << std::hex << h;
@@ -328,14 +327,14 @@ TEST(MpegAudioInfo, XingHeaderGivesAverageBitrateFramesAndLength) {
         int samples;
         int sr;
     };
-    Hdr m1;                // MPEG 1 Layer III 128 kbps 44100 Hz stereo
-    Hdr m1mono = m1;       // mono: 17 bytes of side information
+    Hdr m1;          // MPEG 1 Layer III 128 kbps 44100 Hz stereo
+    Hdr m1mono = m1; // mono: 17 bytes of side information
     m1mono.mode = 3;
-    Hdr m2;                // MPEG 2 Layer III 64 kbps 22050 Hz joint stereo
+    Hdr m2; // MPEG 2 Layer III 64 kbps 22050 Hz joint stereo
     m2.version = 2;
     m2.bitrateIndex = 8;
     m2.mode = 1;
-    Hdr m25mono = m2;      // MPEG 2.5 mono: 9 bytes
+    Hdr m25mono = m2; // MPEG 2.5 mono: 9 bytes
     m25mono.version = 25;
     m25mono.mode = 3;
     const Case cases[] = {
@@ -455,7 +454,7 @@ TEST(MpegAudioInfo, ReadErrorMeansNoHeader) {
 }
 
 class MpegFileTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         dir_ = fs::temp_directory_path() /
                ("tavrin_mpeg_" + std::to_string(::getpid()) + "_" +

@@ -42,7 +42,7 @@ bool haveTools() {
 }
 
 class MpegInterop : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         if (!haveTools())
             GTEST_SKIP() << "lame or python3-mutagen not installed";
@@ -92,8 +92,8 @@ print(i.sample_rate, i.mode, i.version, i.layer, vbr, i.length)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::string mp3 = (dir_ / (std::string(c.name) + ".mp3")).string();
-        std::string cmd = std::string("lame --quiet -r -s 44.1 --bitwidth 16 ") + c.options +
-                          " '" + raw_ + "' '" + mp3 + "'";
+        std::string cmd = std::string("lame --quiet -r -s 44.1 --bitwidth 16 ") + c.options + " '" +
+                          raw_ + "' '" + mp3 + "' 2>/dev/null";
         ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
         std::istringstream probe(run(python() + " '" + scriptPath + "' '" + mp3 + "'"));
         int rate = 0, mode = -1, layer = 0, vbr = -1;

@@ -1,0 +1,343 @@
+#include "catalogue/folder_scan.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "mpeg/mpeg_audio_info.h"
+#include "platform/file_error.h"
+#include "platform/file_ops.h"
+#include "tags/appended_tags.h"
+#include "tags/id3v1_file.h"
+#include "tags/id3v2_access.h"
+
+namespace tavrin {
+
+namespace {
+
+// Bytes read from the start of each file: the ID3v2 tag (when it is not larger) and the
+// first frames. A larger tag is read completely with one more read.
+constexpr size_t kHeadSize = 64 * 1024;
+// Bytes read from the end of each file: the ID3v1 trailer and the usual appended tags. A
+// larger appended tag is read with one more read.
+constexpr size_t kTailSize = 4 * 1024;
+
+std::string joinPath(const std::string& folder, const char* name) {
+    if (!folder.empty() && folder.back() == '/')
+        return folder + name;
+    return folder + "/" + name;
+}
+
+// What a directory entry is for the scan.
+enum class EntryKind {
+    skip,      // ".", "..", a symbolic link to a folder (never followed: no loops)
+    folder,    // a real folder: entered when recursing
+    file,      // a regular file, or a symbolic link to one
+    otherFile, // a FIFO, socket, device or dangling link: listed when named *.mp3, never opened
+};
+
+EntryKind kindOf(const std::string& path, const struct dirent* e) {
+    std::string_view name = e->d_name;
+    if (name == "." || name == "..")
+        return EntryKind::skip;
+    unsigned char type = e->d_type;
+    if (type == DT_UNKNOWN) {
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0)
+            return EntryKind::otherFile;
+        type = S_ISDIR(st.st_mode)   ? DT_DIR
+               : S_ISREG(st.st_mode) ? DT_REG
+               : S_ISLNK(st.st_mode) ? DT_LNK
+                                     : DT_FIFO;
+    }
+    switch (type) {
+    case DT_DIR:
+        return EntryKind::folder;
+    case DT_REG:
+        return EntryKind::file;
+    case DT_LNK: {
+        struct stat st {};
+        if (::stat(path.c_str(), &st) != 0)
+            return EntryKind::otherFile; // dangling: listed with its error
+        if (S_ISDIR(st.st_mode))
+            return EntryKind::skip;
+        return S_ISREG(st.st_mode) ? EntryKind::file : EntryKind::otherFile;
+    }
+    default:
+        return EntryKind::otherFile;
+    }
+}
+
+struct DirCloser {
+    void operator()(DIR* d) const { ::closedir(d); }
+};
+using DirHandle = std::unique_ptr<DIR, DirCloser>;
+
+DirHandle openFolder(const std::string& folder) {
+    return DirHandle(::opendir(folder.c_str()));
+}
+
+int countIn(const std::string& folder, bool recurse) {
+    DirHandle dir = openFolder(folder);
+    if (!dir)
+        return 0;
+    int n = 0;
+    while (const struct dirent* e = ::readdir(dir.get())) {
+        std::string path = joinPath(folder, e->d_name);
+        switch (kindOf(path, e)) {
+        case EntryKind::folder:
+            if (recurse)
+                n += countIn(path, recurse);
+            break;
+        case EntryKind::file:
+        case EntryKind::otherFile:
+            if (HasMp3Extension(path))
+                ++n;
+            break;
+        case EntryKind::skip:
+            break;
+        }
+    }
+    return n;
+}
+
+void setNoV2Tag(Id3v2Fields& v2) {
+    v2.title.clear();
+    v2.artist.clear();
+    v2.album.clear();
+    v2.year.clear();
+    v2.comment.clear();
+    v2.track.clear();
+    v2.genre.clear();
+    v2.noLyrics = 1;
+    v2.noPicture = 1;
+    v2.noTag = 1;
+}
+
+// Copies the read fields into a record, keeping its catalogue index.
+void assignV1(Id3v1Fields& to, const Id3v1Fields& from) {
+    int index = to.index;
+    to = from;
+    to.index = index;
+}
+void assignV2(Id3v2Fields& to, const Id3v2Fields& from) {
+    int index = to.index;
+    to = from;
+    to.index = index;
+}
+
+// Reads `size` bytes at `offset` completely (short only at the end of the file).
+std::string readBytes(int fd, size_t size, long long offset, const std::string& path) {
+    std::string buf(size, '\0');
+    size_t got = 0;
+    while (got < size) {
+        size_t n =
+            ReadAt(fd, buf.data() + got, size - got, offset + static_cast<long long>(got), path);
+        if (n == 0)
+            break;
+        got += n;
+    }
+    buf.resize(got);
+    return buf;
+}
+
+const uint8_t* bytesOf(const std::string& s) {
+    return reinterpret_cast<const uint8_t*>(s.data());
+}
+
+struct ScanState {
+    TrackCatalogue& cat;
+    bool recurse;
+    const ScanHooks& hooks;
+    ProgressSink& progress;
+};
+
+// The filling pass over one folder; false when the folder could not be read.
+bool scanIn(ScanState& s, const std::string& folder) {
+    DirHandle dir = openFolder(folder);
+    if (!dir)
+        return false;
+    while (const struct dirent* e = ::readdir(dir.get())) {
+        if (s.hooks.perEntry)
+            s.hooks.perEntry();
+        if (s.hooks.stopRequested && *s.hooks.stopRequested)
+            break;
+        std::string path = joinPath(folder, e->d_name);
+        EntryKind kind = kindOf(path, e);
+        if (kind == EntryKind::folder) {
+            if (s.recurse)
+                scanIn(s, path);
+            continue;
+        }
+        if (kind == EntryKind::skip || !HasMp3Extension(path))
+            continue;
+        // The catalogue was sized by the counting pass; files that appeared since are left
+        // out rather than written beyond it.
+        int i = s.cat.count;
+        if (i >= s.cat.countedFiles || i >= static_cast<int>(s.cat.refs.size()))
+            continue;
+        FileRef ref;
+        FileState state;
+        Id3v1Fields v1;
+        Id3v2Fields v2;
+        MpegFields mpeg;
+        ReadTrackFile(path, ref, state, v1, v2, mpeg);
+        s.cat.setEntry(i, ref, state, v1, v2, mpeg);
+        s.cat.count = i + 1;
+        s.progress.stepProgress();
+    }
+    s.progress.setStatusText("Status: " + std::to_string(s.cat.count) + " Files");
+    return true;
+}
+
+} // namespace
+
+int CountFiles(const std::string& folder, bool recurse) {
+    return countIn(folder, recurse);
+}
+
+void ScanFolder(TrackCatalogue& cat, const std::string& folder, bool recurse,
+                const ScanHooks& hooks, ProgressSink& progress) {
+    ScanState s{cat, recurse, hooks, progress};
+    scanIn(s, folder);
+}
+
+void LoadFolder(TrackCatalogue& cat, const std::string& folder, bool recurse,
+                const ScanHooks& hooks, ProgressSink& progress) {
+    cat.count = 0;
+    cat.countedFiles = 0;
+    cat.countedFiles = CountFiles(folder, recurse);
+    progress.beginProgress(cat.countedFiles, "Reading");
+    cat.resize(0);
+    cat.resize(cat.countedFiles);
+    ScanFolder(cat, folder, recurse, hooks, progress);
+    cat.resize(cat.count);
+    cat.link();
+}
+
+void ReadTrackFile(const std::string& path, FileRef& ref, FileState& state, Id3v1Fields& v1,
+                   Id3v2Fields& v2, MpegFields& mpeg) {
+    state.osError = 0;
+    state.fileError = 0;
+    size_t slash = path.rfind('/');
+    ref.name = slash == std::string::npos ? path : path.substr(slash + 1);
+    ref.path = path;
+    CId3v1File::SetNoTagDefaults(v1);
+    setNoV2Tag(v2);
+
+    // One open for the whole file. When it fails, every reader fails: the ID3v1 reader's
+    // failure gives the cause, the ID3v2 reader's the system's error code.
+    UniqueFd fd;
+    long long size = 0;
+    try {
+        fd = UniqueFd::openRead(path);
+        struct stat st {};
+        if (::fstat(fd.get(), &st) != 0)
+            throw FileError::fromErrno(errno, path);
+        size = st.st_size;
+    } catch (const FileError& e) {
+        struct stat st {};
+        if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+            size = st.st_size;
+        mpeg = CMpegAudioInfo::NoHeaderFields(size);
+        state.fileError = e.cause();
+        state.osError = e.osErrno();
+        return;
+    }
+
+    // The head: the ID3v2 tag and the first frames.
+    std::string head;
+    bool headRead = false;
+    uint64_t tagSize = 0;
+    try {
+        head =
+            readBytes(fd.get(), static_cast<size_t>(std::min<long long>(size, kHeadSize)), 0, path);
+        tagSize = Id3v2TagSize(bytesOf(head), head.size());
+        if (tagSize > head.size() && static_cast<long long>(head.size()) < size) {
+            // A tag larger than the head: read the rest of it (never beyond the file) and
+            // the first frames behind it.
+            long long want = std::min<long long>(size, static_cast<long long>(tagSize) +
+                                                           static_cast<long long>(kHeadSize));
+            head += readBytes(fd.get(), static_cast<size_t>(want) - head.size(),
+                              static_cast<long long>(head.size()), path);
+        }
+        headRead = true;
+    } catch (const FileError& e) {
+        state.osError = e.osErrno() ? e.osErrno() : EIO;
+    }
+
+    // The tail: the ID3v1 trailer and the tags appended after the audio.
+    AppendedTags appended;
+    try {
+        size_t tailSize = static_cast<size_t>(std::min<long long>(size, kTailSize));
+        std::string tail;
+        auto readTail = [&](size_t n) {
+            if (headRead && static_cast<long long>(head.size()) == size)
+                tail = head.substr(head.size() - n); // the whole file is in memory
+            else
+                tail = readBytes(fd.get(), n, size - static_cast<long long>(n), path);
+        };
+        readTail(tailSize);
+        size_t needMore = 0;
+        appended =
+            ParseAppendedTags(bytesOf(tail), tail.size(), static_cast<uint64_t>(size), &needMore);
+        if (needMore > tail.size()) {
+            readTail(static_cast<size_t>(std::min<long long>(size, needMore)));
+            appended =
+                ParseAppendedTags(bytesOf(tail), tail.size(), static_cast<uint64_t>(size), nullptr);
+        }
+        assignV1(v1, CId3v1File::ParseTag(bytesOf(tail), tail.size()));
+    } catch (const FileError& e) {
+        CId3v1File::SetNoTagDefaults(v1);
+        state.fileError = e.cause();
+    }
+
+    if (headRead) {
+        assignV2(v2, ParseId3v2Fields(bytesOf(head), head.size(), !appended.lyrics.empty()));
+        CMpegAudioInfo info;
+        int raw = fd.get();
+        info.AnalyzeBytes(head, size, static_cast<long long>(tagSize),
+                          [raw, &path](void* data, size_t n, long long off) {
+                              return ReadAt(raw, data, n, off, path);
+                          });
+        mpeg = info.FormatFields();
+    } else {
+        mpeg = CMpegAudioInfo::NoHeaderFields(size);
+    }
+}
+
+void RefreshRow(TrackCatalogue& cat, ListId list, int row) {
+    const std::string path = cat.refOfRow(list, row).path;
+    if (list == ListId::v1) {
+        Id3v1Fields read = CId3v1File::ReadTag(path);
+        assignV1(cat.v1Record(row), read);
+    } else {
+        Id3v2Fields read = ReadId3v2Fields(path, false);
+        assignV2(cat.v2Record(row), read);
+    }
+    CMpegAudioInfo info;
+    info.Analyze(path);
+    MpegFields texts = info.FormatFields();
+    MpegFields& mp = cat.mpegOfRow(list, row);
+    mp.fileSize = texts.fileSize;
+    mp.headerPosition = texts.headerPosition;
+    mp.length = texts.length;
+}
+
+int FindRowByPath(const TrackCatalogue& cat, ListId list, const std::string& path) {
+    const std::vector<int>& rows = cat.rows(list);
+    for (size_t r = 0; r < rows.size(); ++r) {
+        int i = rows[r];
+        if (i >= 0 && i < static_cast<int>(cat.refs.size()) && cat.refs[i].path == path)
+            return static_cast<int>(r);
+    }
+    return -1;
+}
+
+} // namespace tavrin
