@@ -1,6 +1,11 @@
 // The trailer bytes each writer leaves, and what the reader makes of given bytes.
+#include <algorithm>
+#include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "id3v1_test_files.h"
 #include "support/fault_injection.h"

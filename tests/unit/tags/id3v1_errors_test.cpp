@@ -1,9 +1,14 @@
 // Failures of the ID3v1 codec: each raises FileError with its cause and leaves the file as it
 // was; names failing the .mp3 rule are never touched; writes make read-only files writable.
 #include <cerrno>
+#include <csignal>
+#include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
+#include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <vector>
 
 #include "id3v1_test_files.h"
 #include "platform/file_error.h"
@@ -175,6 +180,26 @@ TEST(Id3v1Errors, EveryStepThatWritesIsReached) {
     }
     run([](auto& p) { CId3v1File::CreateTagIfMissing(p); }, Audio(500));
     EXPECT_TRUE(has("write"));
+}
+
+TEST(Id3v1Errors, AppendCutShortKeepsTheOldLength) {
+    // A file-size limit in the middle of the new trailer stands for a disk that fills up
+    // while it is appended: part of it is written, then the write fails.
+    TempDir dir;
+    const std::string path = dir.file("a.mp3");
+    const Bytes content = Audio(1000);
+    WriteFileBytes(path, content);
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = saved;
+    limit.rlim_cur = content.size() + 64;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+    int cause = CauseOf([](auto& p) { CId3v1File::CreateTagIfMissing(p); }, path);
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_NE(cause, -1);
+    EXPECT_EQ(ReadFileBytes(path), content);
 }
 
 TEST(Id3v1Errors, WritesMakeReadOnlyFilesWritable) {

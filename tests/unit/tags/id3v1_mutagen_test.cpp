@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <map>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "id3v1_test_files.h"
 #include "support/mutagen.h"

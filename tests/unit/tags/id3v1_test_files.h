@@ -1,6 +1,7 @@
 #pragma once
 // Helpers of the ID3v1 tests beside tests/support: audio-like bytes whose every byte is
 // non-zero (so a stray write of zeros shows), and a guard that puts the code page back.
+#include <cstdint>
 #include <string>
 
 #include "platform/codepage.h"
