@@ -1,0 +1,36 @@
+#pragma once
+// The About dialog and the command that opens the maker's web page.
+#include <QDialog>
+#include <QString>
+
+class QLabel;
+
+namespace tavrin {
+
+class CStaticLink;
+
+class CAboutDlg : public QDialog {
+    Q_OBJECT
+  public:
+    // `makerUrl` is the address of the maker's page (setting [About] MakerUrl).
+    explicit CAboutDlg(const QString& makerUrl, QWidget* parent = nullptr);
+
+    CStaticLink* addressLink() const { return address_; }
+    QLabel* noticeLabel() const { return notice_; }
+
+    // The notice line shown above the address.
+    static QString noticeText();
+
+  private:
+    QLabel* notice_ = nullptr;
+    CStaticLink* address_ = nullptr;
+};
+
+// Opens the About dialog modally.
+void ShowAboutDialog(const QString& makerUrl, QWidget* parent);
+
+// Opens the maker's web page in the browser (button "Kelvane", menu "&Create Directory").
+// A failure shows nothing.
+void openMakerPage(const QString& makerUrl);
+
+} // namespace tavrin
