@@ -376,7 +376,8 @@ TEST_F(FolderScan, RefreshRowRereadsTheFileOfTheRow) {
     EXPECT_EQ(cat.v1Record(index).title, "New v1");
     EXPECT_EQ(cat.v1Record(index).track, "2");
     EXPECT_EQ(cat.v1Record(index).index, cat.indexOfRow(ListId::v1, index));
-    EXPECT_EQ(cat.mpegOfRow(ListId::v1, index).fileSize, std::to_string(changed.size()) + " bytes");
+    EXPECT_EQ(cat.mpegOfRow(ListId::v1, index).fileSize,
+              CMpegAudioInfo::FormatFileSize(static_cast<long long>(changed.size())));
 
     int v2row = FindRowByPath(cat, ListId::v2, a);
     RefreshRow(cat, ListId::v2, v2row);
