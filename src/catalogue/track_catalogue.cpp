@@ -125,18 +125,14 @@ void TrackCatalogue::resize(int n) {
     v1Tags.resize(size);
     v2Tags.resize(size);
     mpeg.resize(size);
-    v1Rows.resize(size, -1);
-    v2Rows.resize(size, -1);
-    // Rows referring to entries that no longer exist are dropped.
-    auto outside = [size](int i) { return i < 0 || static_cast<size_t>(i) >= size; };
-    v1Rows.erase(
-        std::remove_if(v1Rows.begin(), v1Rows.end(), [&](int i) { return i >= 0 && outside(i); }),
-        v1Rows.end());
-    v2Rows.erase(
-        std::remove_if(v2Rows.begin(), v2Rows.end(), [&](int i) { return i >= 0 && outside(i); }),
-        v2Rows.end());
-    v1Rows.resize(size, -1);
-    v2Rows.resize(size, -1);
+    // New rows reference nothing until link(); a row whose entry is gone references nothing.
+    for (std::vector<int>* order : {&v1Rows, &v2Rows}) {
+        order->resize(size, -1);
+        for (int& index : *order) {
+            if (index >= 0 && static_cast<size_t>(index) >= size)
+                index = -1;
+        }
+    }
     count = std::min(count, static_cast<int>(size));
 }
 
