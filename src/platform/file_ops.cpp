@@ -270,6 +270,18 @@ class TempFile {
     bool kept_ = false;
 };
 
+// Gives a new file the mode of the file it stands for. A file system that keeps no modes (FAT
+// on a music player) refuses with EPERM or EOPNOTSUPP: every file there has the mount's mode, so
+// that is no failure.
+void setMode(int fd, mode_t mode, const std::string& path) {
+    int err = InjectedFault("chmod", path);
+    if (err == 0 && ::fchmod(fd, mode) != 0)
+        err = errno;
+    if (err == 0 || err == EPERM || err == ENOTSUP || err == EOPNOTSUPP)
+        return;
+    throw FileError::fromErrno(err, path);
+}
+
 mode_t currentUmask() {
     mode_t mask = ::umask(022);
     ::umask(mask);
@@ -335,9 +347,7 @@ void moveAcrossFileSystems(const std::string& from, const std::string& to) {
         // Not permitted for an ordinary user when the source belongs to someone else: the
         // copy then belongs to the user who moves it.
     }
-    checkFault("chmod", to);
-    if (::fchmod(tmp.fd(), st.st_mode & 07777) != 0)
-        throw FileError::fromErrno(errno, to);
+    setMode(tmp.fd(), st.st_mode & 07777, to);
     checkFault("utimens", to);
     timespec ts[2] = {st.st_atim, st.st_mtim};
     if (::futimens(tmp.fd(), ts) != 0)
@@ -416,9 +426,7 @@ void AtomicReplace(const std::string& target, const std::function<void(int fd)>&
         }
     }
     mode_t mode = exists ? (st.st_mode & 07777) : (0666 & ~currentUmask());
-    checkFault("chmod", target);
-    if (::fchmod(tmp.fd(), mode) != 0)
-        throw FileError::fromErrno(errno, target);
+    setMode(tmp.fd(), mode, target);
     fsyncChecked(tmp.fd(), target);
     tmp.close();
     checkFault("rename", target);

@@ -377,8 +377,10 @@ TEST_F(FileOps, AtomicReplaceFailureLeavesTheTargetAsItWas) {
         int cause;
     };
     const Case cases[] = {
-        {"mkstemp", EACCES, causeAccessDenied},   {"write", ENOSPC, causeDiskFull},
-        {"chmod", EPERM, causeAccessDenied},      {"fsync", EIO, causeHardIO},
+        {"mkstemp", EACCES, causeAccessDenied},
+        {"write", ENOSPC, causeDiskFull},
+        {"chmod", EIO, causeHardIO},
+        {"fsync", EIO, causeHardIO},
         {"rename", EBUSY, causeSharingViolation},
     };
     for (const auto& c : cases) {
@@ -404,6 +406,18 @@ TEST_F(FileOps, AtomicReplaceFailureLeavesTheTargetAsItWas) {
                                }),
                  FileError);
     EXPECT_EQ(ReadFileBytes(f), old);
+    EXPECT_EQ(ListFolder(dir.path()), std::vector<std::string>{"a.mp3"});
+}
+
+TEST_F(FileOps, AtomicReplaceOnAFileSystemWithoutModes) {
+    // FAT refuses a change of mode with EPERM: the replacement still happens.
+    std::string f = dir.file("a.mp3");
+    WriteFileText(f, "old");
+    for (int err : {EPERM, EOPNOTSUPP}) {
+        ScopedFault fault(FailStep("chmod", err));
+        AtomicReplace(f, [&](int fd) { writeText(fd, "new " + std::to_string(err), f); });
+        EXPECT_EQ(ReadFileText(f), "new " + std::to_string(err));
+    }
     EXPECT_EQ(ListFolder(dir.path()), std::vector<std::string>{"a.mp3"});
 }
 
