@@ -307,7 +307,7 @@ int renameNoReplace(const std::string& from, const std::string& to) {
         return 0;
     }
     err = errno;
-    if (err != EPERM && err != ENOTSUP && err != EOPNOTSUPP && err != EMLINK)
+    if (err != EPERM && err != ENOTSUP && err != EOPNOTSUPP && err != EMLINK && err != ENOSYS)
         return err;
     // No hard links either: look, then rename.
     struct stat st {};
