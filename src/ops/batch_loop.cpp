@@ -1,6 +1,8 @@
 #include "ops/batch_loop.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <new>
 
 #include "catalogue/folder_scan.h"
 #include "platform/file_error.h"
@@ -34,13 +36,17 @@ std::string RowPath(const TrackCatalogue& cat, ListId list, int row) {
     return cat.refs[size_t(cat.indexOfRow(list, row))].path;
 }
 
-bool RunBatch(BatchContext& ctx, ListId list, const std::vector<int>& rows,
+bool RunBatch(BatchContext& ctx, ListId list, const std::vector<int>& selectedRows,
               const std::string& label, const PerFileStep& perFile, const BatchOptions& options) {
     if (ctx.ready && !*ctx.ready)
         return false;
     ReadyGuard guard(ctx.ready);
     TrackCatalogue& cat = ctx.cat;
     const ListId other = OtherList(list);
+    // The selection in list order, each row once.
+    std::vector<int> rows = selectedRows;
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
 
     ctx.progress.beginProgress(int(rows.size()), label);
     if (rows.empty()) {
@@ -73,6 +79,9 @@ bool RunBatch(BatchContext& ctx, ListId list, const std::vector<int>& rows,
             state.fileError = e.cause() != causeNone ? e.cause() : causeGeneric;
         } catch (const std::system_error& e) {
             state.osError = e.code().value() != 0 ? e.code().value() : EIO;
+        } catch (const std::bad_alloc&) {
+            // A file too big for memory (a huge tag or picture) fails alone.
+            state.osError = ENOMEM;
         }
         cat.setRowState(list, row, state);
     }

@@ -44,13 +44,16 @@ inline std::system_error OsFailure(int err) {
 
 using PerFileStep = std::function<void(BatchItem&)>;
 
-// Runs the batch over `rows` (the selected rows of `list`, in list order):
+// Runs the batch over `rows` (the selected rows of `list`; walked in list order, each once):
 //  - does nothing and returns false while *ready is false; clears it while running;
 //  - beginProgress(rows.size(), label); no rows: the message "No items were selected!\n";
 //  - per row: a fresh FileState, the step, RefreshRow of the row and of the same file's row
 //    in the other list (`list` first), stepProgress();
 //  - a FileError stores its cause in the row's state (fileError); a std::system_error its
-//    code (osError); the row then gets no refresh and no progress step and the loop goes on.
+//    code (osError), running out of memory ENOMEM; the row then gets no refresh and no
+//    progress step and the loop goes on;
+//  - with preserveTimes (and options.restoreTimes) the modification time read before the
+//    step is put back after a step that succeeded.
 // Returns true when the batch ran (even when files failed).
 bool RunBatch(BatchContext& ctx, ListId list, const std::vector<int>& rows,
               const std::string& label, const PerFileStep& perFile,

@@ -1,0 +1,169 @@
+#include "ops/copy_sync.h"
+
+#include <climits>
+
+#include "platform/file_ops.h"
+#include "tags/id3v1_file.h"
+#include "tags/id3v2_access.h"
+
+namespace tavrin {
+
+namespace {
+
+bool isSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+// The seven texts of a tag record.
+template <class Record> const std::string& textOf(const Record& r, TagField field) {
+    switch (field) {
+    case TagField::title:
+        return r.title;
+    case TagField::artist:
+        return r.artist;
+    case TagField::album:
+        return r.album;
+    case TagField::year:
+        return r.year;
+    case TagField::comment:
+        return r.comment;
+    case TagField::genre:
+        return r.genre;
+    case TagField::track:
+        return r.track;
+    }
+    return r.title;
+}
+
+// Writes one text field of the trailer (title to comment).
+void writeV1Text(const std::string& path, TagField field, const std::string& text) {
+    switch (field) {
+    case TagField::title:
+        CId3v1File::WriteTitle(path, text);
+        break;
+    case TagField::artist:
+        CId3v1File::WriteArtist(path, text);
+        break;
+    case TagField::album:
+        CId3v1File::WriteAlbum(path, text);
+        break;
+    case TagField::year:
+        CId3v1File::WriteYear(path, text);
+        break;
+    case TagField::comment:
+        CId3v1File::WriteComment(path, text);
+        break;
+    case TagField::genre:
+        CId3v1File::WriteGenre(path, CId3v1File::GenreNumber(text));
+        break;
+    case TagField::track:
+        CId3v1File::WriteTrack(path, LeadingInteger(text));
+        break;
+    }
+}
+
+constexpr std::array<TagField, 5> kTextFields = {TagField::title, TagField::artist, TagField::album,
+                                                 TagField::year, TagField::comment};
+
+} // namespace
+
+int LeadingInteger(std::string_view text) {
+    size_t i = 0;
+    while (i < text.size() && isSpace(text[i]))
+        ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+        negative = text[i] == '-';
+        ++i;
+    }
+    long long value = 0;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
+        if (value <= INT_MAX)
+            value = value * 10 + (text[i] - '0');
+        ++i;
+    }
+    if (negative)
+        value = -value;
+    if (value > INT_MAX)
+        return INT_MAX;
+    if (value < INT_MIN)
+        return INT_MIN;
+    return static_cast<int>(value);
+}
+
+void CopyTagsOfFile(const TrackCatalogue& cat, CopyDirection direction, int index,
+                    const std::string& path, FieldSet fields) {
+    MakeWritable(path);
+    if (direction == CopyDirection::v1ToV2) {
+        const Id3v1Fields& source = cat.v1Tags[size_t(index)];
+        Id3v2Changes changes;
+        for (TagField field : kCopyFieldOrder) {
+            if (!fields.has(field))
+                continue;
+            const std::string& text = textOf(source, field);
+            if (text.empty())
+                changes.removeField(ToId3v2Field(field), CommentRemoval::all);
+            else
+                changes.setField(ToId3v2Field(field), text, CommentRemoval::emptyDescription);
+        }
+        ApplyId3v2Changes(path, changes);
+        return;
+    }
+    const Id3v2Fields& source = cat.v2Tags[size_t(index)];
+    CId3v1File::CreateTagIfMissing(path);
+    for (TagField field : kCopyFieldOrder) {
+        if (fields.has(field))
+            writeV1Text(path, field, textOf(source, field));
+    }
+}
+
+bool CopyTags(BatchContext& ctx, ListId list, const std::vector<int>& rows, CopyDirection direction,
+              FieldSet fields) {
+    TrackCatalogue& cat = ctx.cat;
+    return RunBatch(ctx, list, rows, "Copied Tags", [&](BatchItem& item) {
+        CopyTagsOfFile(cat, direction, cat.indexOfRow(list, item.row), item.path, fields);
+    });
+}
+
+void SyncTagsOfFile(const TrackCatalogue& cat, int index, const std::string& path) {
+    // Copies: the records are the texts the lists showed before the file changes.
+    const Id3v1Fields v1 = cat.v1Tags[size_t(index)];
+    const Id3v2Fields v2 = cat.v2Tags[size_t(index)];
+    MakeWritable(path);
+    CId3v1File::CreateTagIfMissing(path);
+    Id3v2Changes changes;
+
+    for (TagField field : kTextFields) {
+        const std::string& a = textOf(v1, field);
+        const std::string& b = textOf(v2, field);
+        if (!a.empty() && b.empty())
+            changes.setField(ToId3v2Field(field), a, CommentRemoval::emptyDescription);
+        else if (a.empty() && !b.empty())
+            writeV1Text(path, field, b);
+    }
+
+    // The genre "Other" is what an empty or new trailer reads as: it counts as no genre.
+    if (v1.genre == "Other" && v2.genre != "Other")
+        CId3v1File::WriteGenre(path, CId3v1File::GenreNumber(v2.genre));
+    else if (v1.genre != "Other" && (v2.genre == "Other" || v2.genre.empty()))
+        changes.setField(Id3v2Field::genre, v1.genre);
+
+    const int a = LeadingInteger(v1.track);
+    const int b = LeadingInteger(v2.track);
+    if (a == 0 && b != 0)
+        CId3v1File::WriteTrack(path, b);
+    else if (a != 0 && b == 0)
+        changes.setField(Id3v2Field::track, v1.track);
+
+    if (!changes.empty())
+        ApplyId3v2Changes(path, changes);
+}
+
+bool SyncTags(BatchContext& ctx, ListId list, const std::vector<int>& rows) {
+    TrackCatalogue& cat = ctx.cat;
+    return RunBatch(ctx, list, rows, "Synchronized Tags", [&](BatchItem& item) {
+        SyncTagsOfFile(cat, cat.indexOfRow(list, item.row), item.path);
+    });
+}
+
+} // namespace tavrin

@@ -1,0 +1,83 @@
+#include "ops/file_commands.h"
+
+#include <climits>
+#include <limits.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <unordered_set>
+
+#include "ops/custom_format_ops.h" // SetFilePath
+#include "platform/file_error.h"
+#include "platform/file_ops.h"
+
+namespace tavrin {
+
+int CheckNewFileName(const std::string& name) {
+    if (name.empty() || name == "." || name == "..")
+        return EINVAL;
+    if (name.find('/') != std::string::npos || name.find('\0') != std::string::npos)
+        return EINVAL;
+    if (name.size() > NAME_MAX)
+        return ENAMETOOLONG;
+    return 0;
+}
+
+std::string RenameInList(TrackCatalogue& cat, ListId list, int row, const std::string& typedName) {
+    if (row < 0 || row >= cat.rowCount(list))
+        return std::string();
+    const int index = cat.indexOfRow(list, row);
+    const std::string oldPath = cat.refs[size_t(index)].path;
+    const size_t slash = oldPath.rfind('/');
+    const std::string folder =
+        slash == std::string::npos ? std::string() : oldPath.substr(0, slash + 1);
+    const std::string newPath = folder + typedName;
+
+    cat.setRowState(list, row, FileState{});
+    FileState failure;
+    if (int err = CheckNewFileName(typedName)) {
+        failure.osError = err;
+        cat.setRowState(list, row, failure);
+        return std::string();
+    }
+    try {
+        MakeWritable(oldPath);
+    } catch (const FileError& e) {
+        failure.fileError = e.cause() != causeNone ? e.cause() : causeGeneric;
+        cat.setRowState(list, row, failure);
+        return std::string();
+    }
+    if (newPath != oldPath) {
+        try {
+            MoveFileNoReplace(oldPath, newPath);
+        } catch (const FileError& e) {
+            failure.osError = e.osErrno() != 0 ? e.osErrno() : EIO;
+            cat.setRowState(list, row, failure);
+            return std::string();
+        }
+    }
+    SetFilePath(cat, index, newPath);
+    return newPath;
+}
+
+void RemoveRowsOfIndices(TrackCatalogue& cat, const std::vector<int>& indices) {
+    const std::unordered_set<int> gone(indices.begin(), indices.end());
+    for (ListId list : {ListId::v1, ListId::v2}) {
+        std::vector<int>& order = cat.rows(list);
+        order.erase(std::remove_if(order.begin(), order.end(),
+                                   [&](int index) { return gone.count(index) != 0; }),
+                    order.end());
+    }
+}
+
+int RemoveRowsOfDeletedFiles(TrackCatalogue& cat, ListId list, const std::vector<int>& rows) {
+    std::vector<int> indices;
+    for (int row : rows) {
+        if (row >= 0 && row < cat.rowCount(list))
+            indices.push_back(cat.indexOfRow(list, row));
+    }
+    RemoveRowsOfIndices(cat, indices);
+    return cat.rowCount(list);
+}
+
+} // namespace tavrin

@@ -1,0 +1,45 @@
+#pragma once
+// Remove Tags (what the current tab shows: the ID3v1.1 trailer, the ID3v2 tag, the lyrics or
+// every picture), Remove All Non-ID3 Tags and Clean ID3v1.1 Tags over the selected rows.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ops/batch_loop.h"
+#include "ops/write_tags.h" // MainTab
+
+namespace tavrin {
+
+// The status texts of Remove Tags by tab.
+std::string RemoveTagsLabel(MainTab tab);
+
+// The number of a HeaderPosition cell ("3000 bytes" -> 3000): the text less its last six
+// characters, read as an unsigned decimal number. Anything that is not plain digits there
+// (an empty cell, a sign, a separator) gives nullopt.
+std::optional<uint64_t> HeaderPositionBytes(const std::string& cell);
+
+// Cuts the first `count` bytes of the file (the ID3v2 tag and whatever lies before the first
+// audio frame) in one crash-safe step. The count is the header position the list shows; the
+// cut is made only when an MPEG frame header begins there in the file as it is now, so a file
+// changed since the list read it never loses audio: it is left alone and a FileError
+// (causeInvalidFile) is thrown. A count of 0 changes nothing. Returns true when it cut.
+bool StripToHeaderPosition(const std::string& path, uint64_t count);
+
+// Remove Tags on `tab` over `rows` (the selected rows of the tab's list):
+//  0 "Removed All Tags": the ID3v1.1 trailer is cut off;
+//  1 "Removed All Tags": the bytes before the header position of the row's HeaderPosition
+//    cell are cut (StripToHeaderPosition); "0 bytes" leaves the file unchanged, no error;
+//  2 "Removed All Lyrics": every lyrics frame;  3 "Removed All Pictures": every picture.
+// Returns false when the batch did not run (not ready).
+bool RemoveTags(BatchContext& ctx, MainTab tab, const std::vector<int>& rows);
+
+// "Removed All Non-ID3 Tags": Lyrics3, APEv2 and MusicMatch tags after the audio are cut; the
+// ID3v1.1 trailer that ended the file stays.
+bool RemoveNonId3TagsOfSelection(BatchContext& ctx, ListId list, const std::vector<int>& rows);
+
+// "Cleaned ID3v1.1 Tags": the padding of each trailer text field becomes zero bytes; a file
+// without a trailer is only made writable.
+bool CleanId3v1Tags(BatchContext& ctx, ListId list, const std::vector<int>& rows);
+
+} // namespace tavrin

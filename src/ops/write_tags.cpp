@@ -1,0 +1,202 @@
+#include "ops/write_tags.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+
+#include <memory>
+
+#include "platform/file_error.h"
+#include "platform/file_ops.h"
+#include "tags/id3v1_file.h"
+#include "tags/id3v2_access.h"
+
+namespace tavrin {
+
+namespace {
+
+const std::string& boxText(const TagBoxValues& box, TagField field) {
+    switch (field) {
+    case TagField::title:
+        return box.title;
+    case TagField::artist:
+        return box.artist;
+    case TagField::album:
+        return box.album;
+    case TagField::year:
+        return box.year;
+    case TagField::comment:
+        return box.comment;
+    case TagField::genre:
+        return box.genre;
+    case TagField::track:
+        return box.track;
+    }
+    return box.title;
+}
+
+void writeV1Field(TagField field, const TagBoxValues& box, const std::string& path) {
+    switch (field) {
+    case TagField::title:
+        CId3v1File::WriteTitle(path, box.title);
+        break;
+    case TagField::artist:
+        CId3v1File::WriteArtist(path, box.artist);
+        break;
+    case TagField::album:
+        CId3v1File::WriteAlbum(path, box.album);
+        break;
+    case TagField::year:
+        CId3v1File::WriteYear(path, box.year);
+        break;
+    case TagField::comment:
+        CId3v1File::WriteComment(path, box.comment);
+        break;
+    case TagField::genre:
+        CId3v1File::WriteGenre(path, box.genreNumber);
+        break;
+    case TagField::track:
+        CId3v1File::WriteTrack(path, box.trackNumber);
+        break;
+    }
+}
+
+// Reads the whole image file once (the picture is embedded into every selected file).
+std::vector<uint8_t> readPictureFile(const std::string& path) {
+    UniqueFd fd = UniqueFd::openRead(path);
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0)
+        throw FileError::fromErrno(errno, path);
+    std::vector<uint8_t> data(static_cast<size_t>(st.st_size));
+    size_t got = ReadAt(fd.get(), data.data(), data.size(), 0, path);
+    data.resize(got);
+    return data;
+}
+
+} // namespace
+
+void WriteFieldFromBox(ListId list, TagField field, const TagBoxValues& box,
+                       const std::string& path) {
+    if (!box.written().has(field))
+        return;
+    if (list == ListId::v1)
+        writeV1Field(field, box, path);
+    else
+        SetId3v2TextField(path, ToId3v2Field(field), boxText(box, field),
+                          CommentRemoval::emptyDescription);
+}
+
+void WriteBoxFields(ListId list, const TagBoxValues& box, const std::string& path) {
+    for (TagField field : kBoxFieldOrder)
+        WriteFieldFromBox(list, field, box, path);
+}
+
+namespace {
+
+// Steps 3 to 5 of writing a file: writable, trailer on the ID3v1.1 list, the box's fields.
+void writeBoxIntoFile(ListId list, const TagBoxValues& box, const std::string& path) {
+    MakeWritable(path);
+    if (list == ListId::v1)
+        CId3v1File::CreateTagIfMissing(path);
+    WriteBoxFields(list, box, path);
+}
+
+// Runs `steps` on the file and, with `preserveTimes`, puts its modification time back
+// afterwards (not after a failure: the file's time then shows that it was touched).
+template <class Steps> void withTimes(const std::string& path, bool preserveTimes, Steps&& steps) {
+    FileTimes times;
+    if (preserveTimes)
+        times = GetFileTimes(path);
+    steps();
+    if (preserveTimes)
+        SetFileTimes(path, times);
+}
+
+} // namespace
+
+void WriteTagsOfFile(ListId list, const TagBoxValues& box, const std::string& path,
+                     bool preserveTimes) {
+    withTimes(path, preserveTimes, [&] { writeBoxIntoFile(list, box, path); });
+}
+
+void WriteTagsOfFileWithFormats(ListId list, const TagBoxValues& box, const std::string& path,
+                                const FormatUse& use, CCustomFormat& engine, bool preserveTimes) {
+    withTimes(path, preserveTimes, [&] {
+        writeBoxIntoFile(list, box, path);
+        if (use.useFilenameFormat) {
+            size_t slash = path.rfind('/');
+            std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+            // The extension is removed by length: the name less its last four characters.
+            name.erase(name.size() >= 4 ? name.size() - 4 : 0);
+            engine.SplitFileName(name);
+            if (list == ListId::v1)
+                engine.TagFileNameV1(path);
+            else
+                engine.TagFileNameV2(path);
+        }
+        if (use.useDirectoryFormat) {
+            engine.SplitFolders(path);
+            if (list == ListId::v1)
+                engine.TagFoldersV1(path);
+            else
+                engine.TagFoldersV2(path);
+        }
+    });
+}
+
+bool MassTag(BatchContext& ctx, ListId list, const std::vector<int>& rows,
+             const TagBoxValues& box) {
+    // The loop keeps the time stamps ("bTime"); the per-file step does not do it twice.
+    return RunBatch(ctx, list, rows, "Mass Tagged",
+                    [&](BatchItem& item) { WriteTagsOfFile(list, box, item.path, false); });
+}
+
+bool TagLyrics(BatchContext& ctx, const std::vector<int>& rows, const std::string& lyricsText) {
+    return RunBatch(ctx, ListId::v2, rows, "Tagged Lyrics", [&](BatchItem& item) {
+        MakeWritable(item.path);
+        // setLyrics cuts the trailing white space and removes the lyrics when nothing is left.
+        ApplyId3v2Changes(item.path, Id3v2Changes().setLyrics(lyricsText));
+    });
+}
+
+bool TagPicture(BatchContext& ctx, const std::vector<int>& rows, const PictureInput& picture) {
+    const std::string mimeType = PictureMimeType(picture.pictureExt);
+    std::unique_ptr<std::vector<uint8_t>> data;
+    return RunBatch(ctx, ListId::v2, rows, "Tagged Picture", [&](BatchItem& item) {
+        MakeWritable(item.path);
+        if (picture.pictureSize == 0)
+            return;
+        if (!data)
+            data = std::make_unique<std::vector<uint8_t>>(readPictureFile(picture.pictureFile));
+        if (data->empty())
+            return; // the image file is empty now: there is no picture to embed
+        ApplyId3v2Changes(item.path, Id3v2Changes().addPicture(*data, mimeType, picture.pictureType,
+                                                               picture.pictureDescription));
+    });
+}
+
+bool OnWriteTags(BatchContext& ctx, const WriteTagsInput& input, const std::vector<int>& rows) {
+    switch (input.tab) {
+    case MainTab::id3v1:
+    case MainTab::id3v2: {
+        const ListId list = ListOfTab(input.tab);
+        const TagBoxValues& box = list == ListId::v1 ? input.v1Box : input.v2Box;
+        const FormatUse& use = input.formats;
+        if (!use.useFilenameFormat && !use.useDirectoryFormat)
+            return MassTag(ctx, list, rows, box);
+        CCustomFormat engine(ctx.notifier);
+        engine.nameFormat = use.nameFormat;
+        engine.dirFormat = use.dirFormat;
+        return RunBatch(ctx, list, rows, TagFromFormatsLabel(use), [&](BatchItem& item) {
+            WriteTagsOfFileWithFormats(list, box, item.path, use, engine, false);
+        });
+    }
+    case MainTab::lyrics:
+        return TagLyrics(ctx, rows, input.lyricsText);
+    case MainTab::picture:
+        return TagPicture(ctx, rows, input.picture);
+    }
+    return false;
+}
+
+} // namespace tavrin

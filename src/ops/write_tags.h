@@ -1,0 +1,114 @@
+#pragma once
+// Write Tags: the tag edit box's ticked fields into every selected file (mass tagging), with
+// or without the custom formats, and the lyrics and the picture into the ID3v2 tags of the
+// selected files. Every operation runs the shared batch loop (RunBatch): the ready guard,
+// the progress, the per-row Status and the refresh of both lists.
+//
+// The window fills the plain inputs below from its widgets; tavrin-cli fills them from flags.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "ops/batch_loop.h"
+#include "ops/custom_format_ops.h"
+#include "ops/field_set.h"
+
+namespace tavrin {
+
+// The four tabs of the main window. Tab 0 works on the ID3v1.1 list, the others on the
+// ID3v2.x list.
+enum class MainTab : int { id3v1 = 0, id3v2 = 1, lyrics = 2, picture = 3 };
+
+// The list a tab's batch operations work on (the current list).
+inline ListId ListOfTab(MainTab tab) {
+    return tab == MainTab::id3v1 ? ListId::v1 : ListId::v2;
+}
+
+// The contents of one tag edit box. A field is written only when its check box is both
+// ticked and enabled (the window disables the boxes of the fields a format supplies).
+struct TagBoxValues {
+    std::string title, artist, album, year, comment;
+    // ID3v2.x box: the genre and track texts as typed (written as they are: "7/12", "(17)").
+    std::string genre, track;
+    // ID3v1.1 box: the genre number of the chosen genre (-1: none, nothing is written) and
+    // the track number (a number outside 0..255 is stored as 0).
+    int genreNumber = -1;
+    int trackNumber = 0;
+
+    FieldSet ticked;
+    FieldSet enabled = FieldSet::All();
+
+    // The fields that are written: ticked and enabled.
+    FieldSet written() const { return ticked & enabled; }
+};
+
+// One field step of the box: does nothing unless the field is ticked and enabled. On the
+// ID3v1.1 list the trailer field is written (an empty text leaves it all zeros; the trailer
+// must exist); on the ID3v2.x list the tag is read, changed and written for this field alone
+// (an empty text removes the field's frames; an empty comment removes only the comments
+// without description). Throws FileError.
+void WriteFieldFromBox(ListId list, TagField field, const TagBoxValues& box,
+                       const std::string& path);
+
+// The seven field steps in the order title, artist, album, year, comment, genre, track.
+// A failure ends the work on the file: the fields before it stay written.
+void WriteBoxFields(ListId list, const TagBoxValues& box, const std::string& path);
+
+// Writes the box into one file: makes it writable, on the ID3v1.1 list creates the trailer
+// when it is missing (even with no field ticked), runs the seven field steps and, when
+// `preserveTimes` is set, puts the modification time back. Used by Mass Tag and by the list
+// pages when the user leaves an edited row.
+void WriteTagsOfFile(ListId list, const TagBoxValues& box, const std::string& path,
+                     bool preserveTimes);
+
+// The same steps, then the file-name step (when "Use Filename Format" is ticked; the name
+// less its last four characters) and the folder step (when "Use Directory Format" is
+// ticked) of `engine`, whose formats must be those of `use`; then the time stamps.
+void WriteTagsOfFileWithFormats(ListId list, const TagBoxValues& box, const std::string& path,
+                                const FormatUse& use, CCustomFormat& engine, bool preserveTimes);
+
+// Mass Tag: the batch "Mass Tagged" with WriteTagsOfFile over `rows` (the selected rows of
+// `list`). Returns false when it did not run (not ready).
+bool MassTag(BatchContext& ctx, ListId list, const std::vector<int>& rows, const TagBoxValues& box);
+
+// Lyrics tab: the batch "Tagged Lyrics" over the ID3v2.x list. Trailing white space is cut
+// from the text; what is left replaces every lyrics frame (language "XXX", no description),
+// and a text of nothing but white space removes them all.
+bool TagLyrics(BatchContext& ctx, const std::vector<int>& rows, const std::string& lyricsText);
+
+// The picture page's values: the image file to embed, its extension as the page holds it
+// (the last four characters of the file name, or a stored MIME type), its picture type
+// (0..20), its description and its size (0: no picture).
+struct PictureInput {
+    std::string pictureFile;
+    std::string pictureExt;
+    int pictureType = 0;
+    std::string pictureDescription;
+    uint64_t pictureSize = 0;
+};
+
+// Picture tab: the batch "Tagged Picture" over the ID3v2.x list. With a picture, the first
+// picture of the same type in each file is replaced by it, with the MIME type "image/" + the
+// last three characters of pictureExt; with pictureSize 0 no file is changed (they are only
+// made writable). The image file is read once; a failure to read it is each row's error.
+bool TagPicture(BatchContext& ctx, const std::vector<int>& rows, const PictureInput& picture);
+
+// Everything "Write Tags" takes from the window.
+struct WriteTagsInput {
+    MainTab tab = MainTab::id3v1;
+    TagBoxValues v1Box; // the ID3v1.1 tag edit box
+    TagBoxValues v2Box; // the ID3v2.x tag edit box
+    // The check boxes "Use Filename Format" / "Use Directory Format" and the formats.
+    FormatUse formats;
+    std::string lyricsText;
+    PictureInput picture;
+};
+
+// The command "Write Tags" over `rows`, the selected rows of the current list (the list of
+// the tab): tabs 0 and 1 tag from the formats when one of the format check boxes is ticked
+// (the box's ticked and enabled fields first), else Mass Tag; tab 2 TagLyrics; tab 3
+// TagPicture. Returns false when it did not run (not ready). Focus and the box's
+// "loaded by program" mark are the window's part.
+bool OnWriteTags(BatchContext& ctx, const WriteTagsInput& input, const std::vector<int>& rows);
+
+} // namespace tavrin
