@@ -67,7 +67,11 @@ class ByteWindow {
         // Start a little before the requested offset: the search asks for the header at a
         // position and then for bytes up to one frame further, so both stay in one block.
         long long start = std::max(0LL, off - 4096);
-        size_t want = CMpegAudioInfo::kBlockSize;
+        // A whole block, or up to the end of the file; always enough for the bytes asked
+        // for (up to 64 past `off`), missing ones reading as zero.
+        size_t want = static_cast<size_t>(std::clamp<long long>(
+            fileSize_ - start + 64, off - start + 64,
+            std::max<long long>(off - start + 64, CMpegAudioInfo::kBlockSize)));
         block_.assign(want, 0);
         blockStart_ = start;
         size_t got = 0;

@@ -1,0 +1,7 @@
+// libFuzzer target: see fuzz_harness.h.
+#include "fuzz_harness.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    tavrin::fuzz::Mpeg(data, size);
+    return 0;
+}
