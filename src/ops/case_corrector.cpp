@@ -50,6 +50,10 @@ CCaseCorrector::CCaseCorrector(std::string s, std::string p, std::string u, std:
     : symbols(std::move(s)), prefixWords(std::move(p)), upperWords(std::move(u)),
       lowerWords(std::move(l)) {}
 
+CCaseCorrector CaseCorrectorFromSettings(const Settings& s) {
+    return CCaseCorrector(s.casesymbols, s.prefixwords, s.upperwords, s.lowerwords);
+}
+
 std::vector<std::string> CCaseCorrector::SplitRuleList(const std::string& list) {
     size_t b = list.find_first_not_of(',');
     std::string t = b == std::string::npos ? std::string() : list.substr(b);

@@ -34,6 +34,10 @@ class CCaseCorrector {
     static std::vector<std::string> SplitRuleList(const std::string& list);
 };
 
+struct Settings;
+// The rules of the settings ("casesymbols", "prefixwords", "upperwords", "lowerwords").
+CCaseCorrector CaseCorrectorFromSettings(const Settings& s);
+
 // The word delimiters of case correction (not a preference): "()[]{} .~`!@#$%^&*-_+=|\:;"<>,?/".
 inline constexpr const char* kCaseDelimiters = "()[]{} .~`!@#$%^&*-_+=|\\:;\"<>,?/";
 

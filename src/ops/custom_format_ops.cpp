@@ -29,6 +29,44 @@ void insertBeforeExtension(std::string& name, const std::string& text) {
 
 } // namespace
 
+bool ParseFilenameFormat(const std::string& text, Notifier& notifier, CFormatPattern& out) {
+    CFormatParser parser(text, notifier);
+    if (!parser.Parse())
+        return false;
+    out = parser.result;
+    return true;
+}
+
+bool ParseDirectoryFormat(const std::string& text, Notifier& notifier, CDirectoryFormat& out) {
+    CDirectoryFormatParser parser(text, notifier);
+    if (!parser.Parse())
+        return false;
+    out = parser.result;
+    return true;
+}
+
+RenameOptions RenameOptionsFromSettings(const Settings& s) {
+    RenameOptions o;
+    o.useLeadingZeros = s.bUseLZero != 0;
+    o.zeros1to9 = s.leadzero1;
+    o.zeros10to99 = s.leadzero2;
+    o.appendBitrate = s.bappendbit != 0;
+    o.appendMode = s.bappendmode != 0;
+    return o;
+}
+
+FormatUse FormatUseFromSettings(const Settings& s, Notifier& notifier) {
+    FormatUse use;
+    use.useFilenameFormat = s.cfChk != 0;
+    use.useDirectoryFormat = s.dfChk != 0;
+    if (!ParseFilenameFormat(s.filenameFormat, notifier, use.nameFormat))
+        ParseFilenameFormat(kDefaultFilenameFormat, notifier, use.nameFormat);
+    if (!ParseDirectoryFormat(s.dirFormat, notifier, use.dirFormat))
+        ParseDirectoryFormat(kDefaultDirectoryFormat, notifier, use.dirFormat);
+    use.options = RenameOptionsFromSettings(s);
+    return use;
+}
+
 std::string TagFromFormatsLabel(const FormatUse& use) {
     if (use.useFilenameFormat && use.useDirectoryFormat)
         return "Tagged using Filename & Directory Format";

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "catalogue/settings_store.h"
 #include "format/custom_format.h"
 #include "ops/batch_loop.h"
 
@@ -19,6 +20,14 @@ struct FormatUse {
     CDirectoryFormat dirFormat;
     RenameOptions options;
 };
+
+// The check boxes, the active formats and the renaming options of the settings. A format
+// text that does not parse is replaced by its default (after the parser's messages).
+FormatUse FormatUseFromSettings(const Settings& s, Notifier& notifier);
+RenameOptions RenameOptionsFromSettings(const Settings& s);
+// Parses a format text; false (after the parser's messages) when it is not valid.
+bool ParseFilenameFormat(const std::string& text, Notifier& notifier, CFormatPattern& out);
+bool ParseDirectoryFormat(const std::string& text, Notifier& notifier, CDirectoryFormat& out);
 
 // The status texts of the two commands for the check boxes ticked.
 std::string TagFromFormatsLabel(const FormatUse& use);

@@ -1,0 +1,74 @@
+// tavrin-cli rename: Rename File with the custom formats.
+#include "cli/cli_common.h"
+#include "ops/custom_format_ops.h"
+
+namespace tavrin::cli {
+namespace {
+
+int runRename(Context& ctx) {
+    ListId list = ParseList(ctx.args, "list", ListId::v1);
+    FormatUse use = FormatUseFromSettings(ctx.settings, ctx.notifier);
+    if (ctx.args.has("format") || ctx.args.has("dir-format")) {
+        use.useFilenameFormat = ctx.args.has("format");
+        use.useDirectoryFormat = ctx.args.has("dir-format");
+    }
+    if (use.useFilenameFormat && ctx.args.has("format") &&
+        !ParseFilenameFormat(ctx.args.value("format"), ctx.notifier, use.nameFormat))
+        throw UsageError("--format: not a valid filename format");
+    if (use.useDirectoryFormat && ctx.args.has("dir-format") &&
+        !ParseDirectoryFormat(ctx.args.value("dir-format"), ctx.notifier, use.dirFormat))
+        throw UsageError("--dir-format: not a valid directory format");
+    if (!use.useFilenameFormat && !use.useDirectoryFormat)
+        throw UsageError("no format in use: give --format and/or --dir-format");
+    if (ctx.args.has("leading-zeros")) {
+        std::string z = ctx.args.value("leading-zeros");
+        size_t comma = z.find(',');
+        if (comma == std::string::npos)
+            throw UsageError("--leading-zeros: give Z1,Z2 (e.g. 0,0 or 0,)");
+        use.options.useLeadingZeros = true;
+        use.options.zeros1to9 = z.substr(0, comma);
+        use.options.zeros10to99 = z.substr(comma + 1);
+        if (use.options.zeros1to9.size() > 3 || use.options.zeros10to99.size() > 3)
+            throw UsageError("--leading-zeros: at most 3 characters each");
+    }
+    if (ctx.args.has("append-bitrate"))
+        use.options.appendBitrate = true;
+    if (ctx.args.has("append-mode"))
+        use.options.appendMode = true;
+
+    TrackCatalogue cat;
+    LoadPaths(ctx, cat);
+    std::vector<int> rows = AllRows(cat, list);
+    BatchContext batch{cat, ctx.notifier, ctx.progress, nullptr, false};
+    RenameFromFormats(batch, list, rows, use);
+    int exit = rows.empty() ? exitRowFailed : exitOk;
+    for (int row : rows) {
+        PrintRowResult(cat, list, row);
+        if (cat.stateOfRow(list, row).osError || cat.stateOfRow(list, row).fileError)
+            exit = exitRowFailed;
+    }
+    return exit;
+}
+
+const Registration reg({
+    "rename",
+    "Rename files from their tags, and move them into folder trees, by the custom formats",
+    {
+        {"list", "v1|v2", "the tag the names come from: v1 ID3v1.1 (default), v2 ID3v2.x"},
+        {"format", "F", "filename format, e.g. \"<Artist> - <Title>\""},
+        {"dir-format", "D", "directory format, e.g. \"/music/<Artist>/<Album>/\""},
+        {"leading-zeros", "Z1,Z2", "put Z1 in front of tracks 1-9 and Z2 in front of 10-99"},
+        {"append-bitrate", "", "append \" - \" and the bitrate to the name"},
+        {"append-mode", "", "append \" - \" and the channel mode to the name"},
+    },
+    "First gives each file the name its tag renders by the filename format (in its folder),\n"
+    "then moves it into the folder tree its tag renders by the directory format, creating the\n"
+    "folders and removing the folders it left when they are empty. An existing file is never\n"
+    "replaced: such a rename fails and shows the reason in the file's Status. A tag text\n"
+    "renders as one folder name (characters no name may hold are removed). Options not given\n"
+    "come from the settings file. Prints each file's Status and (new) path.",
+    &runRename,
+});
+
+} // namespace
+} // namespace tavrin::cli

@@ -1,0 +1,61 @@
+// tavrin-cli tag-from-name: Write Tags with "Use Filename Format" and/or "Use Directory Format".
+#include "cli/cli_common.h"
+#include "ops/custom_format_ops.h"
+
+namespace tavrin::cli {
+namespace {
+
+int runTagFromName(Context& ctx) {
+    ListId list = ParseList(ctx.args, "list", ListId::v1);
+    FormatUse use = FormatUseFromSettings(ctx.settings, ctx.notifier);
+    // Formats given on the command line replace the settings' choice.
+    if (ctx.args.has("format") || ctx.args.has("dir-format")) {
+        use.useFilenameFormat = ctx.args.has("format");
+        use.useDirectoryFormat = ctx.args.has("dir-format");
+    }
+    if (use.useFilenameFormat && ctx.args.has("format") &&
+        !ParseFilenameFormat(ctx.args.value("format"), ctx.notifier, use.nameFormat))
+        throw UsageError("--format: not a valid filename format");
+    if (use.useDirectoryFormat && ctx.args.has("dir-format") &&
+        !ParseDirectoryFormat(ctx.args.value("dir-format"), ctx.notifier, use.dirFormat))
+        throw UsageError("--dir-format: not a valid directory format");
+    if (!use.useFilenameFormat && !use.useDirectoryFormat)
+        throw UsageError("no format in use: give --format and/or --dir-format");
+
+    TrackCatalogue cat;
+    LoadPaths(ctx, cat);
+    std::vector<int> rows = AllRows(cat, list);
+    BatchContext batch{cat, ctx.notifier, ctx.progress, nullptr,
+                       ctx.args.has("preserve-times") || ctx.settings.bTime != 0};
+    TagFromFormats(batch, list, rows, use);
+    int exit = rows.empty() ? exitRowFailed : exitOk;
+    for (int row : rows) {
+        PrintRowResult(cat, list, row);
+        if (cat.stateOfRow(list, row).osError || cat.stateOfRow(list, row).fileError)
+            exit = exitRowFailed;
+    }
+    return exit;
+}
+
+const Registration reg({
+    "tag-from-name",
+    "Write Tags from file and folder names by the custom formats",
+    {
+        {"list", "v1|v2", "the tag to write: v1 ID3v1.1 (default), v2 ID3v2.x"},
+        {"format", "F", "filename format, e.g. \"<Artist> - <Title>\""},
+        {"dir-format", "D", "directory format, e.g. \"<Current Folder>/<Artist>/<Album>/\""},
+        {"preserve-times", "", "keep each file's modification time"},
+    },
+    "Splits each file's name (without its last four characters) by the filename format and\n"
+    "writes the fields into the tag; then matches the folders above the file against the\n"
+    "levels of the directory format (a root \"<Current Folder>/\" matches the folders directly\n"
+    "above the file, the last level the file's own folder). Placeholders: <Artist> <Title>\n"
+    "<Album> <Year> <Comment> <Track> <Ignore>. Without --format and --dir-format the formats\n"
+    "ticked in the settings file are used (\"CFChk\"/\"FilenameFormat\", "
+    "\"DFChk\"/\"DirFormat\").\n"
+    "Prints each file's Status and path.",
+    &runTagFromName,
+});
+
+} // namespace
+} // namespace tavrin::cli
