@@ -19,6 +19,8 @@ namespace {
 // Sizes read from a file above these are taken as damage, not as a tag.
 constexpr uint64_t kMaxApeSize = 64u * 1024 * 1024;
 constexpr uint64_t kMaxMusicMatchImage = 64u * 1024 * 1024;
+// Bytes asked for beyond a tag that does not fit in the given tail.
+constexpr uint64_t kSlack = 16 * 1024;
 // Lyrics3 v1.00 lyrics are at most 5100 bytes.
 constexpr uint64_t kMaxLyrics3v1 = 5100;
 
@@ -57,8 +59,10 @@ class Tail {
         if (offset >= start)
             return bytes_ + (offset - start);
         missing_ = true;
+        // Some bytes more, for the checks of a tag further before.
         if (needMore_)
-            *needMore_ = std::max<size_t>(*needMore_, static_cast<size_t>(fileSize_ - offset));
+            *needMore_ = std::max<size_t>(
+                *needMore_, static_cast<size_t>(std::min(fileSize_, fileSize_ - offset + kSlack)));
         return nullptr;
     }
     // True once a tag reached before the given bytes: parsing stops there.
@@ -86,10 +90,13 @@ uint64_t ApeSize(Tail& t, uint64_t end) {
     uint64_t total = size + (header ? 32 : 0);
     if (size < 32 || size > kMaxApeSize || total > end)
         return 0;
-    // Walk the items: they must fill the space before the footer exactly.
-    const uint8_t* items = t.at(end - size, size - 32);
-    if (!items)
+    const uint8_t* whole = t.at(end - total, total);
+    if (!whole)
         return 0;
+    if (header && !Starts(whole, "APETAGEX"))
+        return 0;
+    // Walk the items: they must fill the space before the footer exactly.
+    const uint8_t* items = whole + (header ? 32 : 0);
     size_t n = static_cast<size_t>(size - 32), pos = 0;
     for (uint32_t i = 0; i < count; ++i) {
         if (n - pos < 9)
@@ -106,11 +113,6 @@ uint64_t ApeSize(Tail& t, uint64_t end) {
     }
     if (pos != n)
         return 0;
-    if (header) {
-        const uint8_t* h = t.at(end - total, 8);
-        if (!h || !Starts(h, "APETAGEX"))
-            return 0;
-    }
     return total;
 }
 
@@ -297,6 +299,26 @@ bool RemoveNonId3Tags(const std::string& path) {
             throw FileError::fromErrno(errno, path);
     };
     const uint64_t audioEnd = length - tags.size;
+    if (tags.id3v1 && tags.size - trailer < trailer) {
+        // The trailer's new place overlaps its old one: write the shorter file beside it and
+        // let it replace the old one in one step.
+        AtomicReplace(path, [&](int out) {
+            std::vector<uint8_t> buf(1 << 20);
+            uint64_t pos = 0;
+            while (pos < audioEnd) {
+                size_t n = static_cast<size_t>(std::min<uint64_t>(buf.size(), audioEnd - pos));
+                if (ReadAt(fd.get(), buf.data(), n, static_cast<long long>(pos), path) != n)
+                    throw FileError::endOfFile(path);
+                WriteAllAt(out, buf.data(), n, static_cast<long long>(pos), path);
+                pos += n;
+            }
+            uint8_t kept[128];
+            if (ReadAt(fd.get(), kept, 128, static_cast<long long>(length - 128), path) != 128)
+                throw FileError::endOfFile(path);
+            WriteAllAt(out, kept, 128, static_cast<long long>(audioEnd), path);
+        });
+        return true;
+    }
     if (tags.id3v1) {
         // The trailer goes to its new place first: a crash before the cut leaves it twice,
         // never lost.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -204,6 +205,87 @@ print('version 2.%d' % t.version[1])
 for l in sorted(lines): print(l)
 )",
               {path});
+}
+
+// ---- Tags after the audio -----------------------------------------------------------------------
+
+inline Bytes Le32(uint32_t v) {
+    return {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
+}
+
+// Lyrics3 v2.00: "LYRICSBEGIN", an IND field and a LYR field, 6-digit size, "LYRICS200".
+inline Bytes Lyrics3v2(const std::string& lyrics) {
+    std::string body = "LYRICSBEGIN";
+    body += "IND0000210";
+    char len[6];
+    std::snprintf(len, sizeof len, "%05zu", lyrics.size() % 100000);
+    body += "LYR" + std::string(len) + lyrics;
+    char size[7];
+    std::snprintf(size, sizeof size, "%06zu", body.size() % 1000000);
+    return ToBytes(body + size + "LYRICS200");
+}
+
+// Lyrics3 v1.00: "LYRICSBEGIN" lyrics "LYRICSEND".
+inline Bytes Lyrics3v1(const std::string& lyrics) {
+    return ToBytes("LYRICSBEGIN" + lyrics + "LYRICSEND");
+}
+
+// APEv2 (with a header) or APEv1 (footer only) holding text items.
+inline Bytes ApeTag(const std::vector<std::pair<std::string, std::string>>& items, bool header) {
+    Bytes body;
+    for (const auto& [key, value] : items) {
+        Append(body, Le32(static_cast<uint32_t>(value.size())));
+        Append(body, Le32(0));
+        Append(body, ToBytes(key));
+        body.push_back(0);
+        Append(body, ToBytes(value));
+    }
+    auto block = [&](bool isHeader) {
+        Bytes b = ToBytes("APETAGEX");
+        Append(b, Le32(header ? 2000 : 1000));
+        Append(b, Le32(static_cast<uint32_t>(body.size() + 32)));
+        Append(b, Le32(static_cast<uint32_t>(items.size())));
+        uint32_t flags = (header ? 0x80000000u : 0) | (isHeader ? 0x20000000u : 0);
+        Append(b, Le32(flags));
+        b.resize(b.size() + 8, 0);
+        return b;
+    };
+    Bytes tag;
+    if (header)
+        tag = block(true);
+    Append(tag, body);
+    Append(tag, block(false));
+    return tag;
+}
+
+// A MusicMatch tag: [header] image extension, image, unused, version section, meta-data of
+// `metaSize` bytes, data offsets (absolute offsets from `base`), footer.
+inline Bytes MusicMatchTag(size_t metaSize, size_t imageSize, bool withHeader,
+                           uint32_t base = 5000) {
+    Bytes t;
+    if (withHeader) {
+        t = ToBytes("18273645");
+        t.resize(256, 0);
+    }
+    uint32_t imageExt = base + static_cast<uint32_t>(t.size());
+    Append(t, ToBytes("jpg "));
+    Append(t, Le32(static_cast<uint32_t>(imageSize)));
+    t.resize(t.size() + imageSize, 0xD8);
+    Append(t, Le32(0)); // unused
+    uint32_t version = base + static_cast<uint32_t>(t.size());
+    Bytes v = ToBytes("18273645");
+    v.resize(256, ' ');
+    Append(t, v);
+    t.resize(t.size() + metaSize, ' ');
+    Append(t, Le32(imageExt));
+    Append(t, Le32(imageExt + 4));
+    Append(t, Le32(version - 4));
+    Append(t, Le32(version));
+    Append(t, Le32(version + 256));
+    Bytes footer = ToBytes("Brava Software Inc.             3.00");
+    footer.resize(48, ' ');
+    Append(t, footer);
+    return t;
 }
 
 } // namespace tavrin::test

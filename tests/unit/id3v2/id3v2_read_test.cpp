@@ -222,18 +222,6 @@ TEST(Id3v2Read, CommentIsTheFirstUnlessItIsTheId3v1Comment) {
 
 // ---- Lyrics after the audio -----------------------------------------------------------------
 
-Bytes Lyrics3v2(const std::string& lyrics) {
-    std::string body = "LYRICSBEGIN";
-    body += "IND00002"
-            "10";
-    char len[6];
-    std::snprintf(len, sizeof len, "%05zu", lyrics.size());
-    body += "LYR" + std::string(len) + lyrics;
-    char size[7];
-    std::snprintf(size, sizeof size, "%06zu", body.size());
-    return ToBytes(body + size + "LYRICS200");
-}
-
 TEST(Id3v2Read, Lyrics3LyricsCountAtLoadButNotAtRefresh) {
     TempDir dir;
     Bytes after = Lyrics3v2("Hello\r\nWorld");
