@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <fcntl.h>
 #include <filesystem>
+#include <sys/stat.h>
 
 #include "catalogue/folder_scan.h"
 #include "format/custom_format.h"
@@ -241,6 +243,33 @@ TEST(RenameFromFormats, MoveRemovesTheFoldersItEmptied) {
     EXPECT_TRUE(fs::exists(music + "/Band/Old"));         // still holds a file
     EXPECT_TRUE(fs::exists(music + "/Bandit"));           // not below the new folder: kept
     EXPECT_EQ(f.progress.begins[0].label, "Renamed using Directory Format");
+}
+
+TEST(RenameFromFormats, MoveToAnotherFileSystemKeepsModeAndTime) {
+    Fixture f;
+    struct stat here {
+    }, shm{};
+    if (::stat(f.dir.path().c_str(), &here) != 0 || ::stat("/dev/shm", &shm) != 0 ||
+        here.st_dev == shm.st_dev)
+        GTEST_SKIP() << "no second file system at /dev/shm";
+    TempDir other("/dev/shm");
+    std::string a = makeMp3(f.dir.file("a.mp3"), Id3v1Spec{.artist = "Band"});
+    ASSERT_EQ(::chmod(a.c_str(), 0640), 0);
+    timespec times[2] = {{0, UTIME_OMIT}, {1000000000, 123456789}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, a.c_str(), times, 0), 0);
+    const Bytes before = ReadFileBytes(a);
+    f.load();
+    FormatUse use = renameUse(false, true, "<Title>", other.path() + "/<Artist>/");
+    ASSERT_TRUE(RenameFromFormats(f.ctx, ListId::v1, {0}, use));
+    const std::string moved = other.path() + "/Band/a.mp3";
+    ASSERT_TRUE(fs::exists(moved)) << statusText(f.cat.states[0]);
+    EXPECT_FALSE(fs::exists(a));
+    EXPECT_EQ(ReadFileBytes(moved), before);
+    struct stat st {};
+    ASSERT_EQ(::stat(moved.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(st.st_mtim.tv_sec, 1000000000);
+    EXPECT_EQ(f.cat.refs[0].path, moved);
 }
 
 TEST(RenameFromFormats, ExistingNameIsNeverReplaced) {
