@@ -1,0 +1,28 @@
+#pragma once
+// The application object: starts the program, runs the main window and ends the program
+// when the window ends.
+#include <QStringList>
+#include <memory>
+#include <string>
+
+namespace tavrin {
+
+class CMainDlg;
+
+class CMainApp {
+  public:
+    CMainApp();
+    ~CMainApp();
+
+    // Start-up: builds and opens the main window (settings from `settingsPath`), loads
+    // `folder` when one is given (else the working folder when "bAutoLoad" is set), and runs
+    // the window until it ends. Returns the program's exit status.
+    int InitInstance(const std::string& settingsPath, const std::string& folder);
+
+    CMainDlg* mainWindow() const { return window_.get(); }
+
+  private:
+    std::unique_ptr<CMainDlg> window_;
+};
+
+} // namespace tavrin

@@ -1,0 +1,257 @@
+#pragma once
+// The main window: holds the catalogue and the settings in memory, hosts the two list pages,
+// the four tab pages and the MPEG info panel, routes every menu command, key and button to
+// the operation that performs it, and shows the status and progress of long operations.
+#include <QMainWindow>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "catalogue/settings_store.h"
+#include "catalogue/track_catalogue.h"
+#include "platform/notifier.h"
+#include "ui/companion_views.h"
+#include "ui/tag_list_page.h"
+
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QTabWidget;
+class QToolButton;
+
+namespace tavrin {
+
+class CId3v1ListDlg;
+class CId3v2ListDlg;
+class CMpegInfoDlg;
+class COpenDlg;
+
+// Command ids of the main menu, the window-wide keys and the buttons.
+enum MainCommand : int {
+    cmdOpenDirectory = 32813,
+    cmdPlay = 32782,
+    cmdOpenFileLocation = 32790,
+    cmdRenameFile = 32787,
+    cmdDeleteFile = 32804,
+    cmdExit = 32807,
+    cmdWriteTags = 32830,
+    cmdRemoveTags = 32831,
+    cmdCorrectCaseFields = 32825,
+    cmdEmptyFields = 32821,
+    cmdSelectAllFields = 32826,
+    cmdSelectNoFields = 32827,
+    cmdInvertFieldSelection = 32828,
+    cmdSelectAllFiles = 32812,
+    cmdInvertSelection = 32839,
+    cmdTabV1 = 32814,
+    cmdTabV2 = 32815,
+    cmdTabLyrics = 32816,
+    cmdTabPicture = 32817,
+    cmdSwitchFocus = 32838,
+    cmdRefresh = 32808,
+    cmdCopyV1ToV2 = 32822,
+    cmdCopyV2ToV1 = 32823,
+    cmdSynchronize = 32824,
+    cmdCleanFilenames = 32820,
+    cmdCorrectCaseOfTags = 32841,
+    cmdCleanV1Tags = 32845,
+    cmdCreateDirectory = 32819,
+    cmdExportData = 32818,
+    cmdRemoveNonId3 = 32834,
+    cmdAbout = 32809,
+    cmdEnqueue = 32793,
+    cmdHelp = 32810,
+    cmdPreferences = 32805,
+    cmdFormatOptions = 1033,
+    cmdKelvane = 1070,
+};
+
+class CMainDlg : public QMainWindow, public ProgressSink, public Notifier, public ListPageHost {
+    Q_OBJECT
+  public:
+    // `settingsPath` is the settings file read when the window opens and written at the end.
+    explicit CMainDlg(std::string settingsPath, QWidget* parent = nullptr);
+    ~CMainDlg() override;
+
+    // Opening: reads the settings, sets up the lists' columns and colours, the format
+    // controls, selects the stored tab and applies the stored placement. (The program then
+    // shows the window and, with "bAutoLoad", loads the working folder.)
+    void initDialog();
+
+    // The folder given on the command line: the working folder of this run, loaded at start.
+    void setCommandLineFolder(const std::string& folder);
+    bool autoLoadWanted() const;
+
+    // ---- state
+    TrackCatalogue& catalogue() { return cat_; }
+    Settings& settings() { return settings_; }
+    const std::string& settingsPath() const { return settingsPath_; }
+    std::string workingFolder;
+    bool recurse = false;
+    int filterIndex = 1;
+    bool ready = true;
+    bool loading = false;
+    bool stopRequested = false;
+    int currentTab = 0;
+
+    // ---- pages and controls
+    CTagListPage* page(ListId list) const;
+    CTagListPage* currentPage() const { return page(currentList()); }
+    ListId currentList() const { return currentTab == 0 ? ListId::v1 : ListId::v2; }
+    CId3v1ListDlg* v1Page() const { return v1Page_; }
+    CId3v2ListDlg* v2Page() const { return v2Page_; }
+    CMpegInfoDlg* mpegPanel() const { return mpegPanel_; }
+    QTabWidget* tabControl() const { return tabs_; }
+    // The container of a tab page (0 ID3v1.1, 1 ID3v2.x, 2 Lyrics, 3 Picture): the tag edit
+    // boxes, the lyrics page and the picture page go inside.
+    QWidget* tabPage(int tab) const;
+    QGroupBox* listGroup() const { return listGroup_; }
+    QGroupBox* tabFrame() const { return tabFrame_; }
+    QProgressBar* progressBar() const { return progress_; }
+    QLabel* percentLabel() const { return percent_; }
+    QString statusText() const;
+    QCheckBox* useFilenameFormatBox() const { return useFilenameFormat_; }
+    QCheckBox* useDirectoryFormatBox() const { return useDirectoryFormat_; }
+    QComboBox* filenameFormatList() const { return filenameFormats_; }
+    QComboBox* directoryFormatList() const { return directoryFormats_; }
+    QAction* commandAction(int id) const;
+
+    // ---- companion views (the later tag boxes, lyrics and picture pages register here)
+    void setTagBox(int tab, TagBoxView* box); // tab 0 or 1
+    void setLyricsView(FileView* view);
+    void setPictureView(FileView* view);
+    TagBoxView* tagBox(int tab) const { return tab == 0 || tab == 1 ? tagBoxes_[tab] : nullptr; }
+
+    // ---- commands
+    // Handlers of commands whose operation is built elsewhere: set one and the menu item,
+    // its keys and the context-menu item become active.
+    void setCommandHandler(int id, std::function<void()> handler);
+    void runCommand(int id);
+    bool commandEnabled(int id) const;
+    void addFiles();
+    void refresh();
+    void selectTab(int tab);
+    void switchTab();
+    void switchWindowFocus();
+    void deleteFiles();
+    void exportData();
+    void exitProgram();
+    // The cancel action (close box, Alt+F4, Esc on one of the window's own controls): stops a
+    // load, saves the settings, and closes the window unless a load runs.
+    void cancelAction();
+    void saveSettingsNow();
+
+    // Format controls.
+    void lockFormatFields(const std::string& format);
+    void unlockFormatFields(const std::string& format);
+    std::vector<int> formatFields(const std::string& format) const;
+
+    // ---- ProgressSink
+    void beginProgress(int total, const std::string& label) override;
+    void stepProgress() override;
+    void setStatusText(const std::string& text) override;
+    int progressCounter() const { return progressCounter_; }
+    int progressTotal() const { return progressTotal_; }
+
+    // ---- Notifier: a message box, or the injected notifier (tests).
+    void notify(const std::string& text, NoticeKind kind) override;
+    void setNotifier(Notifier* notifier) { injectedNotifier_ = notifier; }
+
+    // ---- ListPageHost
+    void runListCommand(CTagListPage& page, int id) override;
+    bool listCommandAvailable(int id) const override;
+    Notifier& notifier() override { return *this; }
+    CTagListPage* otherPage(const CTagListPage& page) override;
+    void exportList(CTagListPage& page) override;
+
+    // ---- test seams
+    // Replaces the folder picker: fills the dialog's results and returns whether "Open" was
+    // pressed.
+    std::function<bool(COpenDlg&)> pickFolder;
+    // Replaces the confirmation before files are moved to the trash.
+    std::function<bool(const QString&)> confirm;
+    // Replaces the save dialog of Export Data: returns the chosen path or "" for cancel.
+    std::function<QString(const QString& folder, const QString& name)> pickExportFile;
+    // Called after the window's events were processed at each entry of a load.
+    std::function<void()> onScanEntry;
+
+  protected:
+    void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+  private:
+    struct Command;
+    void buildControls();
+    void buildMenu();
+    void applyColours();
+    void applyPlacement();
+    void fillFormatControls();
+    void runLoad(bool findingText);
+    void emptyLists();
+    void setPagesReady(bool on);
+    void followFocusedFile(CTagListPage& from, CTagListPage& to);
+    void updateCommandStates();
+    void onFilenameFormatClicked();
+    void onDirectoryFormatClicked();
+    void onFilenameFormatChosen(int index);
+    void onDirectoryFormatChosen(int index);
+    void applyFormatLocks(int tab, bool lock);
+    QWidget* pageFirstField() const;
+    bool pageOwns(QWidget* w) const;
+    void storeWindowState();
+
+    std::string settingsPath_;
+    Settings settings_;
+    TrackCatalogue cat_;
+    std::string persistentFolder_; // the working folder kept in the settings
+    bool commandLineFolder_ = false;
+    bool exitAfterLoad_ = false;
+    bool closing_ = false;
+
+    Notifier* injectedNotifier_ = nullptr;
+    std::map<int, std::function<void()>> handlers_;
+    std::map<int, QAction*> actions_;
+
+    int progressCounter_ = 0;
+    int progressTotal_ = 0;
+    int lastPercent_ = -1;
+    std::string progressLabel_;
+
+    CId3v1ListDlg* v1Page_ = nullptr;
+    CId3v2ListDlg* v2Page_ = nullptr;
+    CMpegInfoDlg* mpegPanel_ = nullptr;
+    TagBoxView* tagBoxes_[2] = {nullptr, nullptr};
+    FileView* lyricsView_ = nullptr;
+    FileView* pictureView_ = nullptr;
+    QWidget* rememberedFocus_ = nullptr;
+
+    QWidget* central_ = nullptr;
+    QToolButton* addFilesButton_ = nullptr;
+    QPushButton* writeTagsButton_ = nullptr;
+    QPushButton* kelvaneButton_ = nullptr;
+    QPushButton* exitButton_ = nullptr;
+    QGroupBox* listGroup_ = nullptr;
+    QGroupBox* tabFrame_ = nullptr;
+    QTabWidget* tabs_ = nullptr;
+    QWidget* tabPages_[4] = {nullptr, nullptr, nullptr, nullptr};
+    QGroupBox* statusGroup_ = nullptr;
+    QProgressBar* progress_ = nullptr;
+    QLabel* percent_ = nullptr;
+    QGroupBox* mpegGroup_ = nullptr;
+    QGroupBox* formatGroup_ = nullptr;
+    QCheckBox* useFilenameFormat_ = nullptr;
+    QComboBox* filenameFormats_ = nullptr;
+    QPushButton* formatOptions_ = nullptr;
+    QCheckBox* useDirectoryFormat_ = nullptr;
+    QComboBox* directoryFormats_ = nullptr;
+    std::string activeFilenameFormat_;
+    std::string activeDirectoryFormat_;
+};
+
+} // namespace tavrin

@@ -1,0 +1,327 @@
+#include "catalogue/row_sort.h"
+
+#include <algorithm>
+#include <climits>
+
+namespace tavrin {
+
+namespace {
+
+// Decodes the code point at `pos` and advances it. A byte that does not start a valid UTF-8
+// sequence stands for itself, above the Unicode range so it never equals a real character.
+char32_t NextCodePoint(std::string_view s, size_t& pos) {
+    unsigned char c = static_cast<unsigned char>(s[pos]);
+    if (c < 0x80) {
+        ++pos;
+        return c;
+    }
+    int len = 0;
+    char32_t cp = 0;
+    if ((c & 0xE0) == 0xC0) {
+        len = 2;
+        cp = c & 0x1F;
+    } else if ((c & 0xF0) == 0xE0) {
+        len = 3;
+        cp = c & 0x0F;
+    } else if ((c & 0xF8) == 0xF0) {
+        len = 4;
+        cp = c & 0x07;
+    }
+    if (len == 0 || pos + len > s.size()) {
+        ++pos;
+        return 0x110000 + c;
+    }
+    for (int i = 1; i < len; ++i) {
+        unsigned char cc = static_cast<unsigned char>(s[pos + i]);
+        if ((cc & 0xC0) != 0x80) {
+            ++pos;
+            return 0x110000 + c;
+        }
+        cp = (cp << 6) | (cc & 0x3F);
+    }
+    pos += len;
+    return cp;
+}
+
+char32_t FoldCase(char32_t c) {
+    if (c < 0x80)
+        return (c >= 'A' && c <= 'Z') ? c + 32 : c;
+    if (c >= 0xC0 && c <= 0xDE && c != 0xD7)
+        return c + 32;
+    if (c >= 0x100 && c <= 0x17F) {
+        if (c == 0x130)
+            return 'i';
+        if (c == 0x178)
+            return 0xFF;
+        if ((c <= 0x12F) || (c >= 0x132 && c <= 0x137) || (c >= 0x14A && c <= 0x177))
+            return (c % 2 == 0) ? c + 1 : c;
+        if ((c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E))
+            return (c % 2 == 1) ? c + 1 : c;
+        return c;
+    }
+    if (c >= 0x386 && c <= 0x3AB) {
+        if (c >= 0x391 && c <= 0x3AB && c != 0x3A2)
+            return c + 32;
+        if (c == 0x386)
+            return 0x3AC;
+        if (c >= 0x388 && c <= 0x38A)
+            return c + 37;
+        if (c == 0x38C)
+            return 0x3CC;
+        if (c == 0x38E || c == 0x38F)
+            return c + 63;
+        return c;
+    }
+    if (c >= 0x400 && c <= 0x40F)
+        return c + 80;
+    if (c >= 0x410 && c <= 0x42F)
+        return c + 32;
+    return c;
+}
+
+inline char32_t NextFolded(std::string_view s, size_t& pos) {
+    unsigned char c = static_cast<unsigned char>(s[pos]);
+    if (c < 0x80) {
+        ++pos;
+        return (c >= 'A' && c <= 'Z') ? c + 32 : c;
+    }
+    return FoldCase(NextCodePoint(s, pos));
+}
+
+// True when `text` begins with `prefix`, letter case ignored.
+bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
+    size_t i = 0, j = 0;
+    while (j < prefix.size()) {
+        if (i >= text.size())
+            return false;
+        if (NextFolded(text, i) != NextFolded(prefix, j))
+            return false;
+    }
+    return true;
+}
+
+inline int Sign(long long a, long long b) {
+    return a < b ? -1 : (a > b ? 1 : 0);
+}
+
+std::string_view FolderPart(std::string_view path) {
+    size_t slash = path.rfind('/');
+    return slash == std::string_view::npos ? std::string_view() : path.substr(0, slash + 1);
+}
+
+// The texts and numbers a row is sorted by, taken from the catalogue records at index i.
+struct RowKeys {
+    const TrackCatalogue& cat;
+    ListId list;
+
+    template <typename F> decltype(auto) tag(int i, F f) const {
+        return list == ListId::v1 ? f(cat.v1Tags[i]) : f(cat.v2Tags[i]);
+    }
+
+    int compare(int a, int b, int column) const {
+        const MpegFields& ma = cat.mpeg[a];
+        const MpegFields& mb = cat.mpeg[b];
+        switch (column) {
+        case colFileName:
+            return CompareTextNoCase(cat.refs[a].name, cat.refs[b].name);
+        case colTitle:
+            return tag(a, [&](auto& ra) {
+                return tag(b, [&](auto& rb) { return CompareTextNoCase(ra.title, rb.title); });
+            });
+        case colArtist:
+            return tag(a, [&](auto& ra) {
+                return tag(b, [&](auto& rb) {
+                    int r = CompareTextNoCase(ra.artist, rb.artist);
+                    if (r == 0)
+                        r = CompareTextNoCase(ra.album, rb.album);
+                    if (r == 0)
+                        r = CompareTextNoCase(ra.title, rb.title);
+                    return r;
+                });
+            });
+        case colAlbum:
+            return tag(a, [&](auto& ra) {
+                return tag(b, [&](auto& rb) {
+                    int r = CompareTextNoCase(ra.album, rb.album);
+                    if (r == 0)
+                        r = Sign(LeadingNumber(ra.track), LeadingNumber(rb.track));
+                    return r;
+                });
+            });
+        case colYear:
+            return tag(a, [&](auto& ra) {
+                return tag(b, [&](auto& rb) {
+                    return Sign(LeadingNumber(ra.year), LeadingNumber(rb.year));
+                });
+            });
+        case colComment:
+            return tag(a, [&](auto& ra) {
+                return tag(b, [&](auto& rb) { return CompareTextNoCase(ra.comment, rb.comment); });
+            });
+        case colTrack:
+            return tag(a, [&](auto& ra) {
+                return tag(b, [&](auto& rb) {
+                    return Sign(LeadingNumber(ra.track), LeadingNumber(rb.track));
+                });
+            });
+        case colGenre:
+            return tag(a, [&](auto& ra) {
+                return tag(b, [&](auto& rb) { return CompareTextNoCase(ra.genre, rb.genre); });
+            });
+        case colFilePath: {
+            int r = CompareTextNoCase(FolderPart(cat.refs[a].path), FolderPart(cat.refs[b].path));
+            if (r == 0)
+                r = CompareTextNoCase(cat.refs[a].name, cat.refs[b].name);
+            return r;
+        }
+        case colTagInfo:
+            return Sign(tag(a, [](auto& r) { return r.noTag; }),
+                        tag(b, [](auto& r) { return r.noTag; }));
+        case colFileSize:
+            return Sign(LeadingNumberIgnoringCommas(ma.fileSize),
+                        LeadingNumberIgnoringCommas(mb.fileSize));
+        case colHeaderPosition:
+            return Sign(LeadingNumber(ma.headerPosition), LeadingNumber(mb.headerPosition));
+        case colLength:
+            return CompareTextNoCase(ma.length, mb.length);
+        case colMpegVersion:
+            return CompareTextNoCase(ma.version, mb.version);
+        case colBitrate:
+            return Sign(LeadingNumber(ma.bitrate), LeadingNumber(mb.bitrate));
+        case colFrequency:
+            return CompareTextNoCase(ma.frequency, mb.frequency);
+        case colMode:
+            return CompareTextNoCase(ma.mode, mb.mode);
+        case colFrames:
+            return Sign(LeadingNumber(ma.frames), LeadingNumber(mb.frames));
+        case colCrc:
+            return CompareTextNoCase(ma.crc, mb.crc);
+        case colCopyright:
+            return CompareTextNoCase(ma.copyright, mb.copyright);
+        case colOriginal:
+            return CompareTextNoCase(ma.original, mb.original);
+        case colEmphasis:
+            return CompareTextNoCase(ma.emphasis, mb.emphasis);
+        default:
+            break;
+        }
+        if (list == ListId::v2 && column == colLyrics)
+            return Sign(cat.v2Tags[a].noLyrics, cat.v2Tags[b].noLyrics);
+        if (list == ListId::v2 && column == colPicture)
+            return Sign(cat.v2Tags[a].noPicture, cat.v2Tags[b].noPicture);
+        if ((list == ListId::v1 && column == colV1Status) ||
+            (list == ListId::v2 && column == colV2Status))
+            return CompareTextNoCase(statusText(cat.states[a]), statusText(cat.states[b]));
+        return 0;
+    }
+};
+
+bool ValidIndex(const TrackCatalogue& cat, int i) {
+    return i >= 0 && static_cast<size_t>(i) < cat.refs.size() &&
+           static_cast<size_t>(i) < cat.mpeg.size() && static_cast<size_t>(i) < cat.states.size() &&
+           static_cast<size_t>(i) < cat.v1Tags.size() && static_cast<size_t>(i) < cat.v2Tags.size();
+}
+
+} // namespace
+
+int CompareTextNoCase(std::string_view a, std::string_view b) {
+    size_t i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        char32_t ca = NextFolded(a, i);
+        char32_t cb = NextFolded(b, j);
+        if (ca != cb)
+            return ca < cb ? -1 : 1;
+    }
+    if (i < a.size())
+        return 1;
+    if (j < b.size())
+        return -1;
+    return 0;
+}
+
+long long LeadingNumber(std::string_view text) {
+    size_t i = 0;
+    while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r')))
+        ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '-' || text[i] == '+')) {
+        negative = text[i] == '-';
+        ++i;
+    }
+    long long value = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+        int digit = text[i] - '0';
+        if (value > (LLONG_MAX - digit) / 10) {
+            value = LLONG_MAX;
+            break;
+        }
+        value = value * 10 + digit;
+    }
+    return negative ? -value : value;
+}
+
+long long LeadingNumberIgnoringCommas(std::string_view text) {
+    if (text.find(',') == std::string_view::npos)
+        return LeadingNumber(text);
+    std::string plain;
+    plain.reserve(text.size());
+    for (char c : text)
+        if (c != ',')
+            plain.push_back(c);
+    return LeadingNumber(plain);
+}
+
+int CompareRows(const TrackCatalogue& cat, ListId list, int a, int b, int column, bool ascending) {
+    if (!ValidIndex(cat, a) || !ValidIndex(cat, b))
+        return 0;
+    if (column < 0 || column >= cat.columnCount(list))
+        return 0;
+    int r = RowKeys{cat, list}.compare(a, b, column);
+    r = r < 0 ? -1 : (r > 0 ? 1 : 0);
+    return ascending ? r : -r;
+}
+
+void SortRows(TrackCatalogue& cat, ListId list, int column, bool ascending) {
+    if (cat.count <= 0 || column < 0 || column >= cat.columnCount(list))
+        return;
+    std::vector<int>& rows = cat.rows(list);
+    for (int i : rows)
+        if (!ValidIndex(cat, i))
+            return; // a row order that does not match the records is left alone
+    RowKeys keys{cat, list};
+    std::stable_sort(rows.begin(), rows.end(), [&](int a, int b) {
+        int r = keys.compare(a, b, column);
+        return ascending ? r < 0 : r > 0;
+    });
+}
+
+int FindRow(const TrackCatalogue& cat, ListId list, int start, std::string_view text,
+            FindMatch match) {
+    const std::vector<int>& rows = cat.rows(list);
+    int n = static_cast<int>(rows.size());
+    if (n == 0)
+        return -1;
+    if (start < 0 || start >= n)
+        start = 0;
+    auto refAt = [&](int row) -> const FileRef* {
+        int i = rows[row];
+        return (i >= 0 && static_cast<size_t>(i) < cat.refs.size()) ? &cat.refs[i] : nullptr;
+    };
+    if (match == FindMatch::wholeString) {
+        for (int k = 0; k < n; ++k) {
+            int row = (start + k) % n;
+            const FileRef* ref = refAt(row);
+            if (ref && (ref->name == text || ref->path == text))
+                return row;
+        }
+    }
+    for (int k = 0; k < n; ++k) {
+        int row = (start + k) % n;
+        const FileRef* ref = refAt(row);
+        if (ref && StartsWithNoCase(ref->name, text))
+            return row;
+    }
+    return -1;
+}
+
+} // namespace tavrin

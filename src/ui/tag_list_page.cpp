@@ -1,0 +1,774 @@
+#include "ui/tag_list_page.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QScrollBar>
+#include <QUrl>
+#include <cerrno>
+
+#include "catalogue/folder_scan.h"
+#include "catalogue/row_sort.h"
+#include "platform/file_error.h"
+#include "platform/file_ops.h"
+#include "ui/desktop_shell.h"
+#include "ui/dialog_units.h"
+#include "ui/mpeg_info_dlg.h"
+
+namespace tavrin {
+
+namespace {
+
+const char* const kNoSelection = "No items were selected!\n";
+
+std::string FolderOf(const std::string& path) {
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------
+// CTrackTableView
+
+CTrackTableView::CTrackTableView(CTagListPage& page, QWidget* parent)
+    : QTableView(parent), page_(page) {}
+
+void CTrackTableView::keyboardSearch(const QString& search) {
+    if (search.isEmpty())
+        return;
+    qint64 now = QDateTime::currentMSecsSinceEpoch();
+    bool fresh = typed_.isEmpty() || now - lastTyped_ > QApplication::keyboardInputInterval();
+    lastTyped_ = now;
+    if (fresh)
+        typed_ = search;
+    else
+        typed_ += search;
+    int current = currentIndex().isValid() ? currentIndex().row() : -1;
+    // A new search starts after the focused row, so the next file with that letter is found;
+    // a longer text keeps looking from the focused row.
+    int start = fresh ? current + 1 : std::max(current, 0);
+    int rows = page_.rowCount();
+    if (rows == 0)
+        return;
+    if (start >= rows)
+        start = 0;
+    int found =
+        FindRow(page_.catalogue(), page_.list(), start, typed_.toStdString(), FindMatch::prefix);
+    if (found >= 0 && found < rows)
+        page_.focusRow(found);
+}
+
+void CTrackTableView::keyPressEvent(QKeyEvent* event) {
+    const auto mods = event->modifiers() & ~Qt::KeypadModifier;
+    switch (event->key()) {
+    case Qt::Key_Delete:
+        if (mods == Qt::NoModifier) {
+            page_.runCommand(cmdListDeleteFile);
+            return;
+        }
+        if (mods == Qt::ControlModifier) {
+            page_.runCommand(cmdListRemoveTags);
+            return;
+        }
+        break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (state() == EditingState)
+            break;
+        if (mods == Qt::ControlModifier)
+            page_.play();
+        event->accept(); // Enter never closes anything
+        return;
+    case Qt::Key_Menu: {
+        page_.currentPath = page_.pathOfRow(page_.focusedRow);
+        page_.showContextMenu(QCursor::pos());
+        return;
+    }
+    default:
+        break;
+    }
+    QTableView::keyPressEvent(event);
+}
+
+// ---------------------------------------------------------------------------------------
+// CTagListPage
+
+CTagListPage::CTagListPage(TrackCatalogue& cat, ListId list, ListPageHost& host, QWidget* parent)
+    : QWidget(parent), cat_(cat), list_(list), host_(host) {
+    model_ = new CTrackListModel(cat_, list_, this);
+    model_->renameHandler = [this](int row, const QString& text) {
+        return RenameInList(row, text.toStdString());
+    };
+    view_ = new CTrackTableView(*this, this);
+    view_->setObjectName(list == ListId::v1 ? QStringLiteral("1063") : QStringLiteral("1064"));
+    view_->setModel(model_);
+    view_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    view_->setShowGrid(true);
+    view_->setWordWrap(false);
+    view_->setTextElideMode(Qt::ElideRight);
+    view_->setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed);
+    view_->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    view_->setContextMenuPolicy(Qt::CustomContextMenu);
+    view_->verticalHeader()->hide();
+    view_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    view_->verticalHeader()->setDefaultSectionSize(view_->fontMetrics().height() + 4);
+    QHeaderView* header = view_->horizontalHeader();
+    header->setSectionsMovable(true);
+    header->setHighlightSections(false);
+    header->setStretchLastSection(false);
+    header->setMinimumSectionSize(0);
+    header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    header->setSortIndicatorShown(false);
+    header->setSectionsClickable(true);
+
+    pathEdit_ = new QLineEdit(this);
+    pathEdit_->setObjectName(QStringLiteral("1008"));
+    pathEdit_->setReadOnly(true);
+    pathEdit_->setMaxLength(1024);
+
+    connect(header, &QHeaderView::sectionClicked, this, [this](int logical) {
+        if (QApplication::mouseButtons() & ~Qt::LeftButton)
+            return; // only a left click sorts
+        sortByColumn(logical);
+    });
+    connect(view_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            &CTagListPage::onCurrentRowChanged);
+    connect(view_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &CTagListPage::onSelectionChanged);
+    connect(view_, &QAbstractItemView::doubleClicked, this, &CTagListPage::onDoubleClicked);
+    connect(view_, &QWidget::customContextMenuRequested, this,
+            &CTagListPage::onContextMenuRequested);
+}
+
+CTagListPage::~CTagListPage() = default;
+
+void CTagListPage::setUpColumns(const std::vector<int>& storedOrder,
+                                const std::vector<int>& storedWidths) {
+    // Place the list over the page and the path box under it.
+    DialogUnits du(font());
+    int margin = du.x(2);
+    int pathHeight = std::max(du.y(12), pathEdit_->sizeHint().height());
+    int w = width(), h = height();
+    view_->setGeometry(margin, margin, std::max(0, w - 2 * margin),
+                       std::max(0, h - pathHeight - 3 * margin));
+    pathEdit_->setGeometry(margin, h - pathHeight - margin, std::max(0, w - 2 * margin),
+                           pathHeight);
+    layout_.attach(this);
+    layout_.add(view_, CAnchorLayout::stretchX + CAnchorLayout::stretchY);
+    layout_.add(pathEdit_, CAnchorLayout::moveY + CAnchorLayout::stretchX);
+
+    // Default widths from the list's client width.
+    int client = view_->width() - 2 * view_->frameWidth();
+    int q = client / 4;
+    const int n = cat_.columnCount(list_);
+    std::vector<int> widths(n, q / 4);
+    widths[colFileName] = 2 * q;
+    widths[colTitle] = q;
+    widths[colArtist] = q;
+    widths[colAlbum] = q;
+    widths[colYear] = q / 4;
+    widths[colComment] = q;
+    widths[colTrack] = q / 4;
+    widths[colGenre] = q / 2;
+    widths[colFilePath] = q / 2;
+    widths[colTagInfo] = q / 2;
+    widths[colFileSize] = q / 2;
+    widths[colHeaderPosition] = q / 3;
+    widths[colLength] = q / 3;
+    widths[colMpegVersion] = (2 * q) / 3;
+    widths[colBitrate] = q / 2;
+    widths[colFrequency] = q / 3;
+    widths[colMode] = q / 2;
+    widths[colFrames] = q / 3;
+    if (list_ == ListId::v1) {
+        widths[colV1Status] = q / 3;
+    } else {
+        widths[colV2Status] = q / 3;
+    }
+    for (int c = 0; c < n; ++c)
+        setColumnWidth(c, widths[c]);
+
+    // Default order: FileName, Status, then the others.
+    QHeaderView* header = view_->horizontalHeader();
+    int status = n - 1;
+    header->moveSection(header->visualIndex(status), 1);
+
+    // A stored order replaces it when it names every column once.
+    std::vector<int> order = storedOrder;
+    if (static_cast<int>(order.size()) >= n) {
+        order.resize(n);
+        std::vector<bool> seen(n, false);
+        bool valid = true;
+        for (int c : order) {
+            if (c < 0 || c >= n || seen[c]) {
+                valid = false;
+                break;
+            }
+            seen[c] = true;
+        }
+        if (valid)
+            for (int v = 0; v < n; ++v)
+                header->moveSection(header->visualIndex(order[v]), v);
+    }
+    // Stored widths, column by column, up to the first missing entry.
+    for (int c = 0; c < n && c < static_cast<int>(storedWidths.size()); ++c)
+        setColumnWidth(c, std::max(0, storedWidths[c]));
+}
+
+void CTagListPage::setColumnWidth(int column, int width) {
+    QHeaderView* header = view_->horizontalHeader();
+    if (width <= 0) {
+        header->setSectionHidden(column, true);
+    } else {
+        header->setSectionHidden(column, false);
+        header->resizeSection(column, width);
+    }
+}
+
+int CTagListPage::columnWidth(int column) const {
+    QHeaderView* header = view_->horizontalHeader();
+    return header->isSectionHidden(column) ? 0 : header->sectionSize(column);
+}
+
+std::vector<int> CTagListPage::displayOrder() const {
+    QHeaderView* header = view_->horizontalHeader();
+    std::vector<int> order;
+    for (int v = 0; v < header->count(); ++v)
+        order.push_back(header->logicalIndex(v));
+    return order;
+}
+
+std::vector<int> CTagListPage::columnWidths() const {
+    std::vector<int> out;
+    for (int c = 0; c < cat_.columnCount(list_); ++c)
+        out.push_back(columnWidth(c));
+    return out;
+}
+
+void CTagListPage::setRowCount(int rows) {
+    bool ready = pageReady;
+    pageReady = false;
+    model_->setRowCount(rows);
+    pageReady = ready;
+}
+
+int CTagListPage::rowCount() const {
+    return model_->shownRows();
+}
+
+std::string CTagListPage::cell(int row, int column) const {
+    if (row < 0 || row >= rowCount())
+        return {};
+    return cat_.cellText(list_, row, column);
+}
+
+void CTagListPage::repaintList() {
+    model_->refreshAll();
+    view_->viewport()->update();
+}
+
+void CTagListPage::emptyList() {
+    bool ready = pageReady;
+    pageReady = false;
+    model_->setRowCount(0);
+    pathText.clear();
+    pathEdit_->clear();
+    focusedRow = -1;
+    pageReady = ready;
+}
+
+void CTagListPage::SortRows() {
+    if (cat_.count <= 0)
+        return;
+    tavrin::SortRows(cat_, list_, sortColumn, sortAscending);
+}
+
+void CTagListPage::sortByColumn(int column) {
+    pageReady = false;
+    if (column == sortColumn)
+        sortAscending = !sortAscending;
+    else
+        sortAscending = true;
+    sortColumn = column;
+    std::string rememberedPath = pathOfRow(focusedRow);
+    SortRows();
+    view_->horizontalHeader()->setSortIndicatorShown(true);
+    view_->horizontalHeader()->setSortIndicator(column, sortAscending ? Qt::AscendingOrder
+                                                                      : Qt::DescendingOrder);
+    repaintList();
+    int found = rememberedPath.empty() ? -1 : findRowByPath(rememberedPath);
+    focusRow(found, false);
+    ShowRow(focusedRow);
+    pageReady = true;
+}
+
+int CTagListPage::findRowByPath(const std::string& path) const {
+    int row = FindRowByPath(cat_, list_, path);
+    return row < rowCount() ? row : -1;
+}
+
+void CTagListPage::focusRow(int row, bool showIt) {
+    bool ready = pageReady;
+    pageReady = false;
+    QItemSelectionModel* sel = view_->selectionModel();
+    sel->clearSelection();
+    if (row >= 0 && row < rowCount()) {
+        QModelIndex index = model_->index(row, 0);
+        sel->setCurrentIndex(index,
+                             QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        view_->scrollTo(index);
+    } else {
+        sel->setCurrentIndex(QModelIndex(), QItemSelectionModel::Clear);
+        row = -1;
+    }
+    if (isVisible())
+        view_->setFocus();
+    focusedRow = row;
+    pathText = pathOfRow(row);
+    pageReady = ready;
+    if (showIt)
+        ShowRow(row);
+}
+
+void CTagListPage::ShowRow(int row) {
+    if (row >= rowCount())
+        row = -1;
+    if (tagBox)
+        tagBox->takeControls();
+    TagBoxTexts texts;
+    if (row >= 0) {
+        texts.title = cell(row, colTitle);
+        texts.artist = cell(row, colArtist);
+        texts.album = cell(row, colAlbum);
+        texts.year = cell(row, colYear);
+        texts.comment = cell(row, colComment);
+        texts.track = cell(row, colTrack);
+        texts.genre = cell(row, colGenre);
+    }
+    pathText = cell(row, colFilePath);
+    if (mpegPanel) {
+        mpegPanel->fileSize = QString::fromStdString(cell(row, colFileSize));
+        mpegPanel->length = QString::fromStdString(cell(row, colLength));
+        mpegPanel->version = QString::fromStdString(cell(row, colMpegVersion));
+        mpegPanel->bitrate = QString::fromStdString(cell(row, colBitrate));
+        mpegPanel->frequency = QString::fromStdString(cell(row, colFrequency));
+        mpegPanel->mode = QString::fromStdString(cell(row, colMode));
+        mpegPanel->crc = QString::fromStdString(cell(row, colCrc));
+        mpegPanel->copyright = QString::fromStdString(cell(row, colCopyright));
+        mpegPanel->original = QString::fromStdString(cell(row, colOriginal));
+        mpegPanel->emphasis = QString::fromStdString(cell(row, colEmphasis));
+        mpegPanel->updateData();
+    }
+    showCompanionViews(row, texts);
+    pathEdit_->setText(QString::fromStdString(pathText));
+}
+
+void CTagListPage::showCompanionViews(int /*row*/, const TagBoxTexts& texts) {
+    if (tagBox)
+        tagBox->showTexts(texts);
+}
+
+void CTagListPage::refreshRecord(int row) {
+    tavrin::RefreshRow(cat_, list_, row);
+}
+
+void CTagListPage::RefreshRow(int row) {
+    if (row < 0 || row >= cat_.rowCount(list_))
+        return;
+    refreshRecord(row);
+    model_->refreshRow(row);
+}
+
+void CTagListPage::SetCell(int row, int column, const std::string& text) {
+    if (row < 0 || row >= cat_.rowCount(list_))
+        return;
+    int i = cat_.indexOfRow(list_, row);
+    FileRef& ref = cat_.refs[i];
+    MpegFields& mp = cat_.mpeg[i];
+    auto setTag = [&](auto& rec) {
+        switch (column) {
+        case colTitle:
+            rec.title = text;
+            break;
+        case colArtist:
+            rec.artist = text;
+            break;
+        case colAlbum:
+            rec.album = text;
+            break;
+        case colYear:
+            rec.year = text;
+            break;
+        case colComment:
+            rec.comment = text;
+            break;
+        case colTrack:
+            rec.track = text;
+            break;
+        case colGenre:
+            rec.genre = text;
+            break;
+        case colTagInfo:
+            rec.noTag = text.rfind("No", 0) == 0 ? 1 : 0;
+            break;
+        default:
+            break;
+        }
+    };
+    switch (column) {
+    case colFileName:
+        ref.name = text;
+        break;
+    case colFilePath:
+        ref.path = text;
+        break;
+    case colFileSize:
+        mp.fileSize = text;
+        break;
+    case colHeaderPosition:
+        mp.headerPosition = text;
+        break;
+    case colLength:
+        mp.length = text;
+        break;
+    default:
+        if (list_ == ListId::v1) {
+            setTag(cat_.v1Tags[i]);
+        } else {
+            Id3v2Fields& rec = cat_.v2Tags[i];
+            setTag(rec);
+            if (column == colLyrics || column == colPicture) {
+                int flag = CompareTextNoCase(text, "No") == 0 ? 1 : 0;
+                (column == colLyrics ? rec.noLyrics : rec.noPicture) = flag;
+            }
+        }
+        break;
+    }
+    model_->refreshRow(row);
+}
+
+bool CTagListPage::RenameInList(int row, const std::string& name) {
+    if (row < 0 || row >= rowCount() || name.empty())
+        return false;
+    const std::string oldPath = pathOfRow(row);
+    if (name == cell(row, colFileName))
+        return true;
+    FileState state;
+    cat_.setRowState(list_, row, state);
+    // The typed text is a name inside the file's folder: it may not lead anywhere else.
+    if (name.find('/') != std::string::npos || name == "." || name == ".." ||
+        name.find('\0') != std::string::npos) {
+        state.osError = EINVAL;
+        cat_.setRowState(list_, row, state);
+        repaintList();
+        return false;
+    }
+    const std::string newPath = FolderOf(oldPath) + name;
+    try {
+        MakeWritable(oldPath);
+    } catch (const FileError& e) {
+        state.fileError = e.cause();
+        cat_.setRowState(list_, row, state);
+        repaintList();
+        return false;
+    }
+    try {
+        MoveFileNoReplace(oldPath, newPath);
+    } catch (const FileError& e) {
+        state.osError = e.osErrno() != 0 ? e.osErrno() : 0;
+        if (state.osError == 0)
+            state.fileError = e.cause();
+        cat_.setRowState(list_, row, state);
+        repaintList();
+        return false;
+    }
+    CTagListPage* other = host_.otherPage(*this);
+    bool otherReady = other ? other->pageReady : true;
+    pageReady = false;
+    if (other)
+        other->pageReady = false;
+    SetCell(row, colFilePath, newPath);
+    SetCell(row, colFileName, name);
+    pageReady = true;
+    if (other) {
+        other->pageReady = otherReady;
+        other->repaintList();
+    }
+    if (row == focusedRow) {
+        pathText = newPath;
+        pathEdit_->setText(QString::fromStdString(pathText));
+    }
+    return true;
+}
+
+std::vector<int> CTagListPage::selectedRows() const {
+    std::vector<int> rows;
+    for (const QModelIndex& index : view_->selectionModel()->selectedRows())
+        rows.push_back(index.row());
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+bool CTagListPage::hasSelection() const {
+    return view_->selectionModel()->hasSelection();
+}
+
+void CTagListPage::selectAllItems() {
+    bool anySelected = hasSelection();
+    pageReady = false;
+    if (rowCount() > 0)
+        view_->selectionModel()->select(
+            QItemSelection(model_->index(0, 0), model_->index(rowCount() - 1, 0)),
+            QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    pageReady = true;
+    if (!anySelected && rowCount() > 0) {
+        focusedRow = 0;
+        view_->selectionModel()->setCurrentIndex(model_->index(0, 0),
+                                                 QItemSelectionModel::NoUpdate);
+        ShowRow(0);
+    }
+}
+
+void CTagListPage::invertSelection() {
+    pageReady = false;
+    if (rowCount() > 0)
+        view_->selectionModel()->select(
+            QItemSelection(model_->index(0, 0), model_->index(rowCount() - 1, 0)),
+            QItemSelectionModel::Toggle | QItemSelectionModel::Rows);
+    pageReady = true;
+    std::vector<int> rows = selectedRows();
+    if (rows.empty()) {
+        focusedRow = -1;
+        ShowRow(-1);
+    } else {
+        pageReady = false;
+        view_->selectionModel()->setCurrentIndex(model_->index(rows.front(), 0),
+                                                 QItemSelectionModel::NoUpdate);
+        pageReady = true;
+        focusedRow = rows.front();
+        ShowRow(focusedRow);
+    }
+}
+
+void CTagListPage::deselectAll() {
+    bool ready = pageReady;
+    pageReady = false;
+    view_->selectionModel()->clearSelection();
+    pageReady = ready;
+}
+
+void CTagListPage::saveEditsOfFocusedRow() {
+    if (!tagBox)
+        return;
+    bool modified = tagBox->checkModified();
+    if (!hasSelection()) {
+        tagBox->clearModified();
+        if (CTagListPage* other = host_.otherPage(*this); other && other->tagBox)
+            other->tagBox->clearModified();
+        return;
+    }
+    if (!modified || focusedRow < 0 || focusedRow >= rowCount())
+        return;
+    const std::string path = pathOfRow(focusedRow);
+    FileState state;
+    try {
+        tagBox->writeTagsOfFile(path);
+        RefreshRow(focusedRow);
+    } catch (const FileError& e) {
+        // The write failed: the row says why; nothing else changes.
+        state.fileError = e.cause();
+        state.osError = e.osErrno();
+        cat_.setRowState(list_, focusedRow, state);
+        model_->refreshRow(focusedRow);
+        return;
+    }
+    if (CTagListPage* other = host_.otherPage(*this)) {
+        int otherRow = other->findRowByPath(path);
+        if (otherRow >= 0) {
+            try {
+                other->RefreshRow(otherRow);
+            } catch (const FileError&) {
+                // Shown when the other list is next refreshed; this list already has the news.
+            }
+        }
+    }
+}
+
+void CTagListPage::onCurrentRowChanged(const QModelIndex& current, const QModelIndex&) {
+    if (!pageReady)
+        return;
+    saveEditsOfFocusedRow();
+    focusedRow = current.isValid() ? current.row() : -1;
+    ShowRow(focusedRow);
+}
+
+void CTagListPage::onSelectionChanged() {
+    if (!pageReady)
+        return;
+    if (!hasSelection() && focusedRow >= 0 && !view_->currentIndex().isValid()) {
+        focusedRow = -1;
+        ShowRow(-1);
+    }
+}
+
+void CTagListPage::onDoubleClicked(const QModelIndex& index) {
+    if (!index.isValid())
+        return;
+    currentPath = pathOfRow(index.row());
+    if (!currentPath.empty())
+        OpenWithDesktop(QUrl::fromLocalFile(QString::fromStdString(currentPath)));
+}
+
+void CTagListPage::onContextMenuRequested(const QPoint& pos) {
+    QModelIndex index = view_->indexAt(pos);
+    if (index.isValid()) {
+        focusedRow = index.row();
+        ShowRow(focusedRow);
+        currentPath = pathOfRow(focusedRow);
+    }
+    showContextMenu(view_->viewport()->mapToGlobal(pos));
+}
+
+void CTagListPage::play() {
+    currentPath = pathOfRow(focusedRow);
+    if (!currentPath.empty())
+        OpenWithDesktop(QUrl::fromLocalFile(QString::fromStdString(currentPath)));
+}
+
+void CTagListPage::openFileLocation() {
+    std::vector<int> rows = selectedRows();
+    if (rows.empty()) {
+        host_.notifier().notify(kNoSelection, NoticeKind::plain);
+        return;
+    }
+    for (int row : rows) {
+        std::string path = pathOfRow(row);
+        if (!path.empty())
+            OpenWithDesktop(QUrl::fromLocalFile(QString::fromStdString(FolderOf(path))));
+    }
+}
+
+void CTagListPage::enqueue() {
+    std::vector<int> rows = selectedRows();
+    if (rows.empty()) {
+        host_.notifier().notify(kNoSelection, NoticeKind::plain);
+        return;
+    }
+    for (int row : rows) {
+        std::string path = pathOfRow(row);
+        if (!path.empty())
+            EnqueueInPlayer(QString::fromStdString(path));
+    }
+}
+
+void CTagListPage::runCommand(int id) {
+    switch (id) {
+    case cmdListPlay:
+        play();
+        break;
+    case cmdListOpenLocation:
+        openFileLocation();
+        break;
+    case cmdListEnqueue:
+        enqueue();
+        break;
+    case cmdListSelectAll:
+        selectAllItems();
+        break;
+    case cmdListInvertSelection:
+        invertSelection();
+        break;
+    case cmdListExport:
+        host_.exportList(*this);
+        break;
+    default:
+        host_.runListCommand(*this, id);
+        break;
+    }
+}
+
+QMenu* CTagListPage::contextMenu() {
+    if (menu_)
+        return menu_;
+    struct Item {
+        int id; // 0 = separator
+        const char* text;
+    };
+    static const Item items[] = {
+        {cmdListPlay, "Play"},
+        {cmdListOpenLocation, "Open File Location"},
+        {0, nullptr},
+        {cmdListWriteTags, "Write Tags"},
+        {cmdListRenameFiles, "Rename Files"},
+        {cmdListRemoveTags, "Remove Tags"},
+        {cmdListRemoveNonId3, "Remove All Non-ID3 Tags"},
+        {cmdListCleanFilenames, "Clean Filenames"},
+        {0, nullptr},
+        {cmdListCopyV1ToV2, "Copy ID3v1.1----> ID3v2.x"},
+        {cmdListCopyV2ToV1, "Copy ID3v1.1<---- ID3v2.x"},
+        {cmdListSynchronize, "Synchronize Tags"},
+        {0, nullptr},
+        {cmdListDeleteFile, "Delete File"},
+        {0, nullptr},
+        {cmdListSelectAll, "Select All Items"},
+        {cmdListInvertSelection, "Invert Selection"},
+        {cmdListRefresh, "Refresh List"},
+        {0, nullptr},
+        {cmdListExport, "Export Data"},
+        {0, nullptr},
+        {cmdListPreferences, "Preferences"},
+    };
+    menu_ = new QMenu(tr("File"), this);
+    menu_->setObjectName(QStringLiteral("135"));
+    for (const Item& item : items) {
+        if (item.id == 0) {
+            menu_->addSeparator();
+            continue;
+        }
+        QAction* action = menu_->addAction(QString::fromUtf8(item.text));
+        action->setData(item.id);
+        int id = item.id;
+        connect(action, &QAction::triggered, this, [this, id] { runCommand(id); });
+    }
+    return menu_;
+}
+
+void CTagListPage::showContextMenu(const QPoint& globalPos) {
+    QMenu* menu = contextMenu();
+    for (QAction* action : menu->actions()) {
+        if (action->isSeparator())
+            continue;
+        int id = action->data().toInt();
+        bool own = id == cmdListPlay || id == cmdListOpenLocation || id == cmdListSelectAll ||
+                   id == cmdListInvertSelection;
+        action->setEnabled(own || host_.listCommandAvailable(id));
+    }
+    menu->popup(globalPos);
+}
+
+void CTagListPage::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    layout_.apply();
+}
+
+void CTagListPage::keyPressEvent(QKeyEvent* event) {
+    // Esc in a page does nothing: it never reaches the main window's cancel action.
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        if ((event->modifiers() & Qt::ControlModifier) != 0)
+            play();
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+} // namespace tavrin

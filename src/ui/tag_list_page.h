@@ -1,0 +1,191 @@
+#pragma once
+// A tag list page: one list of the catalogue's files (ID3v1.1 or ID3v2.x fields, MPEG
+// properties, status) with the path box under it. The list is a virtual view of the
+// catalogue; sorting reorders the list's row order in the catalogue, never the view.
+// CId3v1ListDlg and CId3v2ListDlg are the two pages.
+#include <QLineEdit>
+#include <QMenu>
+#include <QTableView>
+#include <QWidget>
+#include <string>
+#include <vector>
+
+#include "catalogue/track_catalogue.h"
+#include "platform/notifier.h"
+#include "ui/anchor_layout.h"
+#include "ui/companion_views.h"
+#include "ui/track_list_model.h"
+
+namespace tavrin {
+
+class CMpegInfoDlg;
+class CTagListPage;
+
+// Command ids of the lists' context menu.
+enum ListCommand : int {
+    cmdListPlay = 32782,
+    cmdListOpenLocation = 32790,
+    cmdListEnqueue = 32793,
+    cmdListSelectAll = 32794,
+    cmdListInvertSelection = 32840,
+    cmdListExport = 32795,
+    cmdListWriteTags = 32786,
+    cmdListRenameFiles = 32787,
+    cmdListRemoveTags = 32788,
+    cmdListRemoveNonId3 = 32803,
+    cmdListCleanFilenames = 32789,
+    cmdListCopyV1ToV2 = 32800,
+    cmdListCopyV2ToV1 = 32802,
+    cmdListSynchronize = 32801,
+    cmdListDeleteFile = 32804,
+    cmdListRefresh = 32792,
+    cmdListPreferences = 32805,
+};
+
+// What a page asks of the main window.
+class ListPageHost {
+  public:
+    virtual ~ListPageHost() = default;
+    // Runs a command the page passes on unchanged (Write Tags, Delete File, Refresh List...).
+    virtual void runListCommand(CTagListPage& page, int id) = 0;
+    // Whether the command is built (items of operations not built yet are disabled).
+    virtual bool listCommandAvailable(int id) const = 0;
+    virtual Notifier& notifier() = 0;
+    // The other list's page (the ID3v1.1 page for the ID3v2.x page and back).
+    virtual CTagListPage* otherPage(const CTagListPage& page) = 0;
+    // Export Data of a page's list.
+    virtual void exportList(CTagListPage& page) = 0;
+};
+
+// The list control: its find requests (type-ahead) go to the catalogue's find rule, and the
+// keys of the page (Delete, Ctrl+Delete, Esc, Enter, the context-menu key) are handled here.
+class CTrackTableView : public QTableView {
+    Q_OBJECT
+  public:
+    explicit CTrackTableView(CTagListPage& page, QWidget* parent = nullptr);
+    void keyboardSearch(const QString& search) override;
+
+  protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+  private:
+    CTagListPage& page_;
+    QString typed_;
+    qint64 lastTyped_ = 0;
+};
+
+class CTagListPage : public QWidget {
+    Q_OBJECT
+  public:
+    CTagListPage(TrackCatalogue& cat, ListId list, ListPageHost& host, QWidget* parent = nullptr);
+    ~CTagListPage() override;
+
+    ListId list() const { return list_; }
+    TrackCatalogue& catalogue() { return cat_; }
+    CTrackTableView* view() const { return view_; }
+    CTrackListModel* model() const { return model_; }
+    QLineEdit* pathBox() const { return pathEdit_; }
+
+    // Page state.
+    int sortColumn = -1;
+    bool sortAscending = true;
+    bool pageReady = true;
+    int focusedRow = -1;
+    std::string currentPath; // the row last right-clicked, double-clicked or played
+    std::string pathText;    // the path box: full path of the focused row
+
+    // Links set by the main window.
+    CMpegInfoDlg* mpegPanel = nullptr;
+    TagBoxView* tagBox = nullptr;
+
+    // Inserts the columns with their default widths (a quarter of the list's width as the
+    // unit) and the default display order (FileName, Status, then the rest), then applies
+    // a stored order (when it names every column once) and stored widths (column by column,
+    // as many as given). Call once the page has its size.
+    void setUpColumns(const std::vector<int>& storedOrder, const std::vector<int>& storedWidths);
+    // The widths by column index (0 = hidden).
+    std::vector<int> columnWidths() const;
+    // A column of width 0 is hidden.
+    void setColumnWidth(int column, int width);
+    int columnWidth(int column) const;
+    // The columns in display order.
+    std::vector<int> displayOrder() const;
+
+    // Rows.
+    void setRowCount(int rows);
+    int rowCount() const;
+    std::string cell(int row, int column) const;
+    std::string pathOfRow(int row) const { return cell(row, colFilePath); }
+    void repaintList();
+
+    // Sorting: by sortColumn / sortAscending (the catalogue's sort keys).
+    void SortRows();
+    // A header click on `column`, as the user does it: toggles or starts ascending, sorts,
+    // and keeps the focused file focused.
+    void sortByColumn(int column);
+
+    // Shows a row (-1: nothing) in the MPEG panel, the path box and the companion views.
+    virtual void ShowRow(int row);
+    // Re-reads the row's file into its record (errors propagate).
+    void RefreshRow(int row);
+    // Stores a text into the catalogue field behind a cell.
+    void SetCell(int row, int column, const std::string& text);
+    // Renames the row's file to `name` in its folder; false (and the error in the row's
+    // Status) when it fails.
+    bool RenameInList(int row, const std::string& name);
+
+    // Selection.
+    std::vector<int> selectedRows() const; // in row order
+    bool hasSelection() const;
+    void selectAllItems();
+    void invertSelection();
+    void deselectAll();
+    // Selects and focuses one row (or none), scrolls it into view, and gives the list the
+    // keyboard focus, with notifications quiet; the row becomes focusedRow and is shown.
+    void focusRow(int row, bool showIt = true);
+    // The row of `path` in this list, or -1.
+    int findRowByPath(const std::string& path) const;
+
+    // Saves the edits of the focused row before the focus leaves it.
+    virtual void saveEditsOfFocusedRow();
+
+    // Per-file commands of the page.
+    void play();
+    void openFileLocation();
+    void enqueue();
+    void runCommand(int id);
+
+    // The row colours.
+    void setColours(const RowColours& colours) { model_->setColours(colours); }
+
+    // The context menu (built once; its actions are enabled by the host's available commands).
+    QMenu* contextMenu();
+    void showContextMenu(const QPoint& globalPos);
+
+    // Empties the list: no rows, no focused row, an empty path box.
+    void emptyList();
+
+  protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    virtual void showCompanionViews(int row, const TagBoxTexts& texts);
+    virtual void refreshRecord(int row);
+
+    TrackCatalogue& cat_;
+    ListId list_;
+    ListPageHost& host_;
+
+  private:
+    void onCurrentRowChanged(const QModelIndex& current, const QModelIndex& previous);
+    void onSelectionChanged();
+    void onDoubleClicked(const QModelIndex& index);
+    void onContextMenuRequested(const QPoint& pos);
+
+    CTrackListModel* model_;
+    CTrackTableView* view_;
+    QLineEdit* pathEdit_;
+    CAnchorLayout layout_;
+    QMenu* menu_ = nullptr;
+};
+
+} // namespace tavrin

@@ -1,0 +1,219 @@
+#include "catalogue/row_sort.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+
+#include <string>
+#include <vector>
+
+namespace tavrin {
+namespace {
+
+struct Track {
+    std::string path; // folder + name
+    std::string artist, album, title, track, year;
+    std::string fileSize, length, frequency;
+    int noTag = 0;
+    int noLyrics = 0;
+};
+
+// A catalogue whose rows are in catalogue order, as after a load before sorting.
+TrackCatalogue MakeCatalogue(const std::vector<Track>& tracks) {
+    TrackCatalogue cat;
+    cat.resize(static_cast<int>(tracks.size()));
+    for (size_t i = 0; i < tracks.size(); ++i) {
+        const Track& t = tracks[i];
+        FileRef ref{t.path.substr(t.path.rfind('/') + 1), t.path};
+        Id3v1Fields v1;
+        v1.artist = t.artist;
+        v1.album = t.album;
+        v1.title = t.title;
+        v1.track = t.track;
+        v1.year = t.year;
+        v1.noTag = t.noTag;
+        Id3v2Fields v2;
+        v2.artist = t.artist;
+        v2.album = t.album;
+        v2.title = t.title;
+        v2.track = t.track;
+        v2.year = t.year;
+        v2.noTag = t.noTag;
+        v2.noLyrics = t.noLyrics;
+        v2.noPicture = 1;
+        MpegFields mp;
+        mp.fileSize = t.fileSize;
+        mp.length = t.length;
+        mp.frequency = t.frequency;
+        cat.setEntry(static_cast<int>(i), ref, FileState{}, v1, v2, mp);
+    }
+    cat.count = static_cast<int>(tracks.size());
+    cat.link();
+    return cat;
+}
+
+std::vector<std::string> Names(const TrackCatalogue& cat, ListId list) {
+    std::vector<std::string> out;
+    for (int i : cat.rows(list))
+        out.push_back(cat.refs[i].name);
+    return out;
+}
+
+TEST(TextCompare, FoldsLetterCaseBeyondAscii) {
+    struct Case {
+        const char* a;
+        const char* b;
+        int expected;
+    } cases[] = {
+        {"abc", "ABC", 0},       {"abc", "abd", -1},
+        {"ab", "abc", -1},       {"", "", 0},
+        {"Éclair", "éclair", 0}, {"Ärger", "ärger", 0},
+        {"ŁÓDŹ", "łódź", 0},     {"МОСКВА", "москва", 0},
+        {"ΑΘΗΝΑ", "αθηνα", 0},   {"zebra", "Émile", -1}, // non-ASCII letters come after ASCII ones
+        {"a_b", "aB", -1},   // letters fold to lower case, so '_' (95) < 'b' (98)
+        {"\xff", "\xfe", 1}, // invalid UTF-8 bytes still compare consistently
+    };
+    for (const Case& c : cases) {
+        int r = CompareTextNoCase(c.a, c.b);
+        EXPECT_EQ(r < 0 ? -1 : (r > 0 ? 1 : 0), c.expected) << c.a << " vs " << c.b;
+        int back = CompareTextNoCase(c.b, c.a);
+        EXPECT_EQ(back < 0 ? -1 : (back > 0 ? 1 : 0), -c.expected) << c.b << " vs " << c.a;
+    }
+}
+
+TEST(LeadingNumber, ParsesLikeTheListColumns) {
+    struct Case {
+        const char* text;
+        long long value;
+    } cases[] = {
+        {"", 0},
+        {"abc", 0},
+        {"12abc", 12},
+        {"  7", 7},
+        {"-3", -3},
+        {"2/12", 2},
+        {"99999999999999999999", LLONG_MAX},
+        {"128 kbps", 128},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(LeadingNumber(c.text), c.value) << c.text;
+    EXPECT_EQ(LeadingNumberIgnoringCommas("3,363,450"), 3363450);
+    EXPECT_EQ(LeadingNumberIgnoringCommas("12,5 bytes"), 125);
+}
+
+TEST(SortRows, ArtistThenAlbumThenTitle) {
+    TrackCatalogue cat = MakeCatalogue({
+        {"/m/1.mp3", "beta", "x", "b"},
+        {"/m/2.mp3", "Alpha", "y", "a"},
+        {"/m/3.mp3", "alpha", "x", "z"},
+        {"/m/4.mp3", "ALPHA", "x", "c"},
+    });
+    SortRows(cat, ListId::v1, colArtist, true);
+    EXPECT_EQ(Names(cat, ListId::v1),
+              (std::vector<std::string>{"4.mp3", "3.mp3", "2.mp3", "1.mp3"}));
+    SortRows(cat, ListId::v1, colArtist, false);
+    EXPECT_EQ(Names(cat, ListId::v1),
+              (std::vector<std::string>{"1.mp3", "2.mp3", "3.mp3", "4.mp3"}));
+    // The other list keeps its own order.
+    EXPECT_EQ(Names(cat, ListId::v2),
+              (std::vector<std::string>{"1.mp3", "2.mp3", "3.mp3", "4.mp3"}));
+}
+
+TEST(SortRows, AlbumThenTrackNumerically) {
+    TrackCatalogue cat = MakeCatalogue({
+        {"/m/a.mp3", "", "Same", "", "10"},
+        {"/m/b.mp3", "", "Same", "", "2"},
+        {"/m/c.mp3", "", "Other", "", "5"},
+        {"/m/d.mp3", "", "Same", "", ""},
+    });
+    SortRows(cat, ListId::v2, colAlbum, true);
+    EXPECT_EQ(Names(cat, ListId::v2),
+              (std::vector<std::string>{"c.mp3", "d.mp3", "b.mp3", "a.mp3"}));
+}
+
+TEST(SortRows, KeysOfTheMpegColumns) {
+    // FileSize by number with separators removed; Length and Frequency by text.
+    TrackCatalogue cat = MakeCatalogue({
+        {"/m/a.mp3", "", "", "", "", "", "3,363,450", "59:00", "8000 Hz"},
+        {"/m/b.mp3", "", "", "", "", "", "999,999", "1:02:03", "44100 Hz"},
+        {"/m/c.mp3", "", "", "", "", "", "10,000,000", "0:59", "22050 Hz"},
+    });
+    SortRows(cat, ListId::v1, colFileSize, true);
+    EXPECT_EQ(Names(cat, ListId::v1), (std::vector<std::string>{"b.mp3", "a.mp3", "c.mp3"}));
+    SortRows(cat, ListId::v1, colLength, true);
+    EXPECT_EQ(Names(cat, ListId::v1), (std::vector<std::string>{"c.mp3", "b.mp3", "a.mp3"}));
+    SortRows(cat, ListId::v1, colFrequency, true);
+    EXPECT_EQ(Names(cat, ListId::v1), (std::vector<std::string>{"c.mp3", "b.mp3", "a.mp3"}));
+}
+
+TEST(SortRows, FilePathGroupsFoldersThenNames) {
+    TrackCatalogue cat = MakeCatalogue({
+        {"/m/B/a.mp3"},
+        {"/m/a/z.mp3"},
+        {"/m/b/b.mp3"},
+        {"/m/A/y.mp3"},
+    });
+    SortRows(cat, ListId::v1, colFilePath, true);
+    std::vector<std::string> paths;
+    for (int i : cat.v1Rows)
+        paths.push_back(cat.refs[i].path);
+    // Folders compare without regard to case, so /m/a/ and /m/A/ form one group.
+    EXPECT_EQ(paths,
+              (std::vector<std::string>{"/m/A/y.mp3", "/m/a/z.mp3", "/m/B/a.mp3", "/m/b/b.mp3"}));
+}
+
+TEST(SortRows, FlagsPutTaggedFilesFirstWhenAscending) {
+    TrackCatalogue cat = MakeCatalogue({
+        {"/m/a.mp3", "", "", "", "", "", "", "", "", 1, 1},
+        {"/m/b.mp3", "", "", "", "", "", "", "", "", 0, 0},
+    });
+    SortRows(cat, ListId::v1, colTagInfo, true);
+    EXPECT_EQ(Names(cat, ListId::v1), (std::vector<std::string>{"b.mp3", "a.mp3"}));
+    SortRows(cat, ListId::v2, colLyrics, true);
+    EXPECT_EQ(Names(cat, ListId::v2), (std::vector<std::string>{"b.mp3", "a.mp3"}));
+}
+
+TEST(SortRows, EmptyCatalogueAndBadColumnsChangeNothing) {
+    TrackCatalogue empty;
+    SortRows(empty, ListId::v1, colFileName, true);
+    EXPECT_TRUE(empty.v1Rows.empty());
+
+    TrackCatalogue cat = MakeCatalogue({{"/m/b.mp3"}, {"/m/a.mp3"}});
+    SortRows(cat, ListId::v1, kV1Columns, true); // Lyrics exists only in the other list
+    SortRows(cat, ListId::v1, -1, true);
+    EXPECT_EQ(Names(cat, ListId::v1), (std::vector<std::string>{"b.mp3", "a.mp3"}));
+    EXPECT_EQ(CompareRows(cat, ListId::v1, 0, 99, colFileName, true), 0);
+    EXPECT_EQ(CompareRows(cat, ListId::v1, 0, 1, colFileName, true), 1);
+    EXPECT_EQ(CompareRows(cat, ListId::v1, 0, 1, colFileName, false), -1);
+}
+
+TEST(FindRow, WholeStringThenPrefixWrapping) {
+    TrackCatalogue cat = MakeCatalogue({
+        {"/m/apple.mp3"},
+        {"/m/Banana.mp3"},
+        {"/n/apple.mp3"},
+        {"/m/berry.mp3"},
+    });
+    struct Case {
+        int start;
+        const char* text;
+        FindMatch match;
+        int row;
+    } cases[] = {
+        {0, "b", FindMatch::prefix, 1},
+        {2, "B", FindMatch::prefix, 3},
+        {3, "ap", FindMatch::prefix, 0}, // wraps from the end to the start
+        {1, "apple.mp3", FindMatch::wholeString, 2},
+        {0, "/n/apple.mp3", FindMatch::wholeString, 2},
+        {0, "ban", FindMatch::wholeString, 1}, // no whole match: falls back to the prefix
+        {0, "cherry", FindMatch::prefix, -1},
+        {42, "ber", FindMatch::prefix, 3}, // a start outside the rows starts at row 0
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FindRow(cat, ListId::v1, c.start, c.text, c.match), c.row) << c.text;
+    TrackCatalogue empty;
+    EXPECT_EQ(FindRow(empty, ListId::v1, 0, "a", FindMatch::prefix), -1);
+}
+
+} // namespace
+} // namespace tavrin
