@@ -26,6 +26,8 @@ int CheckNewFileName(const std::string& name) {
 std::string RenameInList(TrackCatalogue& cat, ListId list, int row, const std::string& typedName) {
     if (row < 0 || row >= cat.rowCount(list))
         return std::string();
+    if (typedName.empty())
+        return std::string(); // a cancelled edit: the old name stays, nothing else happens
     const int index = cat.indexOfRow(list, row);
     const std::string oldPath = cat.refs[size_t(index)].path;
     const size_t slash = oldPath.rfind('/');

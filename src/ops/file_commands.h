@@ -14,7 +14,8 @@ namespace tavrin {
 int CheckNewFileName(const std::string& name);
 
 // Rename in place: the file of `row` in `list` gets the name `typedName` (kept as typed: no
-// extension is added, nothing is trimmed) in its own folder. The row's state is reset first;
+// extension is added, nothing is trimmed) in its own folder. An empty name is a cancelled
+// edit: nothing happens and "" is returned. Otherwise the row's state is reset first;
 // then the file is made writable and renamed, never replacing an existing file (a name that
 // differs only in letter case is a normal rename; the same name changes nothing).
 // On success the file's name and path change in the catalogue (both lists show them) and the
