@@ -1,0 +1,23 @@
+#pragma once
+// What the changing commands of tavrin-cli share: load the PATH arguments, run one batch
+// operation over every row of a list, print one line per row (its Status, a tab, its path)
+// and return the exit status (0 every row OK, 1 a row failed or there was no file).
+#include <functional>
+#include <vector>
+
+#include "cli/cli_common.h"
+#include "ops/batch_loop.h"
+
+namespace tavrin::cli {
+
+// The option every changing command has: keep the modification times ("bTime").
+OptionSpec PreserveTimesOption();
+
+using BatchOperation = std::function<bool(BatchContext& ctx, const std::vector<int>& rows)>;
+
+// Loads the paths, runs `operation` over every row of `list` (in file-name order) with the
+// time stamps kept when --preserve-times is given or the settings' "bTime" is set, and prints
+// the result lines.
+int RunBatchCommand(Context& ctx, ListId list, const BatchOperation& operation);
+
+} // namespace tavrin::cli

@@ -1,0 +1,54 @@
+// tavrin-cli remove: Remove Tags on a tab, or Remove All Non-ID3 Tags.
+#include "cli/batch_command.h"
+#include "ops/remove_tags.h"
+
+namespace tavrin::cli {
+namespace {
+
+int runRemove(Context& ctx) {
+    if (!ctx.args.has("what"))
+        throw UsageError("remove needs --what v1|v2|lyrics|pictures|non-id3");
+    const std::string what = ctx.args.value("what");
+    if (what == "non-id3")
+        return RunBatchCommand(ctx, ListId::v1,
+                               [&](BatchContext& batch, const std::vector<int>& rows) {
+                                   return RemoveNonId3TagsOfSelection(batch, ListId::v1, rows);
+                               });
+    MainTab tab;
+    if (what == "v1")
+        tab = MainTab::id3v1;
+    else if (what == "v2")
+        tab = MainTab::id3v2;
+    else if (what == "lyrics")
+        tab = MainTab::lyrics;
+    else if (what == "pictures")
+        tab = MainTab::picture;
+    else
+        throw UsageError("--what must be v1, v2, lyrics, pictures or non-id3, not \"" + what +
+                         "\"");
+    return RunBatchCommand(ctx, ListOfTab(tab),
+                           [&](BatchContext& batch, const std::vector<int>& rows) {
+                               return RemoveTags(batch, tab, rows);
+                           });
+}
+
+const Registration reg({
+    "remove",
+    "Remove Tags: the ID3v1.1 trailer, the ID3v2 tag, the lyrics, the pictures or non-ID3 tags",
+    {
+        {"what", "WHAT",
+         "v1 the ID3v1.1 trailer; v2 everything before the first audio frame (the ID3v2 tag);\n"
+         "                          lyrics every lyrics frame; pictures every picture;\n"
+         "                          non-id3 the Lyrics3, APEv2 and MusicMatch tags after the "
+         "audio"},
+        PreserveTimesOption(),
+    },
+    "Removes the chosen tag from every file; the audio is not changed. With --what non-id3 an\n"
+    "ID3v1.1 trailer that ended the file is kept. With --what v2 a file is cut only where an\n"
+    "audio frame begins.\n"
+    "Prints one line per file: its status (OK or ERROR: ...), a tab, its path.",
+    &runRemove,
+});
+
+} // namespace
+} // namespace tavrin::cli

@@ -1,0 +1,26 @@
+// tavrin-cli sync: Synchronize Tags.
+#include "cli/batch_command.h"
+#include "ops/copy_sync.h"
+
+namespace tavrin::cli {
+namespace {
+
+int runSync(Context& ctx) {
+    return RunBatchCommand(ctx, ListId::v1, [&](BatchContext& batch, const std::vector<int>& rows) {
+        return SyncTags(batch, ListId::v1, rows);
+    });
+}
+
+const Registration reg({
+    "sync",
+    "Synchronize Tags: fill each empty field of one tag from the other tag",
+    {PreserveTimesOption()},
+    "For every field, a text in one tag and none in the other is copied across; two different\n"
+    "texts both stay. The ID3v1.1 genre Other counts as no genre; an ID3v2 genre reaches the\n"
+    "trailer only when it is a name of the genre table. A track number of 0 counts as none.\n"
+    "Prints one line per file: its status (OK or ERROR: ...), a tab, its path.",
+    &runSync,
+});
+
+} // namespace
+} // namespace tavrin::cli
