@@ -1,0 +1,350 @@
+#include "cli/cli_common.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <memory>
+
+#include "catalogue/folder_scan.h"
+#include "catalogue/row_sort.h"
+#include "platform/codepage.h"
+#include "platform/file_error.h"
+#include "platform/file_ops.h"
+#include "tags/id3v2_access.h"
+
+namespace tavrin::cli {
+
+namespace {
+
+std::vector<Command>& table() {
+    static std::vector<Command> commands;
+    return commands;
+}
+
+const std::vector<OptionSpec>& commonOptions() {
+    static const std::vector<OptionSpec> options = {
+        {"recurse", "", "load the folders given as PATH with all their subfolders"},
+        {"help", "", "show this help"},
+    };
+    return options;
+}
+
+const OptionSpec* findOption(const Command& command, const std::string& name) {
+    for (const OptionSpec& o : command.options)
+        if (o.name == name)
+            return &o;
+    for (const OptionSpec& o : commonOptions())
+        if (o.name == name)
+            return &o;
+    return nullptr;
+}
+
+void appendOptions(std::string& out, const std::vector<OptionSpec>& options) {
+    for (const OptionSpec& o : options) {
+        std::string left = "  --" + o.name + (o.valueName.empty() ? "" : " " + o.valueName);
+        if (left.size() < 26)
+            left.resize(26, ' ');
+        else
+            left += "  ";
+        out += left + o.help + "\n";
+    }
+}
+
+long long nowMs() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+} // namespace
+
+std::string ParsedArgs::value(const std::string& name, const std::string& fallback) const {
+    auto it = values.find(name);
+    return it == values.end() ? fallback : it->second;
+}
+
+Registration::Registration(Command command) {
+    table().push_back(std::move(command));
+}
+
+std::vector<const Command*> Commands() {
+    std::vector<const Command*> out;
+    for (const Command& c : table())
+        out.push_back(&c);
+    std::sort(out.begin(), out.end(),
+              [](const Command* a, const Command* b) { return a->name < b->name; });
+    return out;
+}
+
+const Command* FindCommand(const std::string& name) {
+    for (const Command& c : table())
+        if (c.name == name)
+            return &c;
+    return nullptr;
+}
+
+ParsedArgs ParseArgs(const Command& command, const std::vector<std::string>& args) {
+    ParsedArgs parsed;
+    bool optionsEnded = false;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (optionsEnded || a.size() < 2 || a.compare(0, 2, "--") != 0) {
+            parsed.paths.push_back(a);
+            continue;
+        }
+        if (a == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        std::string name = a.substr(2);
+        std::string value;
+        bool inlineValue = false;
+        size_t eq = name.find('=');
+        if (eq != std::string::npos) {
+            value = name.substr(eq + 1);
+            name = name.substr(0, eq);
+            inlineValue = true;
+        }
+        const OptionSpec* spec = findOption(command, name);
+        if (!spec)
+            throw UsageError("unknown option --" + name + " for " + command.name);
+        if (spec->valueName.empty()) {
+            if (inlineValue)
+                throw UsageError("--" + name + " takes no value");
+        } else if (!inlineValue) {
+            if (i + 1 >= args.size())
+                throw UsageError("--" + name + " needs a value (" + spec->valueName + ")");
+            value = args[++i];
+        }
+        if (parsed.values.count(name))
+            throw UsageError("--" + name + " given twice");
+        parsed.values[name] = value;
+    }
+    return parsed;
+}
+
+std::string CommandHelp(const Command& command) {
+    std::string out = "Usage: tavrin-cli [--settings FILE] " + command.name;
+    for (const OptionSpec& o : command.options)
+        out += " [--" + o.name + (o.valueName.empty() ? "" : " " + o.valueName) + "]";
+    out += command.takesPaths ? " [--recurse] PATH...\n\n" : "\n\n";
+    out += command.help + "\n\nOptions:\n";
+    appendOptions(out, command.options);
+    if (command.takesPaths)
+        appendOptions(out, commonOptions());
+    else
+        appendOptions(out, {commonOptions()[1]});
+    if (command.takesPaths)
+        out += "\nPATH: MP3 files and folders; every file of one call is one list, in file "
+               "name order,\nand every row is selected.\n";
+    return out;
+}
+
+std::string ProgramHelp() {
+    std::string out = "Usage: tavrin-cli [--settings FILE] COMMAND [OPTIONS] PATH...\n\n"
+                      "Edits and lists the tags of MP3 files, as the Tavrin window does.\n\n"
+                      "Commands:\n";
+    for (const Command* c : Commands()) {
+        std::string left = "  " + c->name;
+        if (left.size() < 18)
+            left.resize(18, ' ');
+        out += left + c->summary + "\n";
+    }
+    out += "\nOptions:\n"
+           "  --settings FILE         read the settings from FILE (never written) instead of\n"
+           "                          setup.ini\n"
+           "  --help                  show this help; COMMAND --help shows a command's help\n"
+           "\nExit status: 0 every file OK, 1 a file failed, 2 a usage error or a PATH that\n"
+           "cannot be read.\n";
+    return out;
+}
+
+void StderrNotifier::notify(const std::string& text, NoticeKind kind) {
+    std::string t = text;
+    while (!t.empty() && (t.back() == '\n' || t.back() == '\r'))
+        t.pop_back();
+    std::string line = (kind == NoticeKind::error ? "tavrin-cli: " : "") + t + "\n";
+    std::fwrite(line.data(), 1, line.size(), stderr);
+}
+
+TerminalProgress::TerminalProgress(bool enabled) : enabled_(enabled) {}
+
+TerminalProgress::~TerminalProgress() {
+    finish();
+}
+
+void TerminalProgress::beginProgress(int total, const std::string& label) {
+    total_ = total;
+    done_ = 0;
+    label_ = label;
+    lastDrawMs_ = 0;
+    draw();
+}
+
+void TerminalProgress::stepProgress() {
+    ++done_;
+    long long now = nowMs();
+    if (now - lastDrawMs_ >= 100 || done_ == total_)
+        draw();
+}
+
+// The load ends with its status text: the progress line is cleared once every step is done.
+void TerminalProgress::setStatusText(const std::string&) {
+    if (done_ >= total_)
+        finish();
+}
+
+void TerminalProgress::draw() {
+    if (!enabled_)
+        return;
+    lastDrawMs_ = nowMs();
+    int percent = total_ > 0 ? static_cast<int>(100LL * std::min(done_, total_) / total_) : 0;
+    std::fprintf(stderr, "\r%s %d of %d Files (%d%%)\033[K", label_.c_str(), done_, total_,
+                 percent);
+    std::fflush(stderr);
+    shown_ = true;
+}
+
+void TerminalProgress::finish() {
+    if (enabled_ && shown_) {
+        std::fputs("\r\033[K", stderr);
+        std::fflush(stderr);
+    }
+    shown_ = false;
+}
+
+void LoadCliSettings(Context& ctx, const std::string& settingsPath, bool named) {
+    ctx.settingsPath = settingsPath;
+    if (named) {
+        struct stat st {};
+        if (::stat(settingsPath.c_str(), &st) != 0)
+            throw UsageError("cannot read settings file \"" + settingsPath +
+                             "\": " + OsErrorText(errno));
+        if (!S_ISREG(st.st_mode))
+            throw UsageError("settings file \"" + settingsPath + "\" is not a file");
+    }
+    loadSettings(settingsPath, ctx.settings, ctx.notifier);
+    if (!SetId3v1CodePage(ctx.settings.id3v1CodePage))
+        ctx.notifier.notify("unknown ID3v1 code page \"" + ctx.settings.id3v1CodePage +
+                                "\" in the settings; using " + Id3v1CodePage(),
+                            NoticeKind::error);
+    SetNewId3v2Version(ctx.settings.id3v2Version);
+}
+
+void LoadPaths(Context& ctx, TrackCatalogue& cat) {
+    if (ctx.args.paths.empty())
+        throw UsageError("no PATH given");
+    bool recurse = ctx.args.has("recurse");
+    struct Item {
+        std::string path;
+        bool folder;
+    };
+    std::vector<Item> items;
+    for (std::string p : ctx.args.paths) {
+        while (p.size() > 1 && p.back() == '/')
+            p.pop_back();
+        struct stat st {};
+        if (::stat(p.c_str(), &st) != 0)
+            throw UsageError("cannot read \"" + p + "\": " + OsErrorText(errno));
+        if (S_ISDIR(st.st_mode)) {
+            DIR* probe = ::opendir(p.c_str());
+            if (!probe)
+                throw UsageError("cannot read folder \"" + p + "\": " + OsErrorText(errno));
+            ::closedir(probe);
+            items.push_back({p, true});
+        } else if (HasMp3Extension(p)) {
+            items.push_back({p, false});
+        } else {
+            ctx.notifier.notify("skipped \"" + p + "\": not an .mp3 file", NoticeKind::plain);
+        }
+    }
+
+    // Count every file first so the catalogue is sized once, then fill it in argument order.
+    int total = 0;
+    for (const Item& it : items)
+        total += it.folder ? CountFiles(it.path, recurse) : 1;
+    cat.clear();
+    cat.count = 0;
+    cat.countedFiles = total;
+    ctx.progress.beginProgress(total, "Reading");
+    cat.resize(total);
+    ScanHooks hooks;
+    for (const Item& it : items) {
+        if (it.folder) {
+            ScanFolder(cat, it.path, recurse, hooks, ctx.progress);
+        } else if (cat.count < cat.countedFiles) {
+            FileRef ref;
+            FileState state;
+            Id3v1Fields v1;
+            Id3v2Fields v2;
+            MpegFields mpeg;
+            ReadTrackFile(it.path, ref, state, v1, v2, mpeg);
+            cat.setEntry(cat.count, ref, state, v1, v2, mpeg);
+            ++cat.count;
+            ctx.progress.stepProgress();
+        }
+    }
+    cat.resize(cat.count);
+    cat.link();
+    cat.v1ExportColumns = ctx.settings.id3v1Export;
+    cat.v2ExportColumns = ctx.settings.id3v2Export;
+    SortRows(cat, ListId::v1, colFileName, true);
+    SortRows(cat, ListId::v2, colFileName, true);
+    ctx.progress.setStatusText("Status: " + std::to_string(cat.count) + " Files");
+}
+
+std::vector<int> AllRows(const TrackCatalogue& cat, ListId list) {
+    std::vector<int> rows(cat.rowCount(list));
+    for (int r = 0; r < static_cast<int>(rows.size()); ++r)
+        rows[r] = r;
+    return rows;
+}
+
+ListId ParseList(const ParsedArgs& args, const std::string& option, ListId fallback) {
+    if (!args.has(option))
+        return fallback;
+    std::string v = args.value(option);
+    if (v == "v1")
+        return ListId::v1;
+    if (v == "v2")
+        return ListId::v2;
+    throw UsageError("--" + option + " must be v1 or v2, not \"" + v + "\"");
+}
+
+std::vector<int> ParseColumns(const std::string& text, ListId list) {
+    int limit = list == ListId::v1 ? kV1Columns : kV2Columns;
+    std::vector<int> columns;
+    size_t pos = 0;
+    while (pos <= text.size()) {
+        size_t comma = text.find(',', pos);
+        std::string part =
+            text.substr(pos, comma == std::string::npos ? std::string::npos : comma - pos);
+        bool digits =
+            !part.empty() && part.size() <= 3 &&
+            std::all_of(part.begin(), part.end(), [](char c) { return c >= '0' && c <= '9'; });
+        if (!digits || std::stoi(part) >= limit)
+            throw UsageError("--columns: \"" + part + "\" is not a column of the " +
+                             (list == ListId::v1 ? "v1" : "v2") + " list (0.." +
+                             std::to_string(limit - 1) + ")");
+        columns.push_back(std::stoi(part));
+        if (comma == std::string::npos)
+            break;
+        pos = comma + 1;
+    }
+    return columns;
+}
+
+void PrintRowResult(const TrackCatalogue& cat, ListId list, int row) {
+    int status = list == ListId::v1 ? colV1Status : colV2Status;
+    std::string line =
+        cat.cellText(list, row, status) + "\t" + cat.cellText(list, row, colFilePath) + "\n";
+    std::fwrite(line.data(), 1, line.size(), stdout);
+}
+
+} // namespace tavrin::cli

@@ -1,0 +1,57 @@
+// tavrin-cli export: Export Data over every row of a list.
+#include <cstdio>
+
+#include "cli/cli_common.h"
+#include "ops/export_list.h"
+
+namespace tavrin::cli {
+namespace {
+
+int runExport(Context& ctx) {
+    ListId list = ParseList(ctx.args, "list", ListId::v1);
+    std::vector<int> columns;
+    bool chosen = ctx.args.has("columns");
+    if (chosen)
+        columns = ParseColumns(ctx.args.value("columns"), list);
+
+    TrackCatalogue cat;
+    LoadPaths(ctx, cat);
+    if (chosen)
+        (list == ListId::v1 ? cat.v1ExportColumns : cat.v2ExportColumns) = columns;
+    std::vector<int> rows = AllRows(cat, list);
+
+    if (ctx.args.has("output")) {
+        ExportOutcome outcome =
+            ExportToFile(cat, list, rows, ctx.args.value("output"), false, ctx.notifier);
+        return outcome == ExportOutcome::written ? exitOk : exitRowFailed;
+    }
+    if (rows.empty()) {
+        ctx.notifier.notify(kNoItemsSelected, NoticeKind::plain);
+        return exitRowFailed;
+    }
+    std::string text = ExportText(cat, list, ExportColumns(cat, list), rows);
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    return exitOk;
+}
+
+const Registration reg({
+    "export",
+    "Export Data: the tags and audio properties of every file as tab-delimited text",
+    {
+        {"list", "v1|v2", "the list to export: v1 the ID3v1.1 list (default), v2 the ID3v2.x list"},
+        {"columns", "N,N,...",
+         "column indices in output order (default: the settings' export "
+         "columns, all but Status)"},
+        {"output", "FILE", "write to FILE (any name; replaced in one step) instead of stdout"},
+    },
+    "Writes a header line of quoted column names, then one line per file in file name order:\n"
+    "each column's text in double quotes, separated by tabs, lines ended by CR LF, UTF-8.\n"
+    "Columns: 0 FileName, 1 Title, 2 Artist, 3 Album, 4 Year, 5 Comment, 6 Track, 7 Genre,\n"
+    "8 FilePath, 9 TagInfo, 10 FileSize, 11 HeaderPosition, 12 Length, 13 MPEGVersion,\n"
+    "14 Bitrate, 15 Frequency, 16 Mode, 17 Frames, 18 CRC, 19 Copyright, 20 Original,\n"
+    "21 Emphasis; v1: 22 Status; v2: 22 Lyrics, 23 Picture, 24 Status.",
+    &runExport,
+});
+
+} // namespace
+} // namespace tavrin::cli

@@ -1,0 +1,294 @@
+// tavrin-cli end to end: the changing commands write, lyrics, picture, copy, sync, remove and
+// clean-v1 (status lines, exit codes, options, kept times), on built and lame-made files.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "tags/id3v1_file.h"
+#include "tags/id3v2_access.h"
+#include "unit/ops/ops_fixtures.h"
+
+namespace tavrin {
+namespace {
+
+using namespace tavrin::test;
+
+std::string cliPath() {
+    const char* p = std::getenv("TAVRIN_CLI");
+    return p ? p : "tavrin-cli";
+}
+
+std::vector<std::string> splitLines(const std::string& text) {
+    std::vector<std::string> out;
+    size_t pos = 0;
+    while (pos < text.size()) {
+        size_t end = text.find('\n', pos);
+        if (end == std::string::npos)
+            end = text.size();
+        out.push_back(text.substr(pos, end - pos));
+        pos = end + 1;
+    }
+    return out;
+}
+
+Bytes Tagged(const std::string& title) {
+    Bytes frames = Text23("TIT2", title + " v2");
+    Put(frames, Text23("TPE1", "Artist v2"));
+    Put(frames, Text23("TPE2", "Band v2"));
+    Put(frames, LangText23("USLT", "eng", "", "old words"));
+    Put(frames, Apic23(3, "image/png", "", Bytes(30, 1)));
+    Bytes tag = Id3v2Tag(3, frames, 128);
+    return Mp3(tag, Id3v1Trailer({.title = title, .artist = "Band", .track = 4, .genre = 17}));
+}
+
+class CliOps : public ::testing::Test {
+  protected:
+    TempDir dir;
+    std::string settings, music;
+
+    void SetUp() override {
+        settings = dir.file("setup.ini");
+        WriteFileText(settings, "[Preferences]\n");
+        music = dir.mkdir("music");
+        WriteFileBytes(file("b.mp3"), Tagged("Bravo"));
+        WriteFileBytes(file("a.mp3"), Tagged("Alpha"));
+    }
+    std::string file(const std::string& name) const { return music + "/" + name; }
+    ProcessResult run(std::vector<std::string> args) {
+        std::vector<std::string> argv{cliPath(), "--settings", settings};
+        argv.insert(argv.end(), args.begin(), args.end());
+        return RunProcess(argv);
+    }
+    // The result lines of both files, in file-name order.
+    std::vector<std::string> okLines() const {
+        return {"OK\t" + file("a.mp3"), "OK\t" + file("b.mp3")};
+    }
+};
+
+TEST_F(CliOps, WriteGivesExactlyTheFieldsGiven) {
+    const Bytes audio = AudioBytes(file("a.mp3"));
+    ProcessResult r =
+        run({"write", "--list", "v2", "--artist", "New", "--track", "7/12", "--album", "", music});
+    EXPECT_EQ(r.exitStatus, 0) << r.err;
+    EXPECT_EQ(splitLines(r.out), okLines());
+    for (const char* n : {"a.mp3", "b.mp3"}) {
+        Id3v2Fields f = ReadId3v2Fields(file(n), false);
+        EXPECT_EQ(f.artist, "New");
+        EXPECT_EQ(f.track, "7/12");
+        EXPECT_EQ(f.album, "");
+        EXPECT_EQ(AudioBytes(file(n)), audio);
+    }
+    EXPECT_EQ(ReadId3v2Fields(file("a.mp3"), false).title, "Alpha v2");
+
+    r = run({"write", "--list", "v1", "--genre", "Jazz", "--track", "12", "--comment", "c",
+             file("b.mp3")});
+    EXPECT_EQ(r.exitStatus, 0) << r.err;
+    EXPECT_EQ(splitLines(r.out), (std::vector<std::string>{"OK\t" + file("b.mp3")}));
+    Id3v1Fields v1 = CId3v1File::ReadTag(file("b.mp3"));
+    EXPECT_EQ(v1.genre, "Jazz");
+    EXPECT_EQ(v1.track, "12");
+    EXPECT_EQ(v1.comment, "c");
+    EXPECT_EQ(v1.title, "Bravo");
+}
+
+TEST_F(CliOps, AFileThatCannotBeWrittenFailsAloneWithExitStatusOne) {
+    if (std::system(("chattr +i '" + file("b.mp3") + "' 2>/dev/null").c_str()) != 0)
+        GTEST_SKIP() << "chattr +i is not available here";
+    ProcessResult r = run({"write", "--list", "v1", "--title", "T", music});
+    std::system(("chattr -i '" + file("b.mp3") + "'").c_str());
+    EXPECT_EQ(r.exitStatus, 1);
+    std::vector<std::string> out = splitLines(r.out);
+    ASSERT_EQ(out.size(), 2u) << r.out;
+    EXPECT_EQ(out[0], "OK\t" + file("a.mp3"));
+    EXPECT_EQ(out[1].rfind("ERROR: ", 0), 0u) << out[1];
+    EXPECT_NE(out[1].find("\t" + file("b.mp3")), std::string::npos);
+    EXPECT_EQ(CId3v1File::ReadTag(file("a.mp3")).title, "T");
+    EXPECT_EQ(CId3v1File::ReadTag(file("b.mp3")).title, "Bravo");
+}
+
+TEST_F(CliOps, PreserveTimesKeepsTheModificationTime) {
+    SetMtime(file("a.mp3"), 1000000000);
+    SetMtime(file("b.mp3"), 1000000000);
+    ProcessResult r = run({"lyrics", "--text", "new words", "--preserve-times", music});
+    ASSERT_EQ(r.exitStatus, 0) << r.err;
+    EXPECT_EQ(GetLyrics(file("a.mp3")), "new words");
+    EXPECT_EQ(Mtime(file("a.mp3")).tv_sec, 1000000000);
+    EXPECT_EQ(Mtime(file("a.mp3")).tv_nsec, 123456789);
+
+    r = run({"lyrics", "--text", "newer words", file("b.mp3")});
+    ASSERT_EQ(r.exitStatus, 0) << r.err;
+    EXPECT_GT(Mtime(file("b.mp3")).tv_sec, 1000000000);
+}
+
+TEST_F(CliOps, LyricsFromAFileAndBlankLyricsRemoveThem) {
+    WriteFileText(dir.file("words.txt"), "Line one\nLine two\n\n");
+    ProcessResult r = run({"lyrics", "--file", dir.file("words.txt"), music});
+    ASSERT_EQ(r.exitStatus, 0) << r.err;
+    EXPECT_EQ(GetLyrics(file("a.mp3")), "Line one\nLine two");
+    r = run({"lyrics", "--text", "\n \n", music});
+    ASSERT_EQ(r.exitStatus, 0) << r.err;
+    EXPECT_EQ(ReadId3v2Fields(file("a.mp3"), false).noLyrics, 1);
+}
+
+TEST_F(CliOps, PictureWithTypeAndDescription) {
+    WriteFileBytes(dir.file("cover.jpeg"), Bytes(500, 0xCD));
+    ProcessResult r = run({"picture", "--image", dir.file("cover.jpeg"), "--type", "4",
+                           "--description", "back", music});
+    ASSERT_EQ(r.exitStatus, 0) << r.err;
+    EXPECT_EQ(splitLines(r.out), okLines());
+    Id3v2Picture back = GetPictureOfType(file("a.mp3"), 4);
+    EXPECT_TRUE(back.found);
+    EXPECT_EQ(back.mimeType, "image/peg");
+    EXPECT_EQ(back.description, "back");
+    EXPECT_EQ(back.data, Bytes(500, 0xCD));
+    EXPECT_TRUE(GetPictureOfType(file("a.mp3"), 3).found); // the front cover stays
+
+    r = run({"remove", "--what", "pictures", music});
+    ASSERT_EQ(r.exitStatus, 0) << r.err;
+    EXPECT_EQ(ReadId3v2Fields(file("a.mp3"), false).noPicture, 1);
+}
+
+TEST_F(CliOps, CopyAndSync) {
+    ProcessResult r = run({"copy", "--to", "v2", "--fields", "title,genre", music});
+    ASSERT_EQ(r.exitStatus, 0) << r.err;
+    EXPECT_EQ(splitLines(r.out), okLines());
+    Id3v2Fields v2 = ReadId3v2Fields(file("a.mp3"), false);
+    EXPECT_EQ(v2.title, "Alpha");
+    EXPECT_EQ(v2.genre, "Rock");
+    EXPECT_EQ(v2.artist, "Artist v2"); // not chosen
+
+    // The default fields are the settings' "arCopyTag": here the artist alone.
+    WriteFileText(settings, "[Preferences]\narCopyTag=0100000\n");
+    r = run({"copy", "--to", "v1", music});
+    ASSERT_EQ(r.exitStatus, 0) << r.err;
+    Id3v1Fields v1 = CId3v1File::ReadTag(file("a.mp3"));
+    EXPECT_EQ(v1.artist, "Artist v2");
+    EXPECT_EQ(v1.title, "Alpha");
+
+    WriteFileBytes(file("a.mp3"), Mp3(Id3v2Tag(3, Text23("TALB", "Album v2"), 64),
+                                      Id3v1Trailer({.title = "Title v1", .track = 5})));
+    r = run({"sync", file("a.mp3")});
+    ASSERT_EQ(r.exitStatus, 0) << r.err;
+    v2 = ReadId3v2Fields(file("a.mp3"), false);
+    v1 = CId3v1File::ReadTag(file("a.mp3"));
+    EXPECT_EQ(v2.title, "Title v1");
+    EXPECT_EQ(v2.track, "5");
+    EXPECT_EQ(v1.album, "Album v2");
+}
+
+TEST_F(CliOps, RemoveAndClean) {
+    const Bytes audio = FixtureAudio();
+    Bytes withLyrics3 = audio;
+    Put(withLyrics3, Lyrics3v2("la la"));
+    Put(withLyrics3, Id3v1Trailer({.title = "Padded   "}));
+    WriteFileBytes(file("c.mp3"), withLyrics3);
+
+    ProcessResult r = run({"remove", "--what", "non-id3", file("c.mp3")});
+    ASSERT_EQ(r.exitStatus, 0) << r.err;
+    EXPECT_EQ(ReadFileBytes(file("c.mp3")), Concat(audio, Id3v1Trailer({.title = "Padded   "})));
+    r = run({"clean-v1", file("c.mp3")});
+    ASSERT_EQ(r.exitStatus, 0) << r.err;
+    EXPECT_EQ(ReadFileBytes(file("c.mp3")), Concat(audio, Id3v1Trailer({.title = "Padded"})));
+    r = run({"remove", "--what", "v1", file("c.mp3")});
+    ASSERT_EQ(r.exitStatus, 0) << r.err;
+    EXPECT_EQ(ReadFileBytes(file("c.mp3")), audio);
+
+    const Bytes before = ReadFileBytes(file("a.mp3"));
+    r = run({"remove", "--what", "v2", file("a.mp3")});
+    ASSERT_EQ(r.exitStatus, 0) << r.err;
+    const size_t tagSize = Id3v2TagSize(before.data(), before.size());
+    EXPECT_EQ(ReadFileBytes(file("a.mp3")), Bytes(before.begin() + long(tagSize), before.end()));
+
+    r = run({"remove", "--what", "lyrics", file("b.mp3")});
+    ASSERT_EQ(r.exitStatus, 0) << r.err;
+    EXPECT_EQ(GetLyrics(file("b.mp3")), "");
+}
+
+TEST_F(CliOps, LameMadeFilesKeepTheirAudio) {
+    const std::string raw = dir.file("silence.raw");
+    WriteFileBytes(raw, Bytes(44100 * 2 * 2 / 2, 0)); // half a second of stereo silence
+    const std::string lame = file("lame.mp3");
+    ProcessResult made;
+    try {
+        made = RunProcess({"lame", "--quiet", "-r", "-s", "44.1", "--bitwidth", "16", "--tt",
+                           "Lame Title", "--ta", "Lame Artist", "--tn", "3", "--add-id3v2", raw,
+                           lame});
+    } catch (const std::runtime_error&) {
+        GTEST_SKIP() << "lame is not installed";
+    }
+    ASSERT_EQ(made.exitStatus, 0) << made.err;
+    const Bytes audio = AudioBytes(lame);
+    ASSERT_GT(audio.size(), 1000u);
+    std::vector<std::string> before;
+    if (MutagenAvailable())
+        before = MutagenFrames(lame);
+
+    ProcessResult r = run({"write", "--list", "v2", "--album", "Made by lame", lame});
+    ASSERT_EQ(r.exitStatus, 0) << r.err;
+    r = run({"write", "--list", "v1", "--album", "Made by lame", lame});
+    ASSERT_EQ(r.exitStatus, 0) << r.err;
+    EXPECT_EQ(AudioBytes(lame), audio);
+    EXPECT_EQ(CId3v1File::ReadTag(lame).title, "Lame Title");
+    EXPECT_EQ(CId3v1File::ReadTag(lame).album, "Made by lame");
+    if (MutagenAvailable()) {
+        EXPECT_EQ(MutagenFrames(lame), Edited(before, {"TALB="}, {"TALB=Made by lame"}));
+    }
+}
+
+struct UsageCase {
+    const char* name;
+    std::vector<std::string> args;
+    std::string message; // a part of the message on stderr
+};
+
+class CliOpsUsage : public CliOps, public ::testing::WithParamInterface<UsageCase> {};
+
+TEST_P(CliOpsUsage, RefusedWithExitStatusTwoAndNoFileChanged) {
+    const Bytes before = ReadFileBytes(file("a.mp3"));
+    std::vector<std::string> args = GetParam().args;
+    args.push_back(music);
+    ProcessResult r = run(args);
+    EXPECT_EQ(r.exitStatus, 2);
+    EXPECT_NE(r.err.find(GetParam().message), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(ReadFileBytes(file("a.mp3")), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Errors, CliOpsUsage,
+    ::testing::Values(
+        UsageCase{"WriteWithoutList", {"write", "--title", "x"}, "--list"},
+        UsageCase{"WriteWithoutField", {"write", "--list", "v2"}, "nothing to write"},
+        UsageCase{"WriteUnknownGenre", {"write", "--list", "v1", "--genre", "(17)"}, "genre"},
+        UsageCase{"WriteTrackOutOfRange", {"write", "--list", "v1", "--track", "256"}, "0 to 255"},
+        UsageCase{"LyricsTwoSources", {"lyrics", "--text", "a", "--file", "b"}, "exactly one"},
+        UsageCase{"LyricsUnreadableFile", {"lyrics", "--file", "/nonexistent/x"}, "lyrics"},
+        UsageCase{"PictureMissingImage", {"picture", "--image", "/nonexistent.jpg"}, "image"},
+        UsageCase{
+            "PictureBadType", {"picture", "--image", "/etc/passwd", "--type", "21"}, "--type"},
+        UsageCase{"CopyWithoutDirection", {"copy"}, "--to"},
+        UsageCase{"CopyUnknownField", {"copy", "--to", "v2", "--fields", "title,mood"}, "mood"},
+        UsageCase{"RemoveUnknownWhat", {"remove", "--what", "everything"}, "--what"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(CliOps, NoFileIsNoSelection) {
+    const std::string empty = dir.mkdir("empty");
+    ProcessResult r = run({"clean-v1", empty});
+    EXPECT_EQ(r.exitStatus, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find("No items were selected!"), std::string::npos) << r.err;
+}
+
+TEST_F(CliOps, EveryCommandHasHelp) {
+    for (const char* command :
+         {"write", "lyrics", "picture", "copy", "sync", "remove", "clean-v1"}) {
+        ProcessResult r = run({command, "--help"});
+        EXPECT_EQ(r.exitStatus, 0) << command;
+        EXPECT_NE(r.out.find("--preserve-times"), std::string::npos) << command;
+    }
+}
+
+} // namespace
+} // namespace tavrin
