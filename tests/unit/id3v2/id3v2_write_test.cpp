@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 #include <set>
 #include <sys/stat.h>
 #include <zlib.h>
@@ -601,6 +602,31 @@ TEST(Id3v2Write, UnreadableBytesAfterTheFramesStayAfterTheNewFrames) {
     Id3v2Fields f = ReadId3v2Fields(path, false);
     EXPECT_EQ(f.title, "Title");
     EXPECT_EQ(f.artist, "A new artist");
+}
+
+TEST(Id3v2Write, DamagedTagsAreWrittenOrRefusedNeverTorn) {
+    Bytes body;
+    Append(body, RawFrame(3, "TIT2", TextData("Title", Enc::utf16)));
+    Append(body, RawFrame(3, "COMM", CommentData("", "Comment")));
+    Append(body, RawFrame(3, "APIC", PictureData(3, "image/png", "", Bytes(30, 0xFF))));
+    Append(body, RawFrame(3, "TCON", TextData("(17)")));
+    const Bytes tag = RawTag(3, body, 12);
+    TempDir dir;
+    std::mt19937 rng(99);
+    for (int round = 0; round < 300; ++round) {
+        Bytes bad = tag;
+        for (int k = 0; k < 3; ++k)
+            bad[10 + rng() % (bad.size() - 10)] = static_cast<uint8_t>(rng());
+        std::string path = WriteMp3(dir, "d.mp3", bad, Id3v1Trailer({}));
+        Bytes after = AfterTag(path);
+        try {
+            SetId3v2TextField(path, Id3v2Field::album, "Album");
+            EXPECT_EQ(ReadId3v2Fields(path, false).album, "Album");
+            EXPECT_EQ(AfterTag(path), after);
+        } catch (const FileError& e) {
+            EXPECT_EQ(e.cause(), causeInvalidFile);
+        }
+    }
 }
 
 TEST(Id3v2Write, AnId3v22FrameWithoutAV23FormIsNeverDropped) {
