@@ -1,0 +1,435 @@
+#include "ui/tag_box.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+#include <algorithm>
+
+#include "ops/case_corrector.h"
+#include "tags/id3v1_file.h"
+
+namespace tavrin {
+
+namespace {
+
+struct FieldIds {
+    TagField field;
+    int control;
+    int label;
+    int check;
+    const char* text;
+};
+
+// In the order of the TagField enumeration.
+const FieldIds kFieldIds[7] = {
+    {TagField::title, idTitleEdit, idTitleLabel, idTitleCheck, "Title"},
+    {TagField::artist, idArtistEdit, idArtistLabel, idArtistCheck, "Artist"},
+    {TagField::album, idAlbumEdit, idAlbumLabel, idAlbumCheck, "Album"},
+    {TagField::year, idYearEdit, idYearLabel, idYearCheck, "Year"},
+    {TagField::comment, idCommentEdit, idCommentLabel, idCommentCheck, "Comment"},
+    {TagField::genre, idGenreCombo, idGenreLabel, idGenreCheck, "Genre"},
+    {TagField::track, idTrackEdit, idTrackLabel, idTrackCheck, "Track"},
+};
+
+// The order in which "All", "None" and "Invert" walk the check boxes.
+const TagField kSelectionOrder[7] = {TagField::artist, TagField::title, TagField::album,
+                                     TagField::year,   TagField::genre, TagField::comment,
+                                     TagField::track};
+
+bool IsEnter(const QKeyEvent* key) {
+    return key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+}
+
+} // namespace
+
+int FieldControlId(TagField field) {
+    return kFieldIds[static_cast<int>(field)].control;
+}
+int FieldCheckId(TagField field) {
+    return kFieldIds[static_cast<int>(field)].check;
+}
+
+bool FieldOfLockNumber(int number, TagField& field) {
+    switch (number) {
+    case 1:
+        field = TagField::artist;
+        return true;
+    case 2:
+        field = TagField::title;
+        return true;
+    case 3:
+        field = TagField::album;
+        return true;
+    case 4:
+        field = TagField::year;
+        return true;
+    case 5:
+        field = TagField::comment;
+        return true;
+    case 6:
+        field = TagField::track;
+        return true;
+    default:
+        return false;
+    }
+}
+
+QStringList CTagBox::SortedGenreNames() {
+    QStringList names;
+    for (const std::string& name : CId3v1File::GenreNames())
+        names << QString::fromStdString(name);
+    std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
+        int c = QString::compare(a, b, Qt::CaseInsensitive);
+        return c != 0 ? c < 0 : a < b;
+    });
+    return names;
+}
+
+CTagBox::CTagBox(ListId list, QWidget* parent) : QWidget(parent), list_(list) {}
+
+CTagBox::~CTagBox() = default;
+
+void CTagBox::buildLayout(const std::array<QWidget*, 7>& controls) {
+    controls_ = controls;
+    auto* grid = new QGridLayout(this);
+    grid->setContentsMargins(6, 6, 6, 6);
+    grid->setHorizontalSpacing(6);
+    grid->setVerticalSpacing(4);
+
+    for (const FieldIds& ids : kFieldIds) {
+        int i = index(ids.field);
+        controls_[i]->setObjectName(QString::number(ids.control));
+        labels_[i] = new QLabel(tr(ids.text), this);
+        labels_[i]->setObjectName(QString::number(ids.label));
+        labels_[i]->setBuddy(controls_[i]);
+        checks_[i] = new QCheckBox(this); // no text: it stands beside its field
+        checks_[i]->setObjectName(QString::number(ids.check));
+        checks_[i]->setToolTip(tr("Write the %1 field").arg(tr(ids.text)));
+        checks_[i]->setChecked(true);
+        // A click (or Space) toggles the field with the tick.
+        connect(checks_[i], &QCheckBox::toggled, this,
+                [this, i](bool on) { controls_[i]->setEnabled(on); });
+        watchKeys(controls_[i]);
+        watchKeys(checks_[i]);
+    }
+
+    // Left: the six edit fields, stretching with the box's width, each with its check box.
+    const TagField leftRows[] = {TagField::title, TagField::artist,  TagField::album,
+                                 TagField::year,  TagField::comment, TagField::track};
+    int row = 0;
+    for (TagField field : leftRows) {
+        int i = index(field);
+        Qt::Alignment top = field == TagField::comment ? Qt::AlignTop : Qt::Alignment();
+        grid->addWidget(labels_[i], row, 0, top);
+        grid->addWidget(controls_[i], row, 1);
+        grid->addWidget(checks_[i], row, 2, top);
+        ++row;
+    }
+    grid->setColumnStretch(1, 1);
+    grid->setColumnMinimumWidth(3, 8);
+
+    // Right: the genre and the buttons, keeping their place at the right edge.
+    int g = index(TagField::genre);
+    grid->addWidget(labels_[g], 0, 4, 1, 3);
+    grid->addWidget(controls_[g], 1, 4, 1, 3);
+    grid->addWidget(checks_[g], 1, 7);
+    struct ButtonSpec {
+        int id;
+        const char* text;
+        const char* tip;
+        int row, column, span;
+        void (CTagBox::*action)();
+    };
+    const ButtonSpec buttons[] = {
+        {idCaseButton, "Case", "Correct the letter case of Title, Artist, Album and Comment", 2, 4,
+         1, &CTagBox::CorrectCase},
+        {idEmptyButton, "Empty", "Empty the fields", 2, 5, 2, &CTagBox::EmptyFields},
+        {idAllButton, "All", "Tick every field", 3, 4, 1, nullptr},
+        {idNoneButton, "None", "Tick no field", 3, 5, 1, nullptr},
+        {idInvertButton, "Invert", "Invert the ticks", 3, 6, 1, &CTagBox::InvertFields},
+    };
+    for (const ButtonSpec& b : buttons) {
+        auto* button = new QPushButton(tr(b.text), this);
+        button->setObjectName(QString::number(b.id));
+        button->setToolTip(tr(b.tip));
+        button->setAutoDefault(false);
+        grid->addWidget(button, b.row, b.column, 1, b.span);
+        if (b.id == idAllButton)
+            connect(button, &QPushButton::clicked, this, [this] { SetAllFields(true); });
+        else if (b.id == idNoneButton)
+            connect(button, &QPushButton::clicked, this, [this] { SetAllFields(false); });
+        else
+            connect(button, &QPushButton::clicked, this, [this, a = b.action] { (this->*a)(); });
+        watchKeys(button);
+    }
+    grid->setRowStretch(row, 1);
+
+    // Keyboard order: each field, then its check box, then the right side.
+    QWidget* previous = nullptr;
+    for (TagField field : leftRows) {
+        for (QWidget* w : {controls_[index(field)], static_cast<QWidget*>(checks_[index(field)])}) {
+            if (previous)
+                setTabOrder(previous, w);
+            previous = w;
+        }
+    }
+    for (QWidget* w : {controls_[g], static_cast<QWidget*>(checks_[g])}) {
+        setTabOrder(previous, w);
+        previous = w;
+    }
+    for (int id : {idCaseButton, idEmptyButton, idAllButton, idNoneButton, idInvertButton}) {
+        QWidget* w = button(id);
+        setTabOrder(previous, w);
+        previous = w;
+    }
+}
+
+QPushButton* CTagBox::button(int id) const {
+    return findChild<QPushButton*>(QString::number(id));
+}
+
+void CTagBox::watchKeys(QWidget* control) {
+    control->installEventFilter(this);
+    if (auto* combo = qobject_cast<QComboBox*>(control); combo && combo->lineEdit())
+        combo->lineEdit()->installEventFilter(this);
+}
+
+bool CTagBox::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
+        if (IsEnter(key) && mods == Qt::NoModifier) {
+            emit writeTagsRequested();
+            return true;
+        }
+        if (IsEnter(key) && mods == Qt::ShiftModifier) {
+            // Shift+Enter starts a new line of a multi-line comment.
+            if (auto* text = qobject_cast<QPlainTextEdit*>(watched)) {
+                text->insertPlainText(QStringLiteral("\n"));
+                return true;
+            }
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void CTagBox::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) {
+        event->accept(); // Esc does nothing in a box
+        return;
+    }
+    if (IsEnter(event) && !(event->modifiers() & Qt::ControlModifier)) {
+        event->accept();
+        emit writeTagsRequested();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+// ---- texts
+
+std::string CTagBox::lineText(QLineEdit* edit) {
+    return edit->text().toStdString();
+}
+
+void CTagBox::setLineText(QLineEdit* edit, const std::string& text) {
+    edit->setText(QString::fromStdString(text));
+    edit->setCursorPosition(0);
+}
+
+void CTagBox::showMembers() {
+    programChange_ = true;
+    setLineText(static_cast<QLineEdit*>(controls_[index(TagField::title)]), title);
+    setLineText(static_cast<QLineEdit*>(controls_[index(TagField::artist)]), artist);
+    setLineText(static_cast<QLineEdit*>(controls_[index(TagField::album)]), album);
+    setLineText(static_cast<QLineEdit*>(controls_[index(TagField::year)]), year);
+    setCommentText(comment);
+    showOwnMembers();
+    programChange_ = false;
+    resetMarks();
+}
+
+void CTagBox::markChanged(TagField field) {
+    if (programChange_)
+        return;
+    marks_[index(field)] = true;
+    // An edit made after the program filled the box counts again.
+    loadedByProgram = false;
+}
+
+void CTagBox::resetMarks() {
+    marks_.fill(false);
+}
+
+// ---- modification
+
+bool CTagBox::CheckModified() {
+    if (loadedByProgram) {
+        modified = false;
+    } else {
+        bool any = genreChanged;
+        for (TagField f : {TagField::title, TagField::artist, TagField::album, TagField::year,
+                           TagField::comment, TagField::track})
+            any = any || marks_[index(f)];
+        modified = any;
+    }
+    genreChanged = false;
+    resetMarks();
+    loadedByProgram = false;
+    return modified;
+}
+
+void CTagBox::clearModified() {
+    modified = false;
+    genreChanged = false;
+    resetMarks();
+}
+
+void CTagBox::setLoadedByProgram() {
+    // What the box holds now came from the program (a refresh, a write): the marks made
+    // before are void; edits the user makes from here on count again.
+    loadedByProgram = true;
+    genreChanged = false;
+    resetMarks();
+}
+
+void CTagBox::showTexts(const TagBoxTexts& texts) {
+    title = texts.title;
+    artist = texts.artist;
+    album = texts.album;
+    year = texts.year;
+    comment = texts.comment;
+    setOwnMembers(texts);
+    showMembers();
+    modified = false;
+    genreChanged = false;
+}
+
+// ---- buttons
+
+void CTagBox::CorrectCase() {
+    takeContents();
+    CCaseCorrector corrector = settings
+                                   ? CCaseCorrector(settings->casesymbols, settings->prefixwords,
+                                                    settings->upperwords, settings->lowerwords)
+                                   : CCaseCorrector();
+    title = corrector.CorrectCase(title);
+    artist = corrector.CorrectCase(artist);
+    album = corrector.CorrectCase(album);
+    comment = corrector.CorrectCase(comment);
+    showMembers();
+    for (TagField f : {TagField::title, TagField::artist, TagField::album, TagField::comment})
+        markChanged(f);
+}
+
+void CTagBox::EmptyFields() {
+    title.clear();
+    artist.clear();
+    album.clear();
+    year.clear();
+    comment.clear();
+    emptyOwnMembers();
+    showMembers();
+    for (TagField f : {TagField::title, TagField::artist, TagField::album, TagField::comment})
+        markChanged(f);
+}
+
+void CTagBox::SetAllFields(bool tick) {
+    for (TagField f : kSelectionOrder)
+        if (!locked_[index(f)])
+            setTicked(f, tick);
+}
+
+void CTagBox::InvertFields() {
+    for (TagField f : kSelectionOrder) {
+        int i = index(f);
+        if (locked_[i])
+            continue;
+        bool enabled = !controls_[i]->isEnabledTo(this);
+        setTicked(f, enabled);
+    }
+}
+
+// ---- check boxes
+
+bool CTagBox::isTicked(TagField field) const {
+    return checks_[index(field)]->isChecked();
+}
+
+bool CTagBox::isCheckEnabled(TagField field) const {
+    return !locked_[index(field)];
+}
+
+void CTagBox::setTicked(TagField field, bool ticked) {
+    int i = index(field);
+    checks_[i]->setChecked(ticked);
+    controls_[i]->setEnabled(ticked); // also when the tick did not change
+}
+
+void CTagBox::setFieldLocked(int number, bool locked) {
+    TagField field;
+    if (!FieldOfLockNumber(number, field))
+        return;
+    int i = index(field);
+    locked_[i] = locked;
+    checks_[i]->setEnabled(!locked);
+    setTicked(field, !locked);
+}
+
+void CTagBox::loadTicks(const TagBoxTicks& t) {
+    setTicked(TagField::title, t.title != 0);
+    setTicked(TagField::artist, t.artist != 0);
+    setTicked(TagField::album, t.album != 0);
+    setTicked(TagField::year, t.year != 0);
+    setTicked(TagField::comment, t.comment != 0);
+    setTicked(TagField::genre, t.genre != 0);
+    setTicked(TagField::track, t.track != 0);
+}
+
+TagBoxTicks CTagBox::ticks() const {
+    TagBoxTicks t;
+    t.title = isTicked(TagField::title) ? 1 : 0;
+    t.artist = isTicked(TagField::artist) ? 1 : 0;
+    t.album = isTicked(TagField::album) ? 1 : 0;
+    t.year = isTicked(TagField::year) ? 1 : 0;
+    t.comment = isTicked(TagField::comment) ? 1 : 0;
+    t.genre = isTicked(TagField::genre) ? 1 : 0;
+    t.track = isTicked(TagField::track) ? 1 : 0;
+    return t;
+}
+
+// ---- writing
+
+void CTagBox::writeTagsOfFile(const std::string& path) {
+    takeContents();
+    WriteTagsOfFile(list_, values(), path, settings && settings->bTime != 0);
+}
+
+// ---- focus
+
+QWidget* CTagBox::firstField() {
+    return controls_[index(TagField::title)];
+}
+
+bool CTagBox::ownsControl(QWidget* w) {
+    return w && (w == this || isAncestorOf(w));
+}
+
+void CTagBox::showValidationMessage(const std::string& text) {
+    if (notifier) {
+        notifier->notify(text, NoticeKind::error);
+        return;
+    }
+    QMessageBox::warning(this, QStringLiteral("Tavrin"), QString::fromStdString(text));
+}
+
+} // namespace tavrin

@@ -1,0 +1,187 @@
+#pragma once
+// CTagBox: what the two tag edit boxes (CId3v1TagBox, CId3v2TagBox) share. A box shows the
+// seven fields of the focused file of its list, each with a check box that chooses whether
+// "Write Tags" writes the field (and enables the field's control), and the buttons "Case",
+// "Empty", "All", "None" and "Invert". The box knows whether the user edited it since it was
+// last filled (CheckModified), so the list page can save the edits when the user leaves a row.
+//
+// The box holds no tag logic: it hands its contents to the core as a TagBoxValues.
+#include <QWidget>
+#include <array>
+#include <string>
+
+#include "catalogue/settings_store.h"
+#include "ops/write_tags.h"
+#include "platform/notifier.h"
+#include "ui/companion_views.h"
+
+class QCheckBox;
+class QComboBox;
+class QGridLayout;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace tavrin {
+
+// Control ids (the object names of the controls), the same in both boxes.
+enum TagBoxControlId : int {
+    idTitleEdit = 1000,
+    idArtistEdit = 1001,
+    idAlbumEdit = 1002,
+    idYearEdit = 1003,
+    idGenreCombo = 1004,
+    idCommentEdit = 1005,
+    idTrackEdit = 1006,
+    idGenreLabel = 1017,
+    idTitleLabel = 1018,
+    idArtistLabel = 1019,
+    idAlbumLabel = 1021,
+    idYearLabel = 1022,
+    idCommentLabel = 1023,
+    idTrackLabel = 1034,
+    idTitleCheck = 1024,
+    idArtistCheck = 1025,
+    idAlbumCheck = 1026,
+    idYearCheck = 1027,
+    idGenreCheck = 1028,
+    idCommentCheck = 1029,
+    idTrackCheck = 1030,
+    idCaseButton = 1070,
+    idEmptyButton = 1061,
+    idAllButton = 1082,
+    idNoneButton = 1083,
+    idInvertButton = 1081,
+};
+
+// The control id of a field's control and of its check box.
+int FieldControlId(TagField field);
+int FieldCheckId(TagField field);
+// The field of a format lock number (1 Artist, 2 Title, 3 Album, 4 Year, 5 Comment, 6 Track);
+// false for any other number.
+bool FieldOfLockNumber(int number, TagField& field);
+
+class CTagBox : public QWidget, public TagBoxView {
+    Q_OBJECT
+  public:
+    ~CTagBox() override;
+
+    ListId list() const { return list_; }
+
+    // ---- members (the contents as last taken from or shown in the controls)
+    std::string title, artist, album, year, comment;
+    // The box was edited since the last check (set by CheckModified).
+    bool modified = false;
+    // A genre was picked from the list since the last check.
+    bool genreChanged = false;
+    // The contents were put there by the program: edits made before this mark was set do not
+    // count as a modification.
+    bool loadedByProgram = true;
+
+    // ---- links set by the main window
+    // The settings in memory: "bTime" for writing, the case rules for "Case".
+    const Settings* settings = nullptr;
+    // Where validation messages go (null: a message box over the box).
+    Notifier* notifier = nullptr;
+
+    // ---- the box's actions (the buttons and the main window's menu commands)
+    bool CheckModified();
+    void CorrectCase();
+    void EmptyFields();
+    // "All" (true) / "None" (false): every check box that is enabled gets the tick, its field
+    // follows; a disabled check box (a field a custom format supplies) is left alone.
+    void SetAllFields(bool tick);
+    // Every enabled check box flips, its field follows.
+    void InvertFields();
+
+    // ---- check boxes
+    bool isTicked(TagField field) const;
+    bool isCheckEnabled(TagField field) const;
+    // Ticks or unticks a field (its control is enabled exactly when it is ticked).
+    void setTicked(TagField field, bool ticked);
+    // The "TagBoxes" settings of this box, in and out.
+    void loadTicks(const TagBoxTicks& ticks);
+    TagBoxTicks ticks() const;
+
+    // The field's control (an edit, or the genre combo) and its check box.
+    QWidget* fieldControl(TagField field) const { return controls_[index(field)]; }
+    QCheckBox* checkBox(TagField field) const { return checks_[index(field)]; }
+    QPushButton* button(int id) const;
+    // Whether the user changed the field since it was last set by the program or checked.
+    bool fieldChanged(TagField field) const { return marks_[index(field)]; }
+
+    // Takes the controls' contents into the members; false when a value was refused (the
+    // ID3v1.1 track: its message was shown and the member kept its previous value).
+    virtual bool takeContents() = 0;
+    // The members as the core's input (call takeContents first to get what is typed).
+    virtual TagBoxValues values() const = 0;
+
+    // ---- TagBoxView
+    QWidget* widget() override { return this; }
+    void takeControls() override { takeContents(); }
+    void showTexts(const TagBoxTexts& texts) override;
+    bool checkModified() override { return CheckModified(); }
+    void clearModified() override;
+    void writeTagsOfFile(const std::string& path) override;
+    void setFieldLocked(int field, bool locked) override;
+    void tickAllFields(bool ticked) override { SetAllFields(ticked); }
+    QWidget* firstField() override;
+    bool ownsControl(QWidget* w) override;
+    void correctCase() override { CorrectCase(); }
+    void emptyFields() override { EmptyFields(); }
+    void selectAllFields() override { SetAllFields(true); }
+    void selectNoFields() override { SetAllFields(false); }
+    void invertFieldSelection() override { InvertFields(); }
+    void setLoadedByProgram() override;
+
+  signals:
+    // Enter was pressed inside the box: the main window runs "Write Tags".
+    void writeTagsRequested();
+
+  protected:
+    CTagBox(ListId list, QWidget* parent);
+
+    static int index(TagField field) { return static_cast<int>(field); }
+    // The 148 genre names of the genre table in alphabetical order.
+    static QStringList SortedGenreNames();
+
+    // Builds the labels, check boxes, buttons and the layout around the field controls the
+    // subclass made (one per field, the genre combo included).
+    void buildLayout(const std::array<QWidget*, 7>& controls);
+    // The members into the controls; resets the change marks (the program set the texts).
+    void showMembers();
+    // Subclass parts of showing and emptying.
+    virtual void showOwnMembers() = 0;                        // track and genre into their controls
+    virtual void setOwnMembers(const TagBoxTexts& texts) = 0; // track and genre from a row
+    virtual void emptyOwnMembers() = 0; // track and genre as "Empty" leaves them
+
+    // Text helpers for the single-line edits and the comment control.
+    static std::string lineText(QLineEdit* edit);
+    static void setLineText(QLineEdit* edit, const std::string& text);
+    virtual std::string commentText() const = 0;
+    virtual void setCommentText(const std::string& text) = 0;
+
+    // A user edit of a field.
+    void markChanged(TagField field);
+    void resetMarks();
+
+    // A validation message (the refused ID3v1.1 track).
+    void showValidationMessage(const std::string& text);
+
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    // Watches a control for Enter (Write Tags).
+    void watchKeys(QWidget* control);
+
+    ListId list_;
+    std::array<QWidget*, 7> controls_{};
+    std::array<QCheckBox*, 7> checks_{};
+    std::array<QLabel*, 7> labels_{};
+    std::array<bool, 7> marks_{};
+    // Check boxes disabled by a custom format.
+    std::array<bool, 7> locked_{};
+    // Set while the program changes the controls (their change signals are not user edits).
+    bool programChange_ = false;
+};
+
+} // namespace tavrin
