@@ -144,6 +144,36 @@ void WriteTagsOfFileWithFormats(ListId list, const TagBoxValues& box, const std:
     });
 }
 
+FieldSet FieldsOfFormat(const CFormatPattern& format) {
+    static const std::pair<const char*, TagField> kFields[] = {
+        {"<Title>", TagField::title},     {"<Artist>", TagField::artist},
+        {"<Album>", TagField::album},     {"<Year>", TagField::year},
+        {"<Comment>", TagField::comment}, {"<Genre>", TagField::genre},
+        {"<Track>", TagField::track}};
+    FieldSet fields;
+    for (const std::string& placeholder : format.placeholders)
+        for (const auto& [text, field] : kFields)
+            if (placeholder == text)
+                fields.set(field);
+    return fields;
+}
+
+FieldSet FieldsOfFormat(const CDirectoryFormat& format) {
+    FieldSet fields;
+    for (const CFormatPattern& level : format.levels)
+        fields = fields | FieldsOfFormat(level);
+    return fields;
+}
+
+FieldSet FieldsOfFormats(const FormatUse& use) {
+    FieldSet fields;
+    if (use.useFilenameFormat)
+        fields = fields | FieldsOfFormat(use.nameFormat);
+    if (use.useDirectoryFormat)
+        fields = fields | FieldsOfFormat(use.dirFormat);
+    return fields;
+}
+
 bool MassTag(BatchContext& ctx, ListId list, const std::vector<int>& rows,
              const TagBoxValues& box) {
     // The loop keeps the time stamps ("bTime"); the per-file step does not do it twice.

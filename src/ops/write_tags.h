@@ -93,6 +93,13 @@ struct PictureInput {
 // made writable). The image file is read once; a failure to read it is each row's error.
 bool TagPicture(BatchContext& ctx, const std::vector<int>& rows, const PictureInput& picture);
 
+// The fields a format fills (its placeholders; "<Ignore>" fills none): the window locks them
+// in the tag edit box while the format is in use. A directory format: those of its levels.
+FieldSet FieldsOfFormat(const CFormatPattern& format);
+FieldSet FieldsOfFormat(const CDirectoryFormat& format);
+// The fields of the formats whose check boxes are ticked.
+FieldSet FieldsOfFormats(const FormatUse& use);
+
 // Everything "Write Tags" takes from the window.
 struct WriteTagsInput {
     MainTab tab = MainTab::id3v1;

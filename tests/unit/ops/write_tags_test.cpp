@@ -349,6 +349,38 @@ TEST_F(OpsTest, WriteTagsWithTheFilenameFormatWritesTheBoxFirst) {
     EXPECT_EQ(progress.begins.back().label, "Tagged using Filename Format");
 }
 
+TEST(FieldsOfFormat, PlaceholdersGiveTheLockedFields) {
+    NullNotifier quiet;
+    CFormatParser name("<Track>. <Artist> - <Ignore> - <Title>", quiet);
+    ASSERT_TRUE(name.Parse());
+    CDirectoryFormatParser folders("<Current Folder>/<Genre>/<Album> (<Year>)/", quiet);
+    ASSERT_TRUE(folders.Parse());
+    FormatUse use;
+    use.nameFormat = name.result;
+    use.dirFormat = folders.result;
+    const FieldSet nameFields =
+        FieldSet::Of(TagField::track).with(TagField::artist).with(TagField::title);
+    const FieldSet folderFields =
+        FieldSet::Of(TagField::genre).with(TagField::album).with(TagField::year);
+    EXPECT_EQ(FieldsOfFormat(use.nameFormat), nameFields);
+    EXPECT_EQ(FieldsOfFormat(use.dirFormat), folderFields);
+    EXPECT_EQ(FieldsOfFormats(use), FieldSet::None());
+    use.useFilenameFormat = use.useDirectoryFormat = true;
+    EXPECT_EQ(FieldsOfFormats(use), nameFields | folderFields);
+}
+
+TEST_F(OpsTest, WriteTagsOfFileKeepsTheTimeWhenAsked) {
+    put("a.mp3", Mp3(FullTag()));
+    load();
+    SetMtime(dir.file("a.mp3"), 1000000000);
+    TagBoxValues box;
+    box.title = "New";
+    box.ticked = FieldSet::Of(TagField::title);
+    WriteTagsOfFile(ListId::v2, box, dir.file("a.mp3"), true);
+    EXPECT_EQ(ReadId3v2Fields(dir.file("a.mp3"), false).title, "New");
+    EXPECT_EQ(Mtime(dir.file("a.mp3")).tv_sec, 1000000000);
+}
+
 // ---- The batch loop --------------------------------------------------------------------------
 
 struct FailureCase {
