@@ -39,9 +39,17 @@ class CliFormat : public ::testing::Test {
         b.writeTo(path);
         return path;
     }
+    // $TAVRIN_CLI, else the program built beside this test (build/src/cli/tavrin-cli).
+    static std::string cliPath() {
+        if (const char* cli = std::getenv("TAVRIN_CLI"); cli && *cli)
+            return cli;
+        std::error_code ec;
+        fs::path beside = fs::read_symlink("/proc/self/exe", ec).parent_path().parent_path() /
+                          "src" / "cli" / "tavrin-cli";
+        return !ec && fs::exists(beside) ? beside.string() : "tavrin-cli";
+    }
     ProcessResult run(std::vector<std::string> args) {
-        const char* cli = std::getenv("TAVRIN_CLI");
-        std::vector<std::string> argv{cli ? cli : "tavrin-cli", "--settings", settings};
+        std::vector<std::string> argv{cliPath(), "--settings", settings};
         argv.insert(argv.end(), args.begin(), args.end());
         return RunProcess(argv);
     }
