@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <functional>
@@ -804,15 +803,6 @@ bool RemoveComments(const std::string& path, CommentRemoval removal) {
 std::string PictureMimeType(const std::string& pictureExt) {
     std::string tail =
         pictureExt.size() > 3 ? pictureExt.substr(pictureExt.size() - 3) : pictureExt;
-    // "image/" + "peg" is no MIME type: a JPEG named ".jpeg" (or read as "image/jpeg") keeps
-    // its registered type.
-    if (pictureExt.size() >= 4) {
-        std::string four = pictureExt.substr(pictureExt.size() - 4);
-        std::transform(four.begin(), four.end(), four.begin(),
-                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-        if (four == "jpeg")
-            return "image/jpeg";
-    }
     return "image/" + tail;
 }
 
