@@ -74,8 +74,8 @@ const std::array<uint32_t, 8>& CColorsPage::NoColours() {
     return v;
 }
 
-CColorsPage::CColorsPage(const std::array<uint32_t*, 8>& slots, QWidget* parent)
-    : CSAPrefsSubDlg(parent), slots_(slots) {}
+CColorsPage::CColorsPage(const std::array<uint32_t*, 8>& colourSlots, QWidget* parent)
+    : CSAPrefsSubDlg(parent), slots_(colourSlots) {}
 
 void CColorsPage::setSlot(int i, uint32_t value) {
     values_[i] = value;

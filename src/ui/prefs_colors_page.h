@@ -38,7 +38,7 @@ class CColorsPage : public CSAPrefsSubDlg {
   public:
     // The slots in the page's order: crv1FClr, crv1FTxtClr, crv1NoTagClr, crv1NoTagTxtClr,
     // crv2NoTagTxtClr, crv2NoTagClr, crv2FTxtClr, crv2FClr.
-    explicit CColorsPage(const std::array<uint32_t*, 8>& slots, QWidget* parent = nullptr);
+    explicit CColorsPage(const std::array<uint32_t*, 8>& colourSlots, QWidget* parent = nullptr);
 
     uint32_t slotValue(int i) const { return values_[i]; }
     CColorSwatch* swatch(int i) const { return swatches_[i]; }

@@ -2,9 +2,9 @@
 
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
-#include <QShortcut>
 #include <QStackedWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -71,12 +71,6 @@ CPrefsDlg::CPrefsDlg(QWidget* parent) : QDialog(parent) {
     top->addLayout(right, 1);
 
     connect(tree_, &QTreeWidget::currentItemChanged, this, &CPrefsDlg::onTreeSelection);
-    auto* help = new QShortcut(QKeySequence::HelpContents, this);
-    help->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(help, &QShortcut::activated, this, [this] {
-        if (current_)
-            current_->onHelp();
-    });
     resize(760, 520);
 }
 
@@ -185,6 +179,17 @@ void CPrefsDlg::showEvent(QShowEvent* event) {
     if (!current_ && !entries_.empty())
         showPage(start_ ? start_ : entries_.front().page);
     QDialog::showEvent(event);
+}
+
+void CPrefsDlg::keyPressEvent(QKeyEvent* event) {
+    // F1 anywhere in the window reaches the page shown.
+    if (event->key() == Qt::Key_F1 && event->modifiers() == Qt::NoModifier) {
+        if (current_)
+            current_->onHelp();
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void CPrefsDlg::accept() {

@@ -51,7 +51,7 @@ int CShowHideColumnsPage::RestoreWidth(int column, int w, bool v2) {
 int CShowHideColumnsPage::ClientWidth(const QHeaderView* header) {
     for (QWidget* w = header->parentWidget(); w; w = w->parentWidget())
         if (auto* view = qobject_cast<QAbstractItemView*>(w))
-            return view->viewport()->width();
+            return view->width() - 2 * view->frameWidth();
     return header->width();
 }
 
@@ -91,18 +91,19 @@ void CShowHideColumnsPage::onOK() {
         return;
     const QStringList shown = entries(chosenList());
     const QStringList hidden = entries(otherList());
+    // A hidden column has width 0: the header hides its section.
     for (const QString& name : hidden)
         if (int c = columnOf(name); c >= 0)
-            header_->resizeSection(c, 0);
+            header_->setSectionHidden(c, true);
     const int w = ClientWidth(header_);
     for (const QString& name : shown) {
         const int c = columnOf(name);
         if (c < 0)
             continue;
-        if (header_->isSectionHidden(c))
+        if (header_->isSectionHidden(c) || header_->sectionSize(c) == 0) {
             header_->setSectionHidden(c, false);
-        if (header_->sectionSize(c) == 0)
             header_->resizeSection(c, RestoreWidth(c, w, v2_));
+        }
     }
     std::vector<int> order;
     for (const QString& name : shown + hidden)

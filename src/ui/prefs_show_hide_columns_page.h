@@ -1,8 +1,9 @@
 #pragma once
 // CShowHideColumnsPage: "ID3v1.1 Show/Hide Columns" / "ID3v2.x Show/Hide Columns" — which
-// columns of a list are shown (width above 0) and in which order. The OK step applies the
-// choice to the list's header at once: hidden columns get width 0, a column shown again gets
-// its restore width, and the display order becomes the shown columns followed by the hidden.
+// columns of a list are shown and in which order. The OK step applies the choice to the
+// list's header at once: hidden columns get width 0 (their sections are hidden), a column
+// shown again gets its restore width, and the display order becomes the shown columns
+// followed by the hidden ones.
 #include <QStringList>
 #include <vector>
 
@@ -24,7 +25,7 @@ class CShowHideColumnsPage : public CColumnChooserPage {
     // The width a column gets when it is shown again, from the list's client width w
     // (integer divisions, as the list's default widths; Status gets w / 4).
     static int RestoreWidth(int column, int clientWidth, bool v2);
-    // The client width of the list the header belongs to.
+    // The client width of the list the header belongs to (the view inside its frame).
     static int ClientWidth(const QHeaderView* header);
 
   protected:
