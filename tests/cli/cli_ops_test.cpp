@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -15,9 +16,18 @@ namespace {
 
 using namespace tavrin::test;
 
+// $TAVRIN_CLI; else the program built beside this test (build/src/cli), else the one on PATH.
 std::string cliPath() {
-    const char* p = std::getenv("TAVRIN_CLI");
-    return p ? p : "tavrin-cli";
+    if (const char* p = std::getenv("TAVRIN_CLI"); p && *p)
+        return p;
+    std::error_code ec;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (!ec) {
+        const std::filesystem::path built = self.parent_path().parent_path() / "src/cli/tavrin-cli";
+        if (std::filesystem::exists(built, ec))
+            return built.string();
+    }
+    return "tavrin-cli";
 }
 
 std::vector<std::string> splitLines(const std::string& text) {
