@@ -93,6 +93,8 @@ int LeadingInteger(std::string_view text) {
 
 void CopyTagsOfFile(const TrackCatalogue& cat, CopyDirection direction, int index,
                     const std::string& path, FieldSet fields) {
+    if (!HasMp3Extension(path))
+        return; // a file that fails the ".mp3" rule is never changed
     MakeWritable(path);
     if (direction == CopyDirection::v1ToV2) {
         const Id3v1Fields& source = cat.v1Tags[size_t(index)];
@@ -129,6 +131,8 @@ void SyncTagsOfFile(const TrackCatalogue& cat, int index, const std::string& pat
     // Copies: the records are the texts the lists showed before the file changes.
     const Id3v1Fields v1 = cat.v1Tags[size_t(index)];
     const Id3v2Fields v2 = cat.v2Tags[size_t(index)];
+    if (!HasMp3Extension(path))
+        return; // a file that fails the ".mp3" rule is never changed
     MakeWritable(path);
     CId3v1File::CreateTagIfMissing(path);
     Id3v2Changes changes;

@@ -55,6 +55,8 @@ bool RemoveTags(BatchContext& ctx, MainTab tab, const std::vector<int>& rows) {
     const ListId list = ListOfTab(tab);
     TrackCatalogue& cat = ctx.cat;
     return RunBatch(ctx, list, rows, RemoveTagsLabel(tab), [&](BatchItem& item) {
+        if (!HasMp3Extension(item.path))
+            return; // a file that fails the ".mp3" rule is never changed
         switch (tab) {
         case MainTab::id3v1:
             CId3v1File::RemoveTag(item.path);
@@ -88,6 +90,8 @@ bool RemoveNonId3TagsOfSelection(BatchContext& ctx, ListId list, const std::vect
 
 bool CleanId3v1Tags(BatchContext& ctx, ListId list, const std::vector<int>& rows) {
     return RunBatch(ctx, list, rows, "Cleaned ID3v1.1 Tags", [&](BatchItem& item) {
+        if (!HasMp3Extension(item.path))
+            return; // a file that fails the ".mp3" rule is never changed
         MakeWritable(item.path);
         CId3v1File::CleanTag(item.path);
     });

@@ -116,11 +116,15 @@ template <class Steps> void withTimes(const std::string& path, bool preserveTime
 
 void WriteTagsOfFile(ListId list, const TagBoxValues& box, const std::string& path,
                      bool preserveTimes) {
+    if (!HasMp3Extension(path))
+        return; // a file that fails the ".mp3" rule is never changed
     withTimes(path, preserveTimes, [&] { writeBoxIntoFile(list, box, path); });
 }
 
 void WriteTagsOfFileWithFormats(ListId list, const TagBoxValues& box, const std::string& path,
                                 const FormatUse& use, CCustomFormat& engine, bool preserveTimes) {
+    if (!HasMp3Extension(path))
+        return; // a file that fails the ".mp3" rule is never changed
     withTimes(path, preserveTimes, [&] {
         writeBoxIntoFile(list, box, path);
         if (use.useFilenameFormat) {
@@ -183,6 +187,8 @@ bool MassTag(BatchContext& ctx, ListId list, const std::vector<int>& rows,
 
 bool TagLyrics(BatchContext& ctx, const std::vector<int>& rows, const std::string& lyricsText) {
     return RunBatch(ctx, ListId::v2, rows, "Tagged Lyrics", [&](BatchItem& item) {
+        if (!HasMp3Extension(item.path))
+            return; // a file that fails the ".mp3" rule is never changed
         MakeWritable(item.path);
         // setLyrics cuts the trailing white space and removes the lyrics when nothing is left.
         ApplyId3v2Changes(item.path, Id3v2Changes().setLyrics(lyricsText));
@@ -193,6 +199,8 @@ bool TagPicture(BatchContext& ctx, const std::vector<int>& rows, const PictureIn
     const std::string mimeType = PictureMimeType(picture.pictureExt);
     std::unique_ptr<std::vector<uint8_t>> data;
     return RunBatch(ctx, ListId::v2, rows, "Tagged Picture", [&](BatchItem& item) {
+        if (!HasMp3Extension(item.path))
+            return; // a file that fails the ".mp3" rule is never changed
         MakeWritable(item.path);
         if (picture.pictureSize == 0)
             return;

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "ops/copy_sync.h"
+#include "ops/file_commands.h"
 #include "ops/write_tags.h"
 #include "ops_fixtures.h"
 #include "platform/file_error.h"
@@ -247,6 +248,28 @@ INSTANTIATE_TEST_SUITE_P(
                  [](BatchContext& c) { return RemoveNonId3TagsOfSelection(c, ListId::v2, {0}); }},
         TimeCase{"CleanV1", [](BatchContext& c) { return CleanId3v1Tags(c, ListId::v1, {0}); }}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(OpsTest, AFileRenamedWithoutTheMp3ExtensionIsNeverChanged) {
+    put("a.mp3", Mp3(Id3v2Tag(3, Text23("TIT2", "Song"), 64), Trailer()));
+    load();
+    const std::string renamed = RenameInList(cat, ListId::v1, 0, "a.mp3.bak");
+    ASSERT_EQ(renamed, dir.file("a.mp3.bak"));
+    ::chmod(renamed.c_str(), 0444);
+    const Bytes before = ReadFileBytes(renamed);
+    for (const TimeCase& op :
+         {TimeCase{"", [](BatchContext& c) { return MassTag(c, ListId::v1, {0}, TitleBox()); }},
+          TimeCase{"", [](BatchContext& c) { return SyncTags(c, ListId::v2, {0}); }},
+          TimeCase{"", [](BatchContext& c) { return RemoveTags(c, MainTab::id3v1, {0}); }},
+          TimeCase{"", [](BatchContext& c) { return RemoveTags(c, MainTab::id3v2, {0}); }},
+          TimeCase{"", [](BatchContext& c) { return TagLyrics(c, {0}, "x"); }},
+          TimeCase{"", [](BatchContext& c) { return CleanId3v1Tags(c, ListId::v1, {0}); }}}) {
+        ASSERT_TRUE(op.run(ctx));
+        EXPECT_EQ(ReadFileBytes(renamed), before);
+        struct stat st {};
+        ::stat(renamed.c_str(), &st);
+        EXPECT_EQ(st.st_mode & 07777, 0444u);
+    }
+}
 
 TEST_F(OpsTest, WithoutBTimeTheTimeShowsTheWrite) {
     put("a.mp3", Mp3({}, Trailer()));
