@@ -241,6 +241,24 @@ TEST(Id3v2Read, Lyrics3LyricsCountAtLoadButNotAtRefresh) {
     EXPECT_EQ(Parse({}, false).noLyrics, 1);
 }
 
+TEST(Id3v2Read, LyricsAndPicturesForTheirPages) {
+    Bytes body;
+    Append(body, RawFrame(4, "USLT", CommentData("", "first words")));
+    Append(body, RawFrame(4, "USLT", CommentData("x", "second")));
+    Append(body, RawFrame(4, "APIC", PictureData(6, "image/gif", "label", {9, 8})));
+    TempDir dir;
+    std::string path = WriteMp3(dir, "l.mp3", RawTag(4, body));
+    EXPECT_EQ(GetLyrics(path), "first words");
+    Id3v2Picture p = GetPictureOfType(path, 6);
+    EXPECT_TRUE(p.found);
+    EXPECT_EQ(p.mimeType, "image/gif");
+    EXPECT_EQ(p.description, "label");
+    EXPECT_EQ(p.data, (Bytes{9, 8}));
+    std::string none = WriteMp3(dir, "n.mp3", {});
+    EXPECT_EQ(GetLyrics(none), "");
+    EXPECT_FALSE(GetPictureOfType(none, 6).found);
+}
+
 // ---- Sizes and hostile bytes ----------------------------------------------------------------
 
 TEST(Id3v2Read, TagSizeFromTheFirstBytes) {

@@ -566,27 +566,32 @@ TEST(Id3v2Write, EncryptedFramesAreKept) {
     EXPECT_TRUE(Contains(ReadFileBytes(path), enc));
 }
 
-TEST(Id3v2Write, AV24TagUnsynchronisedAsAWholeIsWrittenPlain) {
-    // Tag flag 0x80 in v2.4: every frame is unsynchronised though the frames do not say so.
+TEST(Id3v2Write, TagsUnsynchronisedAsAWholeAreWrittenPlain) {
+    // Tag flag 0x80: in v2.3 the whole body is unsynchronised; in v2.4 every frame is, though
+    // the frames do not say so.
     const std::string yy = "\xC3\xBF\xC3\xBF"; // "ÿÿ": 0xFF bytes
-    Bytes title = TextData(yy);
-    Bytes data = {title[0], 0xFF, 0x00, 0xFF, 0x00};
-    Bytes body = RawFrame(4, "TIT2", data);
-    Append(body, RawFrame(4, "TPE1", TextData("Artist")));
-    TempDir dir;
-    std::string path = WriteMp3(dir, "u.mp3", RawTag(4, body, 20, 0x80));
-    EXPECT_EQ(ReadId3v2Fields(path, false).title, yy);
-    EXPECT_TRUE(SetId3v2TextField(path, Id3v2Field::album, "Album"));
-    Bytes now = ReadFileBytes(path);
-    EXPECT_EQ(now[5], 0); // no tag-wide flag any more
-    Id3v2Fields f = ReadId3v2Fields(path, false);
-    EXPECT_EQ(f.title, yy);
-    EXPECT_EQ(f.artist, "Artist");
-    EXPECT_EQ(f.album, "Album");
-    if (MutagenAvailable()) {
-        EXPECT_EQ(Lines(MutagenDump(path)),
-                  (std::vector<std::string>{"version 2.4", "TALB\t0\tAlbum", "TIT2\t0\t" + yy,
-                                            "TPE1\t0\tArtist"}));
+    for (int version : {3, 4}) {
+        SCOPED_TRACE("v2." + std::to_string(version));
+        // v2.3: the frame size counts the decoded bytes; v2.4: the stored ones.
+        Bytes body = version == 3 ? Bytes{'T', 'I', 'T', '2', 0, 0, 0, 3, 0, 0, 0, 0xFF, 0, 0xFF, 0}
+                                  : RawFrame(4, "TIT2", {0, 0xFF, 0x00, 0xFF, 0x00});
+        Append(body, RawFrame(version, "TPE1", TextData("Artist")));
+        TempDir dir;
+        std::string path = WriteMp3(dir, "u.mp3", RawTag(version, body, 20, 0x80));
+        EXPECT_EQ(ReadId3v2Fields(path, false).title, yy);
+        EXPECT_TRUE(SetId3v2TextField(path, Id3v2Field::album, "Album"));
+        Bytes now = ReadFileBytes(path);
+        EXPECT_EQ(now[5], 0); // no tag-wide flag any more
+        Id3v2Fields f = ReadId3v2Fields(path, false);
+        EXPECT_EQ(f.title, yy);
+        EXPECT_EQ(f.artist, "Artist");
+        EXPECT_EQ(f.album, "Album");
+        if (MutagenAvailable()) {
+            EXPECT_EQ(
+                Lines(MutagenDump(path)),
+                (std::vector<std::string>{"version 2." + std::to_string(version), "TALB\t0\tAlbum",
+                                          "TIT2\t0\t" + yy, "TPE1\t0\tArtist"}));
+        }
     }
 }
 
