@@ -11,6 +11,7 @@
 
 #include "platform/file_error.h"
 #include "support/fault_injection.h"
+#include "support/process.h"
 #include "tags/id3v2_access.h"
 #include "unit/id3v2/id3v2_fixtures.h"
 
@@ -177,6 +178,37 @@ TEST(Id3v2Write, AnId3v22TagIsWrittenAsId3v23) {
     EXPECT_EQ(f.genre, "(17)");
     EXPECT_EQ(f.year, "1999");
     EXPECT_EQ(f.noPicture, 0);
+}
+
+TEST(Id3v2Write, ARealLameFileTaggedByMutagen) {
+    REQUIRE_MUTAGEN();
+    TempDir dir;
+    std::string path = dir.file("lame.mp3");
+    ProcessOptions silence;
+    silence.input = std::string(44100 * 2, '\0'); // one second, 16-bit mono
+    ProcessResult r;
+    try {
+        r = RunProcess({"lame", "--silent", "-r", "-s", "44.1", "--bitwidth", "16", "--signed",
+                        "-m", "m", "--tt", "Lame title", "--ta", "Lame artist", "--add-id3v2", "-",
+                        path},
+                       silence);
+    } catch (const std::runtime_error&) {
+        GTEST_SKIP() << "lame is not available";
+    }
+    ASSERT_EQ(r.exitStatus, 0) << r.err;
+    Id3v2Fields f = ReadId3v2Fields(path, true);
+    EXPECT_EQ(f.title, "Lame title");
+    EXPECT_EQ(f.artist, "Lame artist");
+    Bytes audio = AfterTag(path);
+    auto before = Lines(MutagenDump(path));
+    EXPECT_TRUE(AddPicture(path, Bytes(20000, 3), "image/png", 3, "cover"));
+    EXPECT_TRUE(SetId3v2TextField(path, Id3v2Field::title, "\xE6\x97\xA5"));
+    EXPECT_EQ(AfterTag(path), audio);
+    auto after = Lines(MutagenDump(path));
+    auto removed = Minus(before, after);
+    ASSERT_EQ(removed.size(), 1u);
+    EXPECT_EQ(removed[0].substr(0, 5), "TIT2\t");
+    EXPECT_EQ(Minus(after, before).size(), 2u); // the new title and the picture
 }
 
 // ---- What each change does ----------------------------------------------------------------------
