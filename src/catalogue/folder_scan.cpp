@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -132,24 +133,51 @@ void assignV2(Id3v2Fields& to, const Id3v2Fields& from) {
     to.index = index;
 }
 
-// Reads `size` bytes at `offset` completely (short only at the end of the file).
-std::string readBytes(int fd, size_t size, long long offset, const std::string& path) {
-    std::string buf(size, '\0');
-    size_t got = 0;
-    while (got < size) {
-        size_t n =
-            ReadAt(fd, buf.data() + got, size - got, offset + static_cast<long long>(got), path);
-        if (n == 0)
-            break;
-        got += n;
+// A byte buffer reused from file to file: no zero fill and no fresh pages for each file.
+class ReadBuffer {
+  public:
+    void clear() { len_ = 0; }
+    // Appends up to `n` bytes read at `offset` (fewer only at the end of the file).
+    void append(int fd, size_t n, long long offset, const std::string& path) {
+        reserve(len_ + n);
+        size_t got = 0;
+        while (got < n) {
+            size_t r = ReadAt(fd, data_.get() + len_ + got, n - got,
+                              offset + static_cast<long long>(got), path);
+            if (r == 0)
+                break;
+            got += r;
+        }
+        len_ += got;
     }
-    buf.resize(got);
-    return buf;
-}
+    const uint8_t* data() const { return reinterpret_cast<const uint8_t*>(data_.get()); }
+    size_t size() const { return len_; }
+    std::string_view view() const { return std::string_view(data_.get(), len_); }
+    // Gives back an allocation far larger than usual (a file with a huge tag).
+    void trim() {
+        if (cap_ > kKeep) {
+            data_.reset();
+            cap_ = 0;
+        }
+        len_ = 0;
+    }
 
-const uint8_t* bytesOf(const std::string& s) {
-    return reinterpret_cast<const uint8_t*>(s.data());
-}
+  private:
+    static constexpr size_t kKeep = 1 << 20;
+    void reserve(size_t n) {
+        if (n <= cap_)
+            return;
+        size_t cap = std::max(n, cap_ * 2);
+        std::unique_ptr<char[]> bigger(new char[cap]);
+        if (len_)
+            std::memcpy(bigger.get(), data_.get(), len_);
+        data_ = std::move(bigger);
+        cap_ = cap;
+    }
+    std::unique_ptr<char[]> data_;
+    size_t cap_ = 0;
+    size_t len_ = 0;
+};
 
 struct ScanState {
     TrackCatalogue& cat;
@@ -252,20 +280,22 @@ void ReadTrackFile(const std::string& path, FileRef& ref, FileState& state, Id3v
     }
 
     // The head: the ID3v2 tag and the first frames.
-    std::string head;
+    thread_local ReadBuffer head;
+    thread_local ReadBuffer tailBuf;
+    head.clear();
+    tailBuf.clear();
     bool headRead = false;
     uint64_t tagSize = 0;
     try {
-        head =
-            readBytes(fd.get(), static_cast<size_t>(std::min<long long>(size, kHeadSize)), 0, path);
-        tagSize = Id3v2TagSize(bytesOf(head), head.size());
+        head.append(fd.get(), static_cast<size_t>(std::min<long long>(size, kHeadSize)), 0, path);
+        tagSize = Id3v2TagSize(head.data(), head.size());
         if (tagSize > head.size() && static_cast<long long>(head.size()) < size) {
             // A tag larger than the head: read the rest of it (never beyond the file) and
             // the first frames behind it.
             long long want = std::min<long long>(size, static_cast<long long>(tagSize) +
                                                            static_cast<long long>(kHeadSize));
-            head += readBytes(fd.get(), static_cast<size_t>(want) - head.size(),
-                              static_cast<long long>(head.size()), path);
+            head.append(fd.get(), static_cast<size_t>(want) - head.size(),
+                        static_cast<long long>(head.size()), path);
         }
         headRead = true;
     } catch (const FileError& e) {
@@ -275,34 +305,40 @@ void ReadTrackFile(const std::string& path, FileRef& ref, FileState& state, Id3v
     // The tail: the ID3v1 trailer and the tags appended after the audio.
     AppendedTags appended;
     try {
-        size_t tailSize = static_cast<size_t>(std::min<long long>(size, kTailSize));
-        std::string tail;
+        const uint8_t* tail = nullptr;
+        size_t tailLen = 0;
         auto readTail = [&](size_t n) {
-            if (headRead && static_cast<long long>(head.size()) == size)
-                tail = head.substr(head.size() - n); // the whole file is in memory
-            else
-                tail = readBytes(fd.get(), n, size - static_cast<long long>(n), path);
+            if (headRead && static_cast<long long>(head.size()) == size) {
+                tail = head.data() + head.size() - n; // the whole file is in memory
+                tailLen = n;
+            } else {
+                tailBuf.clear();
+                tailBuf.append(fd.get(), n, size - static_cast<long long>(n), path);
+                tail = tailBuf.data();
+                tailLen = tailBuf.size();
+            }
         };
-        readTail(tailSize);
+        readTail(static_cast<size_t>(std::min<long long>(size, kTailSize)));
         size_t needMore = 0;
-        appended =
-            ParseAppendedTags(bytesOf(tail), tail.size(), static_cast<uint64_t>(size), &needMore);
-        if (needMore > tail.size()) {
+        appended = ParseAppendedTags(tail, tailLen, static_cast<uint64_t>(size), &needMore);
+        if (needMore > tailLen) {
             readTail(static_cast<size_t>(std::min<long long>(size, needMore)));
-            appended =
-                ParseAppendedTags(bytesOf(tail), tail.size(), static_cast<uint64_t>(size), nullptr);
+            appended = ParseAppendedTags(tail, tailLen, static_cast<uint64_t>(size), nullptr);
         }
-        assignV1(v1, CId3v1File::ParseTag(bytesOf(tail), tail.size()));
+        assignV1(v1, CId3v1File::ParseTag(tail, tailLen));
     } catch (const FileError& e) {
         CId3v1File::SetNoTagDefaults(v1);
         state.fileError = e.cause();
     }
 
     if (headRead) {
-        assignV2(v2, ParseId3v2Fields(bytesOf(head), head.size(), !appended.lyrics.empty()));
+        // Only the tag's own bytes go to the tag parser.
+        size_t tagBytes =
+            static_cast<size_t>(std::min<uint64_t>(head.size(), std::max<uint64_t>(tagSize, 10)));
+        assignV2(v2, ParseId3v2Fields(head.data(), tagBytes, !appended.lyrics.empty()));
         CMpegAudioInfo info;
         int raw = fd.get();
-        info.AnalyzeBytes(head, size, static_cast<long long>(tagSize),
+        info.AnalyzeBytes(head.view(), size, static_cast<long long>(tagSize),
                           [raw, &path](void* data, size_t n, long long off) {
                               return ReadAt(raw, data, n, off, path);
                           });
@@ -310,6 +346,8 @@ void ReadTrackFile(const std::string& path, FileRef& ref, FileState& state, Id3v
     } else {
         mpeg = CMpegAudioInfo::NoHeaderFields(size);
     }
+    head.trim();
+    tailBuf.trim();
 }
 
 void RefreshRow(TrackCatalogue& cat, ListId list, int row) {
