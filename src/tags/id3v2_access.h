@@ -42,8 +42,8 @@ Id3v2Fields ParseId3v2Fields(const uint8_t* tag, size_t size, bool lyricsAfterAu
 // (ID3v2 only).
 Id3v2Fields ReadId3v2Fields(const std::string& path, bool withAppendedLyrics);
 
-// The number of bytes of the leading ID3v2 tag (header, frames, padding, footer); 0 when the
-// file does not start with an ID3v2 tag.
+// The number of bytes of the leading ID3v2 tag (header, frames, padding, footer), never more
+// than the file's length; 0 when the file does not start with an ID3v2 tag.
 uint64_t PrependedTagSize(const std::string& path);
 
 // True when the file starts with a valid ID3v2 header.
@@ -121,9 +121,11 @@ class Id3v2Changes {
 
 // Applies the changes to the file's ID3v2 tag and writes the file once. Returns true when
 // the file was written; false when nothing changed (a file without a tag gets none when no
-// frame is attached). The caller makes the file writable first (MakeWritable).
-// Throws FileError on a file error, and (cause causeInvalidFile) when the tag holds frames
-// that could not be kept by a rewrite: a write never loses a frame.
+// frame is attached) or the name fails HasMp3Extension. The caller makes the file writable
+// first (MakeWritable). Frames the changes do not touch are kept byte for byte.
+// Throws FileError on a file error, and FileError(causeInvalidFile, ENOTSUP) when a frame could
+// not be carried into the new tag (an ID3v2.2 frame with no ID3v2.3 form, an encrypted frame
+// in a tag that must be rendered again): the file is then left as it is, never a frame lost.
 bool ApplyId3v2Changes(const std::string& path, const Id3v2Changes& changes);
 
 // Single-change conveniences over ApplyId3v2Changes.
