@@ -92,7 +92,7 @@ void IniFile::parse(std::string_view text) {
             end = text.size();
         std::string_view line = text.substr(pos, end - pos);
         pos = end + 1;
-        if (!line.empty() && line.back() == '\r')
+        while (!line.empty() && line.back() == '\r') // CR LF line ends, and stray CRs
             line.remove_suffix(1);
         std::string name;
         if (headerName(line, name)) {

@@ -90,6 +90,21 @@ TEST(IniFile, ValuesThatWouldNotReadBackAreQuotedAndLineBreaksCannotAddKeys) {
     EXPECT_EQ(back.readString("S", "k"), "one [Evil] key=1");
 }
 
+TEST(IniFile, TextReadsBackToItself) {
+    // Found by fuzzing: stray carriage returns at a line end.
+    const char* texts[] = {"[A]\r\r\r\nk=v\r\r\n", "k=v\r", "\r\n\r\n[S]\rx=1\n", "no line end"};
+    for (const char* t : texts) {
+        IniFile a;
+        a.parse(t);
+        IniFile b;
+        b.parse(a.text());
+        EXPECT_EQ(b.text(), a.text()) << t;
+    }
+    IniFile ini;
+    ini.parse("[A]\r\r\nk=v\r\r\n");
+    EXPECT_EQ(ini.readString("A", "k"), "v");
+}
+
 TEST(IniFile, MissingFileLoadsEmpty) {
     TempDir dir;
     IniFile ini;
