@@ -642,26 +642,40 @@ TEST(Id3v2Write, UnreadableBytesAfterTheFramesStayAfterTheNewFrames) {
 }
 
 TEST(Id3v2Write, DamagedTagsAreWrittenOrRefusedNeverTorn) {
-    Bytes body;
-    Append(body, RawFrame(3, "TIT2", TextData("Title", Enc::utf16)));
-    Append(body, RawFrame(3, "COMM", CommentData("", "Comment")));
-    Append(body, RawFrame(3, "APIC", PictureData(3, "image/png", "", Bytes(30, 0xFF))));
-    Append(body, RawFrame(3, "TCON", TextData("(17)")));
-    const Bytes tag = RawTag(3, body, 12);
+    auto tagOf = [](int version, uint8_t flags) {
+        Bytes body;
+        if (version == 2) {
+            Append(body, RawFrame(2, "TT2", TextData("Title", Enc::utf16)));
+            Append(body, RawFrame(2, "COM", CommentData("", "Comment")));
+            Append(body, RawFrame(2, "PIC", {0, 'P', 'N', 'G', 3, 0, 0xFF, 0xFF, 0xFF}));
+            Append(body, RawFrame(2, "TCO", TextData("(17)")));
+        } else {
+            Append(body, RawFrame(version, "TIT2", TextData("Title", Enc::utf16)));
+            Append(body, RawFrame(version, "COMM", CommentData("", "Comment")));
+            Append(body,
+                   RawFrame(version, "APIC", PictureData(3, "image/png", "", Bytes(30, 0x7F))));
+            Append(body, RawFrame(version, "TCON", TextData("(17)")));
+        }
+        return RawTag(version, body, 12, flags);
+    };
+    const std::vector<Bytes> tags = {tagOf(2, 0), tagOf(3, 0), tagOf(3, 0x80), tagOf(4, 0),
+                                     tagOf(4, 0x80)};
     TempDir dir;
     std::mt19937 rng(99);
-    for (int round = 0; round < 300; ++round) {
-        Bytes bad = tag;
-        for (int k = 0; k < 3; ++k)
-            bad[10 + rng() % (bad.size() - 10)] = static_cast<uint8_t>(rng());
-        std::string path = WriteMp3(dir, "d.mp3", bad, Id3v1Trailer({}));
-        Bytes after = AfterTag(path);
-        try {
-            SetId3v2TextField(path, Id3v2Field::album, "Album");
-            EXPECT_EQ(ReadId3v2Fields(path, false).album, "Album");
-            EXPECT_EQ(AfterTag(path), after);
-        } catch (const FileError& e) {
-            EXPECT_EQ(e.cause(), causeInvalidFile);
+    for (const Bytes& tag : tags) {
+        for (int round = 0; round < 150; ++round) {
+            Bytes bad = tag;
+            for (int k = 0; k < 3; ++k)
+                bad[10 + rng() % (bad.size() - 10)] = static_cast<uint8_t>(rng());
+            std::string path = WriteMp3(dir, "d.mp3", bad, Id3v1Trailer({}));
+            Bytes after = AfterTag(path);
+            try {
+                SetId3v2TextField(path, Id3v2Field::album, "Album");
+                EXPECT_EQ(ReadId3v2Fields(path, false).album, "Album");
+                EXPECT_EQ(AfterTag(path), after);
+            } catch (const FileError& e) {
+                EXPECT_EQ(e.cause(), causeInvalidFile);
+            }
         }
     }
 }
