@@ -15,7 +15,8 @@ namespace {
 constexpr size_t kJunkSize = 10 * 1024 * 1024;
 
 // Random bytes with many 0xFF bytes, so that sync patterns and valid-looking headers are
-// frequent (the expensive case), but no two headers confirm each other.
+// frequent (the expensive case), but no two headers confirm each other: wherever the search
+// still finds a frame, that header is broken and the search runs again.
 std::string makeJunk() {
     std::mt19937 rng(42);
     std::string junk(kJunkSize, '\0');
@@ -23,7 +24,15 @@ std::string makeJunk() {
         unsigned v = rng();
         c = static_cast<char>((v & 7) == 0 ? 0xFF : (v >> 8));
     }
-    return junk;
+    long long from = 0;
+    for (;;) {
+        tavrin::CMpegAudioInfo info;
+        info.AnalyzeBytes(junk, static_cast<long long>(junk.size()), from, {});
+        if (info.headerPosition() < 0)
+            return junk;
+        from = info.headerPosition();
+        junk[static_cast<size_t>(from)] = 0;
+    }
 }
 
 const std::string& junk() {
@@ -32,6 +41,7 @@ const std::string& junk() {
 }
 
 void BM_SearchJunkInMemory(benchmark::State& state) {
+    junk(); // made before the timing starts
     for (auto _ : state) {
         tavrin::CMpegAudioInfo info;
         info.AnalyzeBytes(junk(), static_cast<long long>(junk().size()), 0, {});
@@ -43,6 +53,7 @@ BENCHMARK(BM_SearchJunkInMemory)->Unit(benchmark::kMillisecond);
 
 // The same from a file: Analyze reads the head and then blocks.
 void BM_SearchJunkFile(benchmark::State& state) {
+    junk();
     std::string path = "/tmp/tavrin-bench-junk-" + std::to_string(::getpid()) + ".mp3";
     FILE* f = std::fopen(path.c_str(), "wb");
     if (!f) {

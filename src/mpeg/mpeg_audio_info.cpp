@@ -57,6 +57,22 @@ class ByteWindow {
         return block_.data() + (off - blockStart_);
     }
 
+    // The bytes from `off` that are in memory without another read (at least one).
+    const unsigned char* span(long long off, size_t* avail) {
+        long long headEnd = static_cast<long long>(head_.size());
+        if (off >= 0 && off < headEnd) {
+            *avail = static_cast<size_t>(headEnd - off);
+            return reinterpret_cast<const unsigned char*>(head_.data()) + off;
+        }
+        long long blockEnd = blockStart_ + static_cast<long long>(block_.size());
+        if (!(off >= blockStart_ && off < blockEnd)) {
+            fill(off);
+            blockEnd = blockStart_ + static_cast<long long>(block_.size());
+        }
+        *avail = static_cast<size_t>(blockEnd - off);
+        return block_.data() + (off - blockStart_);
+    }
+
     uint32_t u32(long long off) {
         const unsigned char* b = at(off, 4);
         return (uint32_t(b[0]) << 24) | (uint32_t(b[1]) << 16) | (uint32_t(b[2]) << 8) | b[3];
@@ -256,10 +272,17 @@ void CMpegAudioInfo::AnalyzeBytes(std::string_view head, long long fileSize, lon
     ByteWindow win(head, fileSize_, readMore);
     try {
         for (long long pos = std::max(0LL, start); pos < fileSize_; ++pos) {
-            const unsigned char* b = win.at(pos, 4);
-            // Every valid header starts with 0xFF: skip the rest without decoding.
-            if (b[0] != 0xFF)
+            // Every valid header starts with 0xFF: skip to the next one without decoding.
+            size_t avail = 0;
+            const unsigned char* b = win.span(pos, &avail);
+            size_t limit = static_cast<size_t>(
+                std::min<long long>(static_cast<long long>(avail), fileSize_ - pos));
+            const void* ff = std::memchr(b, 0xFF, limit);
+            if (!ff) {
+                pos += static_cast<long long>(limit) - 1;
                 continue;
+            }
+            pos += static_cast<const unsigned char*>(ff) - b;
             uint32_t h = win.u32(pos);
             if (!IsValidHeader(h))
                 continue;

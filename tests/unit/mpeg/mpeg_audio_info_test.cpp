@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -528,6 +529,80 @@ TEST_F(MpegFileTest, JunkLongerThanABlock) {
     CMpegAudioInfo info;
     info.Analyze(p);
     EXPECT_EQ(info.headerPosition(), (long long)junk.size());
+}
+
+} // namespace
+} // namespace tavrin
+
+namespace tavrin {
+namespace {
+
+// The search as the byte-by-byte definition states it: every position from the start, four
+// bytes each (missing bytes zero), the confirming header one frame length further.
+long long referenceSearch(const std::string& image, long long start) {
+    auto byteAt = [&](long long i) -> unsigned char {
+        return i >= 0 && i < (long long)image.size() ? (unsigned char)image[i] : 0;
+    };
+    auto u32 = [&](long long i) {
+        return (uint32_t(byteAt(i)) << 24) | (uint32_t(byteAt(i + 1)) << 16) |
+               (uint32_t(byteAt(i + 2)) << 8) | byteAt(i + 3);
+    };
+    long long size = image.size();
+    for (long long pos = start; pos < size; ++pos) {
+        CMpegAudioInfo probe;
+        if (!probe.IsValidHeader(u32(pos)))
+            continue;
+        long long next = pos + probe.FrameLength();
+        if (next >= size)
+            return -1;
+        CMpegAudioInfo confirm;
+        if (confirm.IsValidHeader(u32(next)))
+            return pos;
+    }
+    return -1;
+}
+
+TEST(MpegAudioInfo, SearchEqualsTheByteByByteDefinition) {
+    std::mt19937 rng(7);
+    const std::string frameBytes[] = {
+        frames(Hdr{}, 417, 1),
+        [] {
+            Hdr h;
+            h.version = 2;
+            h.bitrateIndex = 8;
+            return frames(h, 208, 1);
+        }(),
+    };
+    for (int round = 0; round < 300; ++round) {
+        size_t size = rng() % 6000 + 1;
+        std::string image(size, '\0');
+        int ffRate = 2 + rng() % 30;
+        for (char& c : image)
+            c = char(rng() % ffRate == 0 ? 0xFF : rng() % 256);
+        // Some real frames at random places, sometimes two in a row.
+        int count = rng() % 4;
+        for (int k = 0; k < count; ++k) {
+            const std::string& f = frameBytes[rng() % 2];
+            size_t at = rng() % size;
+            image.replace(at, std::min(f.size(), size - at), f.substr(0, size - at));
+            if (rng() % 2 && at + 2 * f.size() <= size)
+                image.replace(at + f.size(), f.size(), f);
+        }
+        long long start = rng() % 3 == 0 ? static_cast<long long>(rng() % size) : 0;
+        SCOPED_TRACE("round " + std::to_string(round));
+        CMpegAudioInfo info;
+        info.AnalyzeBytes(image, size, start, {});
+        ASSERT_EQ(info.headerPosition(), referenceSearch(image, start));
+        // The same with only a few bytes in memory and the rest read on demand.
+        CMpegAudioInfo blocks;
+        blocks.AnalyzeBytes(std::string_view(image).substr(0, rng() % 100), size, start,
+                            [&](void* out, size_t n, long long off) {
+                                size_t m = std::min<size_t>(n, image.size() - off);
+                                std::memcpy(out, image.data() + off, m);
+                                return m;
+                            });
+        ASSERT_EQ(blocks.headerPosition(), info.headerPosition());
+    }
 }
 
 } // namespace
