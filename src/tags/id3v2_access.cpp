@@ -111,6 +111,7 @@ struct Entry {
     std::string key;                    // ID3v2.4 id ("" for unreadable bytes after the frames)
     const Id3v2RawFrame* raw = nullptr; // null for a new frame
     std::unique_ptr<v2::Frame> frame;
+    int pictureData = -1; // APIC read without TagLib: 1 with data, 0 without, -1 not looked at
     bool removed = false;
 };
 
@@ -121,9 +122,50 @@ std::string TextOf(const v2::Frame& f) {
 bool IsPictureWithData(const Entry& e) {
     if (e.key != "APIC")
         return false;
+    if (e.pictureData >= 0)
+        return e.pictureData == 1;
     if (auto* p = dynamic_cast<const v2::AttachedPictureFrame*>(e.frame.get()))
         return !p->picture().isEmpty();
     return e.raw && !e.frame && e.raw->dataSize > 0; // compressed or encrypted: data is there
+}
+
+// Whether a stored picture frame holds picture data, read from its bytes (so a large picture
+// is not copied just to learn that); -1 when its flags leave that to TagLib.
+int PlainPictureHasData(const Id3v2Image& img, const Id3v2RawFrame& f) {
+    if (!f.validId || (f.flags & 0x00FF) || img.tagUnsync())
+        return -1;
+    const uint8_t* d = img.frameBytes(f) + f.headerSize;
+    const size_t n = f.dataSize;
+    if (n < 1)
+        return 0;
+    const uint8_t encoding = d[0];
+    size_t pos = 1;
+    if (img.version == 2) {
+        pos += 3; // image format
+    } else {
+        const void* nul = std::memchr(d + pos, 0, n - pos);
+        if (!nul)
+            return 0;
+        pos = static_cast<size_t>(static_cast<const uint8_t*>(nul) - d) + 1; // MIME type
+    }
+    pos += 1; // picture type
+    if (pos >= n)
+        return 0;
+    // The description ends with one zero byte, two (aligned) in UTF-16.
+    if (encoding == 1 || encoding == 2) {
+        size_t i = pos;
+        while (i + 1 < n && (d[i] != 0 || d[i + 1] != 0))
+            i += 2;
+        if (i + 1 >= n)
+            return 0;
+        pos = i + 2;
+    } else {
+        const void* nul = std::memchr(d + pos, 0, n - pos);
+        if (!nul)
+            return 0;
+        pos = static_cast<size_t>(static_cast<const uint8_t*>(nul) - d) + 1;
+    }
+    return pos < n ? 1 : 0;
 }
 
 // The read view over parsed entries.
@@ -178,7 +220,8 @@ Id3v2Fields FieldsOf(const std::vector<Entry>& entries, bool hasTag, bool lyrics
     return out;
 }
 
-// Entries of a walked tag. `wanted` limits the frames TagLib parses (null: all).
+// Entries of a walked tag. `wanted` limits the frames TagLib parses (null: all); with it,
+// pictures are looked at without TagLib where their flags allow.
 std::vector<Entry> MakeEntries(const Id3v2Image& img, bool (*wanted)(const std::string& key)) {
     std::vector<Entry> entries;
     entries.reserve(img.frames.size());
@@ -187,7 +230,9 @@ std::vector<Entry> MakeEntries(const Id3v2Image& img, bool (*wanted)(const std::
         Entry e;
         e.key = KeyOf(f, img.version);
         e.raw = &f;
-        if (!wanted || wanted(e.key))
+        if (wanted && e.key == "APIC")
+            e.pictureData = PlainPictureHasData(img, f);
+        if (!wanted || (wanted(e.key) && e.pictureData < 0))
             e.frame = ParseFrame(img, f, header, e.key);
         entries.push_back(std::move(e));
     }

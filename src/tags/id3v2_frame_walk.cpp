@@ -118,7 +118,7 @@ std::vector<uint8_t> Id3v2Image::normalisedHeader() const {
     h[3] = static_cast<uint8_t>(version);
     h[4] = 0;
     h[5] = version == 4 ? static_cast<uint8_t>(flags & 0x80) : 0;
-    WriteSynchsafe(h.data() + 6, static_cast<uint32_t>(body.size()));
+    WriteSynchsafe(h.data() + 6, static_cast<uint32_t>(bodySize()));
     return h;
 }
 
@@ -137,38 +137,46 @@ Id3v2Image WalkId3v2Tag(const uint8_t* tag, size_t size) {
     size_t bodySize = static_cast<size_t>(std::min<uint64_t>(declared, avail));
     const uint8_t* body = tag + 10;
 
-    if (img.version < 4 && (img.flags & 0x80))
-        img.body = Resynchronise(body, bodySize);
-    else
-        img.body.assign(body, body + bodySize);
+    if (img.version < 4 && (img.flags & 0x80)) {
+        img.decoded = Resynchronise(body, bodySize);
+        img.owned = true;
+        img.bodyLen = img.decoded.size();
+    } else {
+        img.external = body;
+        img.bodyLen = bodySize;
+    }
 
     if (img.version == 2 && (img.flags & 0x40)) {
         // ID3v2.2 "compression" has no defined scheme: nothing in the tag can be read.
         img.unreadable = true;
-        img.junk = std::any_of(img.body.begin(), img.body.end(), [](uint8_t b) { return b; });
+        img.junk = std::any_of(img.bodyData(), img.bodyData() + img.bodySize(),
+                               [](uint8_t b) { return b != 0; });
         return img;
     }
 
     // Drop the extended header (v2.3: size excludes its own 4 bytes; v2.4: synchsafe, includes).
-    if (img.version >= 3 && (img.flags & 0x40) && img.body.size() >= 4) {
-        uint64_t ext = img.version == 3 ? 4 + uint64_t(ReadBigEndian32(img.body.data()))
-                                        : uint64_t(ReadSynchsafe(img.body.data()));
-        if (ext >= 4 && ext <= img.body.size())
-            img.body.erase(img.body.begin(), img.body.begin() + static_cast<ptrdiff_t>(ext));
-        else
-            img.body.clear(); // an extended header larger than the tag: nothing readable
+    if (img.version >= 3 && (img.flags & 0x40) && img.bodySize() >= 4) {
+        uint64_t ext = img.version == 3 ? 4 + uint64_t(ReadBigEndian32(img.bodyData()))
+                                        : uint64_t(ReadSynchsafe(img.bodyData()));
+        if (ext >= 4 && ext <= img.bodySize()) {
+            img.bodyBegin = static_cast<size_t>(ext);
+            img.bodyLen -= static_cast<size_t>(ext);
+        } else {
+            img.bodyLen = 0; // an extended header larger than the tag: nothing readable
+        }
     }
 
     const size_t headerSize = img.version == 2 ? 6 : 10;
     const size_t idSize = img.version == 2 ? 3 : 4;
-    const std::vector<uint8_t>& b = img.body;
+    const uint8_t* b = img.bodyData();
+    const size_t bodyLen = img.bodySize();
     size_t pos = 0;
-    while (pos < b.size()) {
+    while (pos < bodyLen) {
         if (b[pos] == 0)
             break; // padding
-        if (b.size() - pos < headerSize)
+        if (bodyLen - pos < headerSize)
             break;
-        const uint8_t* h = b.data() + pos;
+        const uint8_t* h = b + pos;
         Id3v2RawFrame f;
         f.id.assign(reinterpret_cast<const char*>(h), idSize);
         f.offset = pos;
@@ -183,7 +191,7 @@ Id3v2Image WalkId3v2Tag(const uint8_t* tag, size_t size) {
             // An ID3v2.2 id in a v2.3 tag ("TT2\0", written by some players) is read too.
             f.validId = three && (IsIdChar(h[3]) || (img.version == 3 && h[3] == 0));
         }
-        if (f.dataSize > b.size() - pos - headerSize)
+        if (f.dataSize > bodyLen - pos - headerSize)
             break; // runs past the tag: not a frame
         if (f.dataSize == 0) {
             pos += headerSize; // an empty frame holds nothing; TagLib would stop here
@@ -201,15 +209,14 @@ Id3v2Image WalkId3v2Tag(const uint8_t* tag, size_t size) {
         img.frames.push_back(f);
         pos += f.totalSize();
     }
-    img.junk = std::any_of(b.begin() + static_cast<ptrdiff_t>(pos), b.end(),
-                           [](uint8_t c) { return c != 0; });
+    img.junk = std::any_of(b + pos, b + bodyLen, [](uint8_t c) { return c != 0; });
     if (img.junk) {
         // Keep the unreadable rest as it is, so a rewrite does not lose it.
         Id3v2RawFrame rest;
         rest.id.clear();
         rest.offset = pos;
         rest.headerSize = 0;
-        rest.dataSize = b.size() - pos;
+        rest.dataSize = bodyLen - pos;
         // Trailing zero bytes are padding, not part of the rest.
         while (rest.dataSize > 0 && b[pos + rest.dataSize - 1] == 0)
             --rest.dataSize;

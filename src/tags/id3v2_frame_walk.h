@@ -16,7 +16,7 @@ constexpr uint64_t kMaxInflatedFrameSize = 16u * 1024 * 1024;
 
 struct Id3v2RawFrame {
     std::string id;        // as stored: 4 characters (3 in ID3v2.2)
-    size_t offset = 0;     // of the frame header in Id3v2Image::body
+    size_t offset = 0;     // of the frame header in the image's body
     size_t headerSize = 0; // 10 (6 in ID3v2.2)
     size_t dataSize = 0;   // bytes after the header
     uint16_t flags = 0;    // the two flag bytes (0 in ID3v2.2)
@@ -31,11 +31,14 @@ struct Id3v2RawFrame {
 };
 
 struct Id3v2Image {
-    int version = 0;                   // 2, 3 or 4; 0 when the bytes hold no valid ID3v2 header
-    uint8_t flags = 0;                 // the header's flags as stored
-    uint64_t completeSize = 0;         // bytes the tag occupies in the file (header, body, footer)
-    std::vector<uint8_t> body;         // frames and padding: unsynchronisation (v2.2/v2.3) undone,
-                                       // extended header dropped; cut to the bytes that were given
+    int version = 0;           // 2, 3 or 4; 0 when the bytes hold no valid ID3v2 header
+    uint8_t flags = 0;         // the header's flags as stored
+    uint64_t completeSize = 0; // bytes the tag occupies in the file (header, body, footer)
+    // The body (frames and padding; unsynchronisation of v2.2/v2.3 undone, extended header
+    // dropped; cut to the bytes that were given). It points into the bytes given to the walk
+    // unless they had to be decoded: an image never outlives those bytes.
+    const uint8_t* bodyData() const { return (owned ? decoded.data() : external) + bodyBegin; }
+    size_t bodySize() const { return bodyLen; }
     std::vector<Id3v2RawFrame> frames; // every frame found, in file order
     bool junk = false;                 // non-zero bytes after the last frame that are not a frame
     bool unreadable = false;           // a v2.2 tag marked compressed: no frame can be read
@@ -46,7 +49,13 @@ struct Id3v2Image {
     // v2.4, unsynchronisation flags cleared; footer flag cleared).
     std::vector<uint8_t> normalisedHeader() const;
     // The bytes of one frame (header and data) in `body`.
-    const uint8_t* frameBytes(const Id3v2RawFrame& f) const { return body.data() + f.offset; }
+    const uint8_t* frameBytes(const Id3v2RawFrame& f) const { return bodyData() + f.offset; }
+
+    std::vector<uint8_t> decoded;      // the body decoded, when `owned`
+    const uint8_t* external = nullptr; // the body in the given bytes, when not `owned`
+    bool owned = false;
+    size_t bodyBegin = 0; // after the extended header
+    size_t bodyLen = 0;
 };
 
 // Size of the leading tag described by the first bytes (0 when not a valid header).

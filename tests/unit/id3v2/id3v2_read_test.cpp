@@ -196,6 +196,55 @@ TEST(Id3v2Read, HandMadeVersionsEncodingsAndFrameFlags) {
     }
 }
 
+TEST(Id3v2Read, PictureFlagInEveryLayoutOfThePictureFrame) {
+    auto apic = [](Enc enc, const std::string& desc, const Bytes& data) {
+        Bytes d = {uint8_t(enc)};
+        Append(d, ToBytes("image/png"));
+        d.push_back(0);
+        d.push_back(3);
+        Append(d, EncodeText(desc, enc));
+        d.resize(d.size() + (enc == Enc::utf16 || enc == Enc::utf16be ? 2 : 1), 0);
+        Append(d, data);
+        return d;
+    };
+    auto pic22 = [](const Bytes& data) {
+        Bytes d = {0, 'P', 'N', 'G', 3, 'd', 0};
+        Append(d, data);
+        return d;
+    };
+    Bytes packedData = apic(Enc::latin1, "d", {1, 2, 3});
+    Bytes packed = Be32(static_cast<uint32_t>(packedData.size()));
+    Append(packed, Deflate(packedData));
+    struct Case {
+        std::string name;
+        Bytes tag;
+        int noPicture;
+    };
+    const std::vector<Case> cases = {
+        {"latin1 with data", RawTag(3, RawFrame(3, "APIC", apic(Enc::latin1, "d", {1}))), 0},
+        {"latin1 without data", RawTag(3, RawFrame(3, "APIC", apic(Enc::latin1, "d", {}))), 1},
+        {"utf16 with data", RawTag(3, RawFrame(3, "APIC", apic(Enc::utf16, "\xC3\xA9", {0}))), 0},
+        {"utf16 without data", RawTag(3, RawFrame(3, "APIC", apic(Enc::utf16, "\xC3\xA9", {}))), 1},
+        {"utf16be with data", RawTag(4, RawFrame(4, "APIC", apic(Enc::utf16be, "x", {0, 0}))), 0},
+        {"utf8 without data", RawTag(4, RawFrame(4, "APIC", apic(Enc::utf8, "x", {}))), 1},
+        {"v2.2 with data", RawTag(2, RawFrame(2, "PIC", pic22({7}))), 0},
+        {"v2.2 without data", RawTag(2, RawFrame(2, "PIC", pic22({}))), 1},
+        {"compressed", RawTag(3, RawFrame(3, "APIC", packed, 0x0080)), 0},
+        {"no end of MIME type", RawTag(3, RawFrame(3, "APIC", ToBytes(std::string("\0image", 6)))),
+         1},
+    };
+    TempDir dir;
+    int i = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Parse(c.tag).noPicture, c.noPicture);
+        // TagLib's reading of the same frame agrees.
+        std::string path = WriteMp3(dir, "p" + std::to_string(i++) + ".mp3", c.tag);
+        Id3v2Picture p = GetPictureOfType(path, 3);
+        EXPECT_EQ(p.found && !p.data.empty() ? 0 : 1, c.noPicture);
+    }
+}
+
 TEST(Id3v2Read, CommentIsTheFirstUnlessItIsTheId3v1Comment) {
     struct Case {
         std::vector<std::pair<std::string, std::string>> comments; // description, text
