@@ -1,7 +1,9 @@
 #include "catalogue/folder_scan.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -215,7 +217,8 @@ bool scanIn(ScanState& s, const std::string& folder) {
         Id3v1Fields v1;
         Id3v2Fields v2;
         MpegFields mpeg;
-        ReadTrackFile(path, ref, state, v1, v2, mpeg);
+        ReadTrackFile(path, kind == EntryKind::file && e->d_type == DT_REG, ref, state, v1, v2,
+                      mpeg);
         s.cat.setEntry(i, ref, state, v1, v2, mpeg);
         s.cat.count = i + 1;
         s.progress.stepProgress();
@@ -249,8 +252,44 @@ void LoadFolder(TrackCatalogue& cat, const std::string& folder, bool recurse,
     cat.link();
 }
 
+namespace {
+
+// Opens a file the folder listing reported as a regular file with one open and one fstat
+// (the load's largest cost is system calls). Anything that turns out not to be a regular file
+// after all (the name was replaced since the listing) goes the safe way of openRead, which
+// looks before it opens and reports it.
+UniqueFd openListedRegular(const std::string& path, long long& size) {
+    if (int err = InjectedFault("open", path))
+        throw FileError::fromErrno(err, path);
+    int raw;
+    do {
+        raw = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    } while (raw < 0 && errno == EINTR);
+    if (raw < 0)
+        throw FileError::fromErrno(errno, path);
+    UniqueFd fd(raw);
+    struct stat st {};
+    if (::fstat(raw, &st) != 0)
+        throw FileError::fromErrno(errno, path);
+    if (!S_ISREG(st.st_mode)) {
+        fd = UniqueFd();
+        fd = UniqueFd::openRead(path); // throws for anything but a regular file
+        if (::fstat(fd.get(), &st) != 0)
+            throw FileError::fromErrno(errno, path);
+    }
+    size = st.st_size;
+    return fd; // O_NONBLOCK changes nothing for reads of a regular file
+}
+
+} // namespace
+
 void ReadTrackFile(const std::string& path, FileRef& ref, FileState& state, Id3v1Fields& v1,
                    Id3v2Fields& v2, MpegFields& mpeg) {
+    ReadTrackFile(path, false, ref, state, v1, v2, mpeg);
+}
+
+void ReadTrackFile(const std::string& path, bool listedRegular, FileRef& ref, FileState& state,
+                   Id3v1Fields& v1, Id3v2Fields& v2, MpegFields& mpeg) {
     state.osError = 0;
     state.fileError = 0;
     size_t slash = path.rfind('/');
@@ -264,11 +303,15 @@ void ReadTrackFile(const std::string& path, FileRef& ref, FileState& state, Id3v
     UniqueFd fd;
     long long size = 0;
     try {
-        fd = UniqueFd::openRead(path);
-        struct stat st {};
-        if (::fstat(fd.get(), &st) != 0)
-            throw FileError::fromErrno(errno, path);
-        size = st.st_size;
+        if (listedRegular) {
+            fd = openListedRegular(path, size);
+        } else {
+            fd = UniqueFd::openRead(path);
+            struct stat st {};
+            if (::fstat(fd.get(), &st) != 0)
+                throw FileError::fromErrno(errno, path);
+            size = st.st_size;
+        }
     } catch (const FileError& e) {
         struct stat st {};
         if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode))

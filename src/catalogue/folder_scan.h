@@ -35,6 +35,11 @@ void LoadFolder(TrackCatalogue& cat, const std::string& folder, bool recurse,
 // Reads one file into the records (the state gets the failure codes of a read that failed).
 void ReadTrackFile(const std::string& path, FileRef& ref, FileState& state, Id3v1Fields& v1,
                    Id3v2Fields& v2, MpegFields& mpeg);
+// The same for a file the folder listing reported as a regular file (`listedRegular`): it is
+// opened without looking first (fewer system calls); a name that is no longer a regular file
+// is still never read.
+void ReadTrackFile(const std::string& path, bool listedRegular, FileRef& ref, FileState& state,
+                   Id3v1Fields& v1, Id3v2Fields& v2, MpegFields& mpeg);
 
 // Re-reads the file shown in `row` of `list` after an operation changed it: the ID3v1.1 list
 // re-reads the trailer, the ID3v2.x list the ID3v2 tag (without the Lyrics3 lyrics after the

@@ -342,6 +342,22 @@ TEST_F(FolderScan, FailedReadsGiveErrorStatesAndNoTagValues) {
     }
 }
 
+TEST_F(FolderScan, AFileThatCannotBeOpenedDuringALoadIsListedWithItsError) {
+    put("a.mp3", plainMp3("A"));
+    put("b.mp3", plainMp3("B"));
+    {
+        ScopedFault fault(FailStep("open", EACCES, 0, "b.mp3"));
+        load(false);
+    }
+    ASSERT_EQ(cat.count, 2);
+    for (int i = 0; i < cat.count; ++i) {
+        bool failed = cat.refs[i].name == "b.mp3";
+        EXPECT_EQ(statusText(cat.states[i]), failed ? "ERROR: Permission denied" : "OK");
+        EXPECT_EQ(cat.v1Tags[i].noTag, failed ? 1 : 0);
+        EXPECT_EQ(cat.v2Tags[i].title, failed ? "" : cat.v1Tags[i].title);
+    }
+}
+
 TEST_F(FolderScan, SymlinksToFilesAreFollowedLinkedFoldersAreNot) {
     put("a.mp3", plainMp3());
     dir.mkdir("sub");
