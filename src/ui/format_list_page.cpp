@@ -19,6 +19,7 @@ void CFormatListPage::create() {
 
     edit_ = new QLineEdit(this);
     edit_->setObjectName(QStringLiteral("formatEdit"));
+    edit_->setMinimumWidth(380);
     separator_ = new QComboBox(this);
     separator_->setObjectName(QStringLiteral("separatorBox"));
     separator_->setEditable(true);

@@ -71,6 +71,13 @@ void CFormatPropSheet::createPage(int index) {
     default:
         break;
     }
+    // A page's controls are made while the page is already shown: show them too, and let
+    // the sheet see the page's size.
+    if (QWidget* page = tabs_->widget(index)) {
+        for (QWidget* child : page->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            child->show();
+    }
+    tabs_->updateGeometry();
     applyButton()->setEnabled(applyWasEnabled); // showing a page changes nothing
 }
 
