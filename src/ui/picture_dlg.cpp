@@ -10,7 +10,6 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
-#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -182,12 +181,15 @@ CPictureDlg::CPictureDlg(QWidget* parent) : QWidget(parent) {
     grid->addWidget(types_, 1, 1);
     grid->addWidget(descriptionLabel, 2, 1);
     grid->addWidget(description_, 3, 1);
-    auto* buttons = new QHBoxLayout;
+    auto* buttons = new QGridLayout;
     buttons->setSpacing(4);
-    buttons->addWidget(open);
-    buttons->addWidget(load);
-    buttons->addWidget(remove);
+    buttons->addWidget(open, 0, 0);
+    buttons->addWidget(load, 0, 1);
+    buttons->addWidget(remove, 1, 0, 1, 2);
+    for (QPushButton* b : {open, load, remove})
+        b->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     grid->addLayout(buttons, 4, 1);
+    grid->setRowMinimumHeight(4, 0);
     grid->setRowStretch(5, 1);
     grid->setColumnStretch(1, 1);
 

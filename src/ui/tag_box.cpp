@@ -135,34 +135,45 @@ void CTagBox::buildLayout(const std::array<QWidget*, 7>& controls) {
         ++row;
     }
     grid->setColumnStretch(1, 1);
-    grid->setColumnMinimumWidth(3, 8);
+    grid->setColumnMinimumWidth(3, 4);
 
     // Right: the genre and the buttons, keeping their place at the right edge.
     int g = index(TagField::genre);
-    grid->addWidget(labels_[g], 0, 4, 1, 3);
-    grid->addWidget(controls_[g], 1, 4, 1, 3);
-    grid->addWidget(checks_[g], 1, 7);
+    const int spacing = grid->horizontalSpacing();
+    int buttonWidth = 0;
+    for (const char* text : {"Case", "Empty", "All", "None", "Invert"})
+        buttonWidth = std::max(buttonWidth, fontMetrics().horizontalAdvance(tr(text)) + 20);
+    grid->addWidget(labels_[g], 0, 4, 1, 2);
+    grid->addWidget(controls_[g], 1, 4, 1, 2);
+    grid->addWidget(checks_[g], 1, 6);
+    // The right side takes what its buttons need; the edit fields get the rest.
+    if (auto* combo = qobject_cast<QComboBox*>(controls_[g])) {
+        combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        combo->setMinimumContentsLength(6);
+    }
+    controls_[g]->setFixedWidth(2 * buttonWidth + spacing);
     struct ButtonSpec {
         int id;
         const char* text;
         const char* tip;
-        int row, column, span;
+        int row, column;
         void (CTagBox::*action)();
     };
     const ButtonSpec buttons[] = {
         {idCaseButton, "Case", "Correct the letter case of Title, Artist, Album and Comment", 2, 4,
-         1, &CTagBox::CorrectCase},
-        {idEmptyButton, "Empty", "Empty the fields", 2, 5, 2, &CTagBox::EmptyFields},
-        {idAllButton, "All", "Tick every field", 3, 4, 1, nullptr},
-        {idNoneButton, "None", "Tick no field", 3, 5, 1, nullptr},
-        {idInvertButton, "Invert", "Invert the ticks", 3, 6, 1, &CTagBox::InvertFields},
+         &CTagBox::CorrectCase},
+        {idEmptyButton, "Empty", "Empty the fields", 2, 5, &CTagBox::EmptyFields},
+        {idAllButton, "All", "Tick every field", 3, 4, nullptr},
+        {idNoneButton, "None", "Tick no field", 3, 5, nullptr},
+        {idInvertButton, "Invert", "Invert the ticks", 4, 4, &CTagBox::InvertFields},
     };
     for (const ButtonSpec& b : buttons) {
         auto* button = new QPushButton(tr(b.text), this);
         button->setObjectName(QString::number(b.id));
         button->setToolTip(tr(b.tip));
         button->setAutoDefault(false);
-        grid->addWidget(button, b.row, b.column, 1, b.span);
+        button->setFixedWidth(buttonWidth);
+        grid->addWidget(button, b.row, b.column);
         if (b.id == idAllButton)
             connect(button, &QPushButton::clicked, this, [this] { SetAllFields(true); });
         else if (b.id == idNoneButton)
