@@ -65,6 +65,7 @@ constexpr size_t kMaxFileSize = 16u << 20; // a settings file is a few kilobytes
 
 bool IniFile::load(const std::string& path) {
     sections_.clear();
+    bom_ = false;
     std::ifstream in(path, std::ios::binary);
     if (!in)
         return false;
@@ -82,8 +83,9 @@ bool IniFile::load(const std::string& path) {
 
 void IniFile::parse(std::string_view text) {
     sections_.clear();
-    if (text.size() >= 3 && text.substr(0, 3) == "\xEF\xBB\xBF")
-        text.remove_prefix(3);
+    bom_ = text.size() >= 3 && text.substr(0, 3) == "\xEF\xBB\xBF";
+    if (bom_)
+        text.remove_prefix(3); // kept apart and written back
     sections_.push_back(Section{});
     size_t pos = 0;
     while (pos < text.size()) {
@@ -115,7 +117,7 @@ void IniFile::parse(std::string_view text) {
 }
 
 std::string IniFile::text() const {
-    std::string out;
+    std::string out = bom_ ? "\xEF\xBB\xBF" : "";
     for (const Section& s : sections_)
         for (const Line& l : s.lines) {
             out += l.raw;

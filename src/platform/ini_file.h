@@ -59,6 +59,7 @@ class IniFile {
         std::vector<Line> lines; // the header line first (except for the unnamed part)
     };
     std::vector<Section> sections_;
+    bool bom_ = false; // the file began with a UTF-8 byte order mark
 
     const Line* find(std::string_view section, std::string_view key) const;
     Section* findSection(std::string_view section);

@@ -92,7 +92,8 @@ TEST(IniFile, ValuesThatWouldNotReadBackAreQuotedAndLineBreaksCannotAddKeys) {
 
 TEST(IniFile, TextReadsBackToItself) {
     // Found by fuzzing: stray carriage returns at a line end.
-    const char* texts[] = {"[A]\r\r\r\nk=v\r\r\n", "k=v\r", "\r\n\r\n[S]\rx=1\n", "no line end"};
+    const char* texts[] = {"[A]\r\r\r\nk=v\r\r\n", "k=v\r", "\r\n\r\n[S]\rx=1\n", "no line end",
+                           "\xEF\xBB\xBF\xEF\xBB\xBF=5\n[A]\nk=v\n"};
     for (const char* t : texts) {
         IniFile a;
         a.parse(t);
@@ -103,6 +104,10 @@ TEST(IniFile, TextReadsBackToItself) {
     IniFile ini;
     ini.parse("[A]\r\r\nk=v\r\r\n");
     EXPECT_EQ(ini.readString("A", "k"), "v");
+    // A byte order mark is no part of the first line and is written back.
+    ini.parse("\xEF\xBB\xBF[A]\nk=v\n");
+    EXPECT_EQ(ini.readString("A", "k"), "v");
+    EXPECT_EQ(ini.text(), "\xEF\xBB\xBF[A]\nk=v\n");
 }
 
 TEST(IniFile, MissingFileLoadsEmpty) {
