@@ -27,13 +27,29 @@
 #include <set>
 
 #include "catalogue/folder_scan.h"
+#include "ops/case_corrector.h"
+#include "ops/clean_filenames.h"
+#include "ops/copy_sync.h"
+#include "ops/custom_format_ops.h"
+#include "ops/export_list.h"
+#include "ops/file_commands.h"
+#include "ops/remove_tags.h"
+#include "ops/write_tags.h"
 #include "platform/file_error.h"
+#include "ui/about_dlg.h"
 #include "ui/desktop_shell.h"
 #include "ui/dialog_units.h"
+#include "ui/format_prop_sheet.h"
+#include "ui/help.h"
 #include "ui/id3v1_list_dlg.h"
 #include "ui/id3v2_list_dlg.h"
+#include "ui/lyrics_dlg.h"
 #include "ui/mpeg_info_dlg.h"
 #include "ui/open_dlg.h"
+#include "ui/picture_dlg.h"
+#include "ui/prefs_show_preferences.h"
+#include "ui/tag_box_id3v1.h"
+#include "ui/tag_box_id3v2.h"
 
 namespace tavrin {
 
@@ -79,166 +95,183 @@ QKeySequence CtrlPad(Qt::Key key) {
 }
 
 const std::vector<CommandSpec>& CommandTable() {
+    using D = CMainDlg;
     static const std::vector<CommandSpec> table = {
         // &File
         {cmdOpenDirectory,
          "&File",
          "&Open Directory...\tCtrl+O",
          {Ctrl(Qt::Key_O)},
-         [](CMainDlg& d) { d.addFiles(); }},
+         [](D& d) { d.addFiles(); }},
         {cmdRefresh,
          "&File",
          "&Refresh\tF5",
          {QKeySequence(Qt::Key_F5)},
-         [](CMainDlg& d) { d.refresh(); }},
+         [](D& d) { d.refresh(); }},
         {0, "&File", nullptr, {}, nullptr},
         {cmdPlay,
          "&File",
          "&Play\tCtrl+Enter",
          {Ctrl(Qt::Key_Return), CtrlPad(Qt::Key_Enter)},
-         [](CMainDlg& d) { d.currentPage()->play(); }},
+         [](D& d) { d.currentPage()->play(); }},
         {cmdOpenFileLocation,
          "&File",
          "Open File &Location\tCtrl+L",
          {Ctrl(Qt::Key_L)},
-         [](CMainDlg& d) { d.currentPage()->openFileLocation(); }},
+         [](D& d) { d.currentPage()->openFileLocation(); }},
         {cmdRenameFile,
          "&File",
          "&Rename File\tF2 or Ctrl+R",
          {QKeySequence(Qt::Key_F2), Ctrl(Qt::Key_R)},
-         nullptr}, // rename from tags
+         [](D& d) { d.renameFiles(); }},
         {cmdDeleteFile,
          "&File",
          "&Delete File\tF9",
          {QKeySequence(Qt::Key_F9)},
-         [](CMainDlg& d) { d.deleteFiles(); }},
+         [](D& d) { d.deleteFiles(); }},
         {0, "&File", nullptr, {}, nullptr},
-        {cmdExportData, "&File", "&Export Data...", {}, nullptr}, // export writer
+        {cmdExportData, "&File", "&Export Data...", {}, [](D& d) { d.exportData(); }},
         {cmdCreateDirectory,
          "&File",
          "&Create Directory",
          {},
-         [](CMainDlg& d) { d.runCommand(cmdKelvane); }},
+         [](D& d) { d.runCommand(cmdKelvane); }},
         {0, "&File", nullptr, {}, nullptr},
-        {cmdExit, "&File", "&Exit\t Alt+F4", {}, [](CMainDlg& d) { d.exitProgram(); }},
+        {cmdExit, "&File", "&Exit\t Alt+F4", {}, [](D& d) { d.exitProgram(); }},
         // &Tags
         {cmdWriteTags,
          "&Tags",
          "&Write Tags\tF3 or Ctrl+W",
          {QKeySequence(Qt::Key_F3), Ctrl(Qt::Key_W)},
-         nullptr},
-        {cmdRemoveTags, "&Tags", "Re&move Tags\tCtrl+Del", {Ctrl(Qt::Key_Delete)}, nullptr},
+         [](D& d) { d.writeTags(); }},
+        {cmdRemoveTags,
+         "&Tags",
+         "Re&move Tags\tCtrl+Del",
+         {Ctrl(Qt::Key_Delete)},
+         [](D& d) { d.removeTags(); }},
         {cmdRemoveNonId3,
          "&Tags",
          "Remove All &Non-ID3 Tags\tCtrl+Shift+Del",
          {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Delete)},
-         nullptr},
+         [](D& d) { d.removeNonId3Tags(); }},
         {0, "&Tags", nullptr, {}, nullptr},
         {cmdCopyV1ToV2,
          "&Tags",
          "Copy ID3v1.1----> ID3v&2.x\tF6",
          {QKeySequence(Qt::Key_F6)},
-         nullptr},
+         [](D& d) { d.copyTags(true); }},
         {cmdCopyV2ToV1,
          "&Tags",
          "Copy ID3v&1.1<---- ID3v2.x\tF7",
          {QKeySequence(Qt::Key_F7)},
-         nullptr},
-        {cmdSynchronize, "&Tags", "&Synchronize Tags\tF8", {QKeySequence(Qt::Key_F8)}, nullptr},
+         [](D& d) { d.copyTags(false); }},
+        {cmdSynchronize,
+         "&Tags",
+         "&Synchronize Tags\tF8",
+         {QKeySequence(Qt::Key_F8)},
+         [](D& d) { d.synchronizeTags(); }},
         {0, "&Tags", nullptr, {}, nullptr},
         {cmdCorrectCaseOfTags,
          "&Tags",
          "Correct Case of &Tags\tCtrl+T",
          {Ctrl(Qt::Key_T)},
-         nullptr},
-        {cmdCleanV1Tags, "&Tags", "Clean ID3v1.1 Tags\tCtrl+K", {Ctrl(Qt::Key_K)}, nullptr},
-        {cmdCleanFilenames, "&Tags", "Clean File&names\tCtrl+N", {Ctrl(Qt::Key_N)}, nullptr},
+         [](D& d) { d.correctCaseOfTags(); }},
+        {cmdCleanV1Tags,
+         "&Tags",
+         "Clean ID3v1.1 Tags\tCtrl+K",
+         {Ctrl(Qt::Key_K)},
+         [](D& d) { d.cleanId3v1Tags(); }},
+        {cmdCleanFilenames,
+         "&Tags",
+         "Clean File&names\tCtrl+N",
+         {Ctrl(Qt::Key_N)},
+         [](D& d) { d.cleanFilenames(); }},
         // F&ields: the buttons of the current tag edit box
         {cmdCorrectCaseFields,
          "F&ields",
          "Correct &Case",
          {},
-         [](CMainDlg& d) { d.tagBox(d.currentTab)->correctCase(); }},
+         [](D& d) { d.tagBox(d.currentTab)->correctCase(); }},
         {cmdEmptyFields,
          "F&ields",
          "&Empty",
          {},
-         [](CMainDlg& d) { d.tagBox(d.currentTab)->emptyFields(); }},
+         [](D& d) { d.tagBox(d.currentTab)->emptyFields(); }},
         {cmdSelectAllFields,
          "F&ields",
          "Select &All Fields",
          {},
-         [](CMainDlg& d) { d.tagBox(d.currentTab)->selectAllFields(); }},
+         [](D& d) { d.tagBox(d.currentTab)->selectAllFields(); }},
         {cmdSelectNoFields,
          "F&ields",
          "Select &None of the Fields",
          {},
-         [](CMainDlg& d) { d.tagBox(d.currentTab)->selectNoFields(); }},
+         [](D& d) { d.tagBox(d.currentTab)->selectNoFields(); }},
         {cmdInvertFieldSelection,
          "F&ields",
          "&Invert Field Selection",
          {},
-         [](CMainDlg& d) { d.tagBox(d.currentTab)->invertFieldSelection(); }},
+         [](D& d) { d.tagBox(d.currentTab)->invertFieldSelection(); }},
         // &Select
         {cmdSelectAllFiles,
          "&Select",
          "Select All Files\tCtrl+A",
          {Ctrl(Qt::Key_A)},
-         [](CMainDlg& d) { d.currentPage()->selectAllItems(); }},
+         [](D& d) { d.currentPage()->selectAllItems(); }},
         {cmdInvertSelection,
          "&Select",
          "Invert Selection\tCtrl+I",
          {Ctrl(Qt::Key_I)},
-         [](CMainDlg& d) { d.currentPage()->invertSelection(); }},
+         [](D& d) { d.currentPage()->invertSelection(); }},
         // &View
         {cmdTabV1,
          "&View",
          "ID3v&1.1\tCtrl+1",
          {Ctrl(Qt::Key_1), CtrlPad(Qt::Key_1)},
-         [](CMainDlg& d) { d.selectTab(0); }},
+         [](D& d) { d.selectTab(0); }},
         {cmdTabV2,
          "&View",
          "ID3v&2.x\tCtrl+2",
          {Ctrl(Qt::Key_2), CtrlPad(Qt::Key_2)},
-         [](CMainDlg& d) { d.selectTab(1); }},
+         [](D& d) { d.selectTab(1); }},
         {cmdTabLyrics,
          "&View",
          "&Lyrics\tCtrl+3",
          {Ctrl(Qt::Key_3), CtrlPad(Qt::Key_3)},
-         [](CMainDlg& d) { d.selectTab(2); }},
+         [](D& d) { d.selectTab(2); }},
         {cmdTabPicture,
          "&View",
          "&Picture\tCtrl+4",
          {Ctrl(Qt::Key_4), CtrlPad(Qt::Key_4)},
-         [](CMainDlg& d) { d.selectTab(3); }},
+         [](D& d) { d.selectTab(3); }},
         {0, "&View", nullptr, {}, nullptr},
         {cmdSwitchFocus,
          "&View",
          "Switch Window Focus\tF4",
          {QKeySequence(Qt::Key_F4)},
-         [](CMainDlg& d) { d.switchWindowFocus(); }},
+         [](D& d) { d.switchWindowFocus(); }},
         // &About
         {0, "&About", nullptr, {}, nullptr},
-        {cmdAbout, "&About", "&About Tavrin", {}, nullptr}, // About dialog
+        {cmdAbout,
+         "&About",
+         "&About Tavrin",
+         {},
+         [](D& d) { ShowAboutDialog(QString::fromStdString(d.settings().makerUrl), &d); }},
         // Keys without a menu item
         {cmdEnqueue,
          nullptr,
          "Enqueue",
          {Ctrl(Qt::Key_Q)},
-         [](CMainDlg& d) { d.currentPage()->enqueue(); }},
-        {cmdHelp, nullptr, "Help", {QKeySequence(Qt::Key_F1)}, nullptr}, // help pages
-        // Buttons and commands of other windows
+         [](D& d) { d.currentPage()->enqueue(); }},
+        {cmdHelp, nullptr, "Help", {QKeySequence(Qt::Key_F1)}, [](D&) { OpenHelp(); }},
+        // Buttons and the commands of other windows
         {cmdKelvane,
          nullptr,
          "Kelvane",
          {},
-         [](CMainDlg& d) {
-             QUrl url(QString::fromStdString(d.settings().makerUrl));
-             if (url.isValid() && !url.isEmpty())
-                 OpenWithDesktop(url);
-         }},
-        {cmdFormatOptions, nullptr, "Format Options", {}, nullptr}, // custom format options
-        {cmdPreferences, nullptr, "Preferences", {}, nullptr},      // preferences dialog
+         [](D& d) { openMakerPage(QString::fromStdString(d.settings().makerUrl)); }},
+        {cmdFormatOptions, nullptr, "Format Options", {}, [](D& d) { d.formatOptions(); }},
+        {cmdPreferences, nullptr, "Preferences", {}, [](D& d) { d.preferences(d.currentList()); }},
     };
     return table;
 }
@@ -357,6 +390,18 @@ void CMainDlg::buildControls() {
         tabs_->addTab(tabPages_[i], QString::fromLatin1(tabNames[i]));
     }
     connect(tabs_, &QTabWidget::currentChanged, this, [this](int) { switchTab(); });
+    v1Box_ = new CId3v1TagBox(tabPages_[0]);
+    v2Box_ = new CId3v2TagBox(tabPages_[1]);
+    lyrics_ = new CLyricsDlg(tabPages_[2]);
+    picture_ = new CPictureDlg(tabPages_[3]);
+    for (CTagBox* box : {static_cast<CTagBox*>(v1Box_), static_cast<CTagBox*>(v2Box_)}) {
+        box->settings = &settings_;
+        box->notifier = this;
+        // Enter in a box runs Write Tags.
+        connect(box, &CTagBox::writeTagsRequested, this, [this] { runCommand(cmdWriteTags); });
+    }
+    picture_->settings = &settings_;
+    picture_->notifier = this;
 
     statusGroup_ = new QGroupBox(tr("Status:"), central_);
     statusGroup_->setObjectName(QStringLiteral("1067"));
@@ -425,6 +470,12 @@ void CMainDlg::buildControls() {
         p->mpegPanel = mpegPanel_;
     }
     v2Page_->hide();
+    picture_->v1List = v1Page_;
+    picture_->v2List = v2Page_;
+    setTagBox(0, v1Box_);
+    setTagBox(1, v2Box_);
+    setLyricsView(lyrics_);
+    setPictureView(picture_);
 
     int width = du.x(508);
     int height = du.y(342);
@@ -533,6 +584,10 @@ void CMainDlg::initDialog() {
     cat_.v2ExportColumns = settings_.id3v2Export;
     applyColours();
 
+    v1Box_->loadTicks(settings_.tagBox1);
+    v2Box_->loadTicks(settings_.tagBox2);
+    picture_->pictureFolder = settings_.initialPicPath;
+
     loading = false;
     stopRequested = false;
     ready = true;
@@ -612,6 +667,8 @@ void CMainDlg::storeWindowState() {
     settings_.dirFormat = activeDirectoryFormat_;
     settings_.ffSelection = filenameFormats_->currentIndex();
     settings_.dfSelection = directoryFormats_->currentIndex();
+    settings_.tagBox1 = v1Box_->ticks();
+    settings_.tagBox2 = v2Box_->ticks();
 }
 
 void CMainDlg::saveSettingsNow() {
@@ -733,8 +790,16 @@ void CMainDlg::onDirectoryFormatClicked() {
 void CMainDlg::onFilenameFormatChosen(int index) {
     if (index < 0)
         return;
+    std::string text = filenameFormats_->itemText(index).toStdString();
+    CFormatPattern parsed;
+    if (!ParseFilenameFormat(text, *this, parsed)) {
+        // Refused: the active format stays, and so does its entry.
+        filenameFormats_->setCurrentIndex(filenameFormats_->findText(
+            QString::fromStdString(activeFilenameFormat_), Qt::MatchFixedString));
+        return;
+    }
     unlockFormatFields(activeFilenameFormat_);
-    activeFilenameFormat_ = filenameFormats_->itemText(index).toStdString();
+    activeFilenameFormat_ = text;
     if (useFilenameFormat_->isChecked())
         lockFormatFields(activeFilenameFormat_);
     if (useDirectoryFormat_->isChecked())
@@ -747,8 +812,15 @@ void CMainDlg::onFilenameFormatChosen(int index) {
 void CMainDlg::onDirectoryFormatChosen(int index) {
     if (index < 0)
         return;
+    std::string text = directoryFormats_->itemText(index).toStdString();
+    CDirectoryFormat parsed;
+    if (!ParseDirectoryFormat(text, *this, parsed)) {
+        directoryFormats_->setCurrentIndex(directoryFormats_->findText(
+            QString::fromStdString(activeDirectoryFormat_), Qt::MatchFixedString));
+        return;
+    }
     unlockFormatFields(activeDirectoryFormat_);
-    activeDirectoryFormat_ = directoryFormats_->itemText(index).toStdString();
+    activeDirectoryFormat_ = text;
     if (useDirectoryFormat_->isChecked())
         lockFormatFields(activeDirectoryFormat_);
     if (useFilenameFormat_->isChecked())
@@ -756,6 +828,27 @@ void CMainDlg::onDirectoryFormatChosen(int index) {
     if (useFilenameFormat_->isChecked() || useDirectoryFormat_->isChecked())
         if (TagBoxView* box = tagBox(currentTab))
             box->tickAllFields(false);
+}
+
+void CMainDlg::formatOptions() {
+    storeWindowState();
+    unlockFormatFields(activeFilenameFormat_);
+    unlockFormatFields(activeDirectoryFormat_);
+    if (RunFormatOptions(settings_, *this, this))
+        fillFormatControls();
+    if (useFilenameFormat_->isChecked())
+        lockFormatFields(activeFilenameFormat_);
+    if (useDirectoryFormat_->isChecked())
+        lockFormatFields(activeDirectoryFormat_);
+    if (useFilenameFormat_->isChecked() || useDirectoryFormat_->isChecked())
+        if (TagBoxView* box = tagBox(currentTab))
+            box->tickAllFields(false);
+    currentPage()->view()->setFocus();
+}
+
+FormatUse CMainDlg::formatUse() {
+    storeWindowState();
+    return FormatUseFromSettings(settings_, *this);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -818,6 +911,12 @@ void CMainDlg::switchTab() {
         v1Page_->hide();
     else if (newTab == 0)
         v2Page_->hide();
+    picture_->v1List = v1Page_;
+    picture_->v2List = v2Page_;
+    setTagBox(0, v1Box_);
+    setTagBox(1, v2Box_);
+    setLyricsView(lyrics_);
+    setPictureView(picture_);
     v2Page_->viewMode = newTab;
     if (oldTab == 0)
         followFocusedFile(*v1Page_, *v2Page_);
@@ -826,7 +925,8 @@ void CMainDlg::switchTab() {
     currentTab = newTab;
     CTagListPage* current = currentPage();
     current->show();
-    current->ShowRow(current->focusedRow);
+    if (current->focusedRow >= 0)
+        current->ShowRow(current->focusedRow);
     current->view()->setFocus();
     applyFormatLocks(newTab, true);
     rememberedFocus_ = nullptr;
@@ -1111,7 +1211,11 @@ void CMainDlg::notify(const std::string& text, NoticeKind kind) {
 // ---------------------------------------------------------------------------------------
 // Page commands
 
-void CMainDlg::runListCommand(CTagListPage&, int id) {
+void CMainDlg::runListCommand(CTagListPage& page, int id) {
+    if (id == cmdListPreferences) {
+        preferences(page.list());
+        return;
+    }
     int command = MainCommandOfListCommand(id);
     if (command != 0)
         runCommand(command);
@@ -1126,12 +1230,171 @@ CTagListPage* CMainDlg::otherPage(const CTagListPage& p) {
     return p.list() == ListId::v1 ? page(ListId::v2) : page(ListId::v1);
 }
 
-void CMainDlg::exportList(CTagListPage&) {
-    runCommand(cmdExportData);
+void CMainDlg::exportData() {
+    exportList(*currentPage());
 }
 
-void CMainDlg::exportData() {
-    runCommand(cmdExportData);
+void CMainDlg::exportList(CTagListPage& page) {
+    if (!ready)
+        return;
+    ListId list = page.list();
+    bool v1 = list == ListId::v1;
+    // Ask for the export columns first when the preference says so.
+    if ((v1 ? settings_.bpromptID3v1 : settings_.bpromptID3v2) != 0) {
+        PrefsTarget target = prefsTarget();
+        if (ShowPreferences(v1 ? prefsV1Export : prefsV2Export, target, this) != 1)
+            return;
+        afterPreferences();
+    }
+    QString name = QString::fromLatin1(v1 ? kV1ExportFileName : kV2ExportFileName);
+    QString folder = QString::fromStdString(workingFolder);
+    QString path;
+    if (pickExportFile) {
+        path = pickExportFile(folder, name);
+    } else {
+        QFileDialog dlg(this, tr("Export Data"), folder);
+        dlg.setAcceptMode(QFileDialog::AcceptSave);
+        dlg.setNameFilters({QStringLiteral("Tab Delimited Text Files (*.txt)"),
+                            QStringLiteral("All Files (*.*)")});
+        dlg.setDefaultSuffix(QStringLiteral("txt"));
+        dlg.selectFile(name);
+        if (dlg.exec() == QDialog::Accepted && !dlg.selectedFiles().isEmpty())
+            path = dlg.selectedFiles().front();
+    }
+    if (path.isEmpty())
+        return;
+    central_->repaint();
+    ready = false;
+    ExportToFile(cat_, list, page.selectedRows(), path.toStdString(), true, *this);
+    ready = true;
+}
+
+PrefsTarget CMainDlg::prefsTarget() {
+    storeWindowState();
+    PrefsTarget target;
+    target.settings = &settings_;
+    target.v1Header = v1Page_->view()->horizontalHeader();
+    target.v2Header = v2Page_->view()->horizontalHeader();
+    target.v1ColumnNames.assign(cat_.v1ColumnNames.begin(), cat_.v1ColumnNames.end());
+    target.v2ColumnNames.assign(cat_.v2ColumnNames.begin(), cat_.v2ColumnNames.end());
+    return target;
+}
+
+void CMainDlg::afterPreferences() {
+    cat_.v1ExportColumns = settings_.id3v1Export;
+    cat_.v2ExportColumns = settings_.id3v2Export;
+    applyColours();
+}
+
+void CMainDlg::preferences(ListId list) {
+    PrefsTarget target = prefsTarget();
+    if (ShowPreferences(list == ListId::v1 ? prefsV1Columns : prefsV2Columns, target, this) == 1)
+        afterPreferences();
+}
+
+// ---------------------------------------------------------------------------------------
+// Batch commands
+
+template <typename Batch> void CMainDlg::runBatch(Batch batch) {
+    if (!ready)
+        return;
+    CTagListPage* page = currentPage();
+    std::vector<int> rows = page->selectedRows();
+    BatchContext ctx{cat_, *this, *this, &ready, settings_.bTime != 0};
+    setPagesReady(false);
+    batch(ctx, page->list(), rows);
+    setPagesReady(true);
+    afterBatch();
+}
+
+void CMainDlg::afterBatch() {
+    v1Page_->repaintList();
+    v2Page_->repaintList();
+    CTagListPage* page = currentPage();
+    if (page->focusedRow >= 0)
+        page->ShowRow(page->focusedRow);
+}
+
+void CMainDlg::writeTags() {
+    if (!ready)
+        return;
+    WriteTagsInput input;
+    input.tab = static_cast<MainTab>(currentTab);
+    v1Box_->takeContents();
+    v2Box_->takeContents();
+    input.v1Box = v1Box_->values();
+    input.v2Box = v2Box_->values();
+    input.formats = formatUse();
+    input.lyricsText = lyrics_->takeText();
+    picture_->takeControls();
+    input.picture = picture_->pictureInput();
+    runBatch([&](BatchContext& ctx, ListId, const std::vector<int>& rows) {
+        OnWriteTags(ctx, input, rows);
+    });
+    if (TagBoxView* box = tagBox(currentTab))
+        box->setLoadedByProgram();
+}
+
+void CMainDlg::renameFiles() {
+    if (!ready)
+        return;
+    FormatUse use = formatUse();
+    runBatch([&](BatchContext& ctx, ListId list, const std::vector<int>& rows) {
+        RenameFromFormats(ctx, list, rows, use);
+    });
+}
+
+void CMainDlg::removeTags() {
+    runBatch([&](BatchContext& ctx, ListId, const std::vector<int>& rows) {
+        RemoveTags(ctx, static_cast<MainTab>(currentTab), rows);
+    });
+}
+
+void CMainDlg::removeNonId3Tags() {
+    runBatch([](BatchContext& ctx, ListId list, const std::vector<int>& rows) {
+        RemoveNonId3TagsOfSelection(ctx, list, rows);
+    });
+}
+
+void CMainDlg::cleanId3v1Tags() {
+    runBatch([](BatchContext& ctx, ListId list, const std::vector<int>& rows) {
+        CleanId3v1Tags(ctx, list, rows);
+    });
+}
+
+void CMainDlg::copyTags(bool toV2) {
+    if (!ready)
+        return;
+    if (settings_.bpromptcopy != 0) {
+        PrefsTarget target = prefsTarget();
+        if (ShowPreferences(prefsCopyTags, target, this) != 1)
+            return;
+        afterPreferences();
+    }
+    FieldSet fields = FieldSet::FromFlags(settings_.arCopyTag);
+    runBatch([&](BatchContext& ctx, ListId list, const std::vector<int>& rows) {
+        CopyTags(ctx, list, rows, toV2 ? CopyDirection::v1ToV2 : CopyDirection::v2ToV1, fields);
+    });
+}
+
+void CMainDlg::synchronizeTags() {
+    runBatch([](BatchContext& ctx, ListId list, const std::vector<int>& rows) {
+        SyncTags(ctx, list, rows);
+    });
+}
+
+void CMainDlg::cleanFilenames() {
+    CCaseCorrector corrector = CaseCorrectorFromSettings(settings_);
+    runBatch([&](BatchContext& ctx, ListId list, const std::vector<int>& rows) {
+        CleanFileNames(ctx, list, rows, corrector);
+    });
+}
+
+void CMainDlg::correctCaseOfTags() {
+    CCaseCorrector corrector = CaseCorrectorFromSettings(settings_);
+    runBatch([&](BatchContext& ctx, ListId list, const std::vector<int>& rows) {
+        CorrectCaseOfTags(ctx, list, rows, corrector);
+    });
 }
 
 void CMainDlg::deleteFiles() {
@@ -1168,10 +1431,7 @@ void CMainDlg::deleteFiles() {
             failures += path + ": " + file.errorString().toStdString() + "\n";
     }
     // The rows of the files now in the trash leave both lists; their records stay.
-    for (ListId l : {ListId::v1, ListId::v2}) {
-        std::vector<int>& order = cat_.rows(l);
-        std::erase_if(order, [&](int index) { return trashed.count(index) != 0; });
-    }
+    RemoveRowsOfIndices(cat_, std::vector<int>(trashed.begin(), trashed.end()));
     for (CTagListPage* p : {page(ListId::v1), page(ListId::v2)}) {
         p->deselectAll();
         p->setRowCount(cat_.rowCount(p->list()));

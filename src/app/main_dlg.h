@@ -13,6 +13,8 @@
 #include "catalogue/track_catalogue.h"
 #include "platform/notifier.h"
 #include "ui/companion_views.h"
+#include "ui/id3v1_list_dlg.h"
+#include "ui/id3v2_list_dlg.h"
 #include "ui/tag_list_page.h"
 
 class QAction;
@@ -27,10 +29,14 @@ class QToolButton;
 
 namespace tavrin {
 
-class CId3v1ListDlg;
-class CId3v2ListDlg;
+class CId3v1TagBox;
+class CId3v2TagBox;
+class CLyricsDlg;
 class CMpegInfoDlg;
 class COpenDlg;
+class CPictureDlg;
+struct FormatUse;
+struct PrefsTarget;
 
 // Command ids of the main menu, the window-wide keys and the buttons.
 enum MainCommand : int {
@@ -122,8 +128,13 @@ class CMainDlg : public QMainWindow, public ProgressSink, public Notifier, publi
     QComboBox* directoryFormatList() const { return directoryFormats_; }
     QAction* commandAction(int id) const;
 
-    // ---- companion views (the later tag boxes, lyrics and picture pages register here)
-    void setTagBox(int tab, TagBoxView* box); // tab 0 or 1
+    // ---- companion views: the tag edit boxes, the lyrics and the picture page
+    CId3v1TagBox* v1TagBox() const { return v1Box_; }
+    CId3v2TagBox* v2TagBox() const { return v2Box_; }
+    CLyricsDlg* lyricsPage() const { return lyrics_; }
+    CPictureDlg* picturePage() const { return picture_; }
+    // Replaces a companion view (tab 0 or 1 for the tag boxes).
+    void setTagBox(int tab, TagBoxView* box);
     void setLyricsView(FileView* view);
     void setPictureView(FileView* view);
     TagBoxView* tagBox(int tab) const { return tab == 0 || tab == 1 ? tagBoxes_[tab] : nullptr; }
@@ -141,6 +152,18 @@ class CMainDlg : public QMainWindow, public ProgressSink, public Notifier, publi
     void switchWindowFocus();
     void deleteFiles();
     void exportData();
+    // The batch commands over the selection of the current list.
+    void writeTags();
+    void renameFiles();
+    void removeTags();
+    void removeNonId3Tags();
+    void cleanId3v1Tags();
+    void copyTags(bool toV2);
+    void synchronizeTags();
+    void cleanFilenames();
+    void correctCaseOfTags();
+    void formatOptions();
+    void preferences(ListId list);
     void exitProgram();
     // The cancel action (close box, Alt+F4, Esc on one of the window's own controls): stops a
     // load, saves the settings, and closes the window unless a load runs.
@@ -205,6 +228,13 @@ class CMainDlg : public QMainWindow, public ProgressSink, public Notifier, publi
     QWidget* pageFirstField() const;
     bool pageOwns(QWidget* w) const;
     void storeWindowState();
+    // The formats in use, from the check boxes and the active formats.
+    FormatUse formatUse();
+    // Runs a batch over the selected rows of the current list, then shows the changes.
+    template <typename Batch> void runBatch(Batch batch);
+    void afterBatch();
+    PrefsTarget prefsTarget();
+    void afterPreferences();
 
     std::string settingsPath_;
     Settings settings_;
@@ -226,6 +256,10 @@ class CMainDlg : public QMainWindow, public ProgressSink, public Notifier, publi
     CId3v1ListDlg* v1Page_ = nullptr;
     CId3v2ListDlg* v2Page_ = nullptr;
     CMpegInfoDlg* mpegPanel_ = nullptr;
+    CId3v1TagBox* v1Box_ = nullptr;
+    CId3v2TagBox* v2Box_ = nullptr;
+    CLyricsDlg* lyrics_ = nullptr;
+    CPictureDlg* picture_ = nullptr;
     TagBoxView* tagBoxes_[2] = {nullptr, nullptr};
     FileView* lyricsView_ = nullptr;
     FileView* pictureView_ = nullptr;

@@ -12,6 +12,7 @@
 
 #include "catalogue/folder_scan.h"
 #include "catalogue/row_sort.h"
+#include "ops/file_commands.h"
 #include "platform/file_error.h"
 #include "platform/file_ops.h"
 #include "ui/desktop_shell.h"
@@ -455,50 +456,20 @@ void CTagListPage::SetCell(int row, int column, const std::string& text) {
 bool CTagListPage::RenameInList(int row, const std::string& name) {
     if (row < 0 || row >= rowCount() || name.empty())
         return false;
-    const std::string oldPath = pathOfRow(row);
-    if (name == cell(row, colFileName))
-        return true;
-    FileState state;
-    cat_.setRowState(list_, row, state);
-    // The typed text is a name inside the file's folder: it may not lead anywhere else.
-    if (name.find('/') != std::string::npos || name == "." || name == ".." ||
-        name.find('\0') != std::string::npos) {
-        state.osError = EINVAL;
-        cat_.setRowState(list_, row, state);
-        repaintList();
-        return false;
-    }
-    const std::string newPath = FolderOf(oldPath) + name;
-    try {
-        MakeWritable(oldPath);
-    } catch (const FileError& e) {
-        state.fileError = e.cause();
-        cat_.setRowState(list_, row, state);
-        repaintList();
-        return false;
-    }
-    try {
-        MoveFileNoReplace(oldPath, newPath);
-    } catch (const FileError& e) {
-        state.osError = e.osErrno() != 0 ? e.osErrno() : 0;
-        if (state.osError == 0)
-            state.fileError = e.cause();
-        cat_.setRowState(list_, row, state);
-        repaintList();
-        return false;
-    }
     CTagListPage* other = host_.otherPage(*this);
     bool otherReady = other ? other->pageReady : true;
     pageReady = false;
     if (other)
         other->pageReady = false;
-    SetCell(row, colFilePath, newPath);
-    SetCell(row, colFileName, name);
+    std::string newPath = tavrin::RenameInList(cat_, list_, row, name);
     pageReady = true;
     if (other) {
         other->pageReady = otherReady;
         other->repaintList();
     }
+    repaintList();
+    if (newPath.empty())
+        return false; // the row's Status says why; the old name stays
     if (row == focusedRow) {
         pathText = newPath;
         pathEdit_->setText(QString::fromStdString(pathText));

@@ -1,0 +1,64 @@
+#include <gtest/gtest.h>
+
+#include "gui_fixture.h"
+
+#include <QApplication>
+#include <filesystem>
+
+#include "ui/open_dlg.h"
+#include "ui/tag_list_page.h"
+
+namespace tavrin::test {
+
+std::vector<std::string> WriteTracks(const TempDir& dir, const std::vector<TrackSpec>& tracks) {
+    std::vector<std::string> paths;
+    for (const TrackSpec& t : tracks) {
+        std::string path = dir.file(t.name);
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+        Mp3Builder b;
+        b.frames(t.frame, t.frames, t.xing);
+        if (t.v1)
+            b.id3v1(*t.v1);
+        b.writeTo(path);
+        paths.push_back(path);
+    }
+    return paths;
+}
+
+CMainDlg& GuiTest::open(const std::string& settingsText) {
+    if (!settingsText.empty())
+        WriteFileText(settingsPath(), settingsText);
+    win = std::make_unique<CMainDlg>(settingsPath());
+    win->setNotifier(&notes);
+    win->initDialog();
+    win->show();
+    QApplication::processEvents();
+    return *win;
+}
+
+void GuiTest::load(const std::string& folder, bool recurse) {
+    win->pickFolder = [folder, recurse](COpenDlg& dlg) {
+        dlg.folderPath = QString::fromStdString(folder);
+        dlg.recurse = recurse;
+        return true;
+    };
+    win->addFiles();
+}
+
+std::vector<std::string> GuiTest::column(ListId list, int col) const {
+    std::vector<std::string> out;
+    CTagListPage* page = win->page(list);
+    for (int r = 0; r < page->rowCount(); ++r)
+        out.push_back(page->cell(r, col));
+    return out;
+}
+
+void GuiTest::TearDown() {
+    if (win) {
+        win->hide();
+        win.reset();
+    }
+    QApplication::processEvents();
+}
+
+} // namespace tavrin::test
