@@ -19,6 +19,7 @@
 #include "ui/help.h"
 #include "ui/prefs_colors_page.h"
 #include "ui/prefs_column_chooser_page.h"
+#include "ui/prefs_copy_tags_page.h"
 #include "ui/prefs_dlg.h"
 #include "ui/static_link.h"
 #include "ui/tag_box.h"
@@ -114,6 +115,53 @@ TEST_F(PrefsMainWindow, FormatOptionsOkTakesTheFormatsBackAndRelocksTheFields) {
         sheet.reject();
     });
     EXPECT_EQ(list->count(), 2); // Cancel takes nothing back
+}
+
+TEST_F(PrefsMainWindow, CopyPromptCancelledCopiesNothingAndOkCopiesTheChosenFields) {
+    Id3v1Spec tag;
+    tag.title = "Song";
+    tag.artist = "Band";
+    const std::vector<std::string> paths = WriteTracks(dir, {{"a.mp3", tag}});
+    open();
+    load(dir.path());
+    win->v1Page()->selectAllItems();
+    const Bytes before = ReadFileBytes(paths[0]);
+    runWith<CPrefsDlg>(cmdCopyV1ToV2, [](CPrefsDlg& dlg) {
+        EXPECT_EQ(dlg.captionOf(dlg.currentPage()), "Copy Tags");
+        dlg.cancelButton()->click();
+    });
+    EXPECT_EQ(ReadFileBytes(paths[0]), before);
+    EXPECT_EQ(column(ListId::v2, colTitle), std::vector<std::string>{""});
+    EXPECT_TRUE(win->ready); // the next command works
+
+    runWith<CPrefsDlg>(cmdCopyV1ToV2, [](CPrefsDlg& dlg) {
+        auto* page = qobject_cast<CCopyTagsPage*>(dlg.currentPage());
+        ASSERT_NE(page, nullptr);
+        page->fieldBox(1)->click(); // Artist is not copied
+        dlg.okButton()->click();
+    });
+    EXPECT_EQ(column(ListId::v2, colTitle), std::vector<std::string>{"Song"});
+    EXPECT_EQ(column(ListId::v2, colArtist), std::vector<std::string>{""});
+    EXPECT_EQ(win->settings().arCopyTag[1], 0);
+}
+
+TEST_F(PrefsMainWindow, ExportPromptCancelledEndsTheExportBeforeTheSaveDialog) {
+    WriteTracks(dir, {{"a.mp3"}});
+    open();
+    load(dir.path());
+    win->v1Page()->selectAllItems();
+    int asked = 0;
+    win->pickExportFile = [&](const QString&, const QString&) {
+        ++asked;
+        return QString();
+    };
+    runWith<CPrefsDlg>(cmdExportData, [](CPrefsDlg& dlg) {
+        EXPECT_EQ(dlg.captionOf(dlg.currentPage()), "ID3v1.1 Export Tags");
+        dlg.cancelButton()->click();
+    });
+    EXPECT_EQ(asked, 0);
+    runWith<CPrefsDlg>(cmdExportData, [](CPrefsDlg& dlg) { dlg.okButton()->click(); });
+    EXPECT_EQ(asked, 1);
 }
 
 TEST_F(PrefsMainWindow, HelpAndAboutCommands) {
