@@ -422,10 +422,10 @@ void CMainDlg::buildControls() {
     mpegPanel_ = new CMpegInfoDlg(mpegGroup_);
     mpegPanel_->setObjectName(QStringLiteral("CMpegInfoDlg"));
     {
-        QRect client = mpegGroup_->rect();
-        int top = std::max(15, mpegGroup_->fontMetrics().height() + 2);
-        mpegPanel_->setGeometry(client.left() + 5, client.top() + top, client.width() - 10,
-                                client.height() - top - 5);
+        // Inside the group box's frame, under its caption.
+        QRect client = mpegGroup_->contentsRect();
+        mpegPanel_->setGeometry(client.left() + 5, client.top() + 1, client.width() - 10,
+                                std::max(mpegPanel_->designedSize().height(), client.height() - 2));
     }
 
     formatGroup_ =

@@ -222,6 +222,155 @@ bool ValidIndex(const TrackCatalogue& cat, int i) {
            static_cast<size_t>(i) < cat.v1Tags.size() && static_cast<size_t>(i) < cat.v2Tags.size();
 }
 
+// A text folded to lower case and written so that comparing its bytes compares the folded
+// code points as CompareTextNoCase does: valid code points as UTF-8 (whose byte order is the
+// code point order), a byte that is not valid UTF-8 as 0xF8 and the byte (above them all).
+std::string FoldedKey(std::string_view s) {
+    std::string out;
+    out.reserve(s.size());
+    size_t i = 0;
+    while (i < s.size()) {
+        char32_t c = NextFolded(s, i);
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (c < 0x800) {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += static_cast<char>(0xE0 | (c >> 12));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x110000) {
+            out += static_cast<char>(0xF0 | (c >> 18));
+            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            out += static_cast<char>(0xF8);
+            out += static_cast<char>(c - 0x110000);
+        }
+    }
+    return out;
+}
+
+// The sort key of a row: up to three texts, then a number, compared in that order.
+struct SortKey {
+    std::string t1, t2, t3;
+    long long n = 0;
+};
+
+int CompareBytes(const std::string& a, const std::string& b) {
+    int r = std::string_view(a).compare(b);
+    return r < 0 ? -1 : (r > 0 ? 1 : 0);
+}
+
+int CompareKeys(const SortKey& a, const SortKey& b) {
+    int r = CompareBytes(a.t1, b.t1);
+    if (r == 0)
+        r = CompareBytes(a.t2, b.t2);
+    if (r == 0)
+        r = CompareBytes(a.t3, b.t3);
+    if (r == 0)
+        r = Sign(a.n, b.n);
+    return r;
+}
+
+SortKey MakeSortKey(const TrackCatalogue& cat, ListId list, int i, int column) {
+    SortKey k;
+    const MpegFields& mp = cat.mpeg[i];
+    const FileRef& ref = cat.refs[i];
+    auto fill = [&](const auto& rec) {
+        switch (column) {
+        case colFileName:
+            k.t1 = FoldedKey(ref.name);
+            break;
+        case colTitle:
+            k.t1 = FoldedKey(rec.title);
+            break;
+        case colArtist:
+            k.t1 = FoldedKey(rec.artist);
+            k.t2 = FoldedKey(rec.album);
+            k.t3 = FoldedKey(rec.title);
+            break;
+        case colAlbum:
+            k.t1 = FoldedKey(rec.album);
+            k.n = LeadingNumber(rec.track);
+            break;
+        case colYear:
+            k.n = LeadingNumber(rec.year);
+            break;
+        case colComment:
+            k.t1 = FoldedKey(rec.comment);
+            break;
+        case colTrack:
+            k.n = LeadingNumber(rec.track);
+            break;
+        case colGenre:
+            k.t1 = FoldedKey(rec.genre);
+            break;
+        case colFilePath:
+            k.t1 = FoldedKey(FolderPart(ref.path));
+            k.t2 = FoldedKey(ref.name);
+            break;
+        case colTagInfo:
+            k.n = rec.noTag;
+            break;
+        case colFileSize:
+            k.n = LeadingNumberIgnoringCommas(mp.fileSize);
+            break;
+        case colHeaderPosition:
+            k.n = LeadingNumber(mp.headerPosition);
+            break;
+        case colLength:
+            k.t1 = FoldedKey(mp.length);
+            break;
+        case colMpegVersion:
+            k.t1 = FoldedKey(mp.version);
+            break;
+        case colBitrate:
+            k.n = LeadingNumber(mp.bitrate);
+            break;
+        case colFrequency:
+            k.t1 = FoldedKey(mp.frequency);
+            break;
+        case colMode:
+            k.t1 = FoldedKey(mp.mode);
+            break;
+        case colFrames:
+            k.n = LeadingNumber(mp.frames);
+            break;
+        case colCrc:
+            k.t1 = FoldedKey(mp.crc);
+            break;
+        case colCopyright:
+            k.t1 = FoldedKey(mp.copyright);
+            break;
+        case colOriginal:
+            k.t1 = FoldedKey(mp.original);
+            break;
+        case colEmphasis:
+            k.t1 = FoldedKey(mp.emphasis);
+            break;
+        default:
+            break;
+        }
+    };
+    if (list == ListId::v1) {
+        fill(cat.v1Tags[i]);
+        if (column == colV1Status)
+            k.t1 = FoldedKey(statusText(cat.states[i]));
+    } else {
+        fill(cat.v2Tags[i]);
+        if (column == colLyrics)
+            k.n = cat.v2Tags[i].noLyrics;
+        else if (column == colPicture)
+            k.n = cat.v2Tags[i].noPicture;
+        else if (column == colV2Status)
+            k.t1 = FoldedKey(statusText(cat.states[i]));
+    }
+    return k;
+}
+
 } // namespace
 
 int CompareTextNoCase(std::string_view a, std::string_view b) {
@@ -288,9 +437,12 @@ void SortRows(TrackCatalogue& cat, ListId list, int column, bool ascending) {
     for (int i : rows)
         if (!ValidIndex(cat, i))
             return; // a row order that does not match the records is left alone
-    RowKeys keys{cat, list};
+    // Each row's key is made once, then the sort compares plain bytes and numbers.
+    std::vector<SortKey> keys(cat.refs.size());
+    for (int i : rows)
+        keys[static_cast<size_t>(i)] = MakeSortKey(cat, list, i, column);
     std::stable_sort(rows.begin(), rows.end(), [&](int a, int b) {
-        int r = keys.compare(a, b, column);
+        int r = CompareKeys(keys[static_cast<size_t>(a)], keys[static_cast<size_t>(b)]);
         return ascending ? r < 0 : r > 0;
     });
 }

@@ -18,28 +18,30 @@ CMpegInfoDlg::CMpegInfoDlg(QWidget* parent) : QWidget(parent) {
         return l;
     };
     // A caption followed by its value. A caption wider than designed in this font pushes its
-    // value to the right (the value keeps its designed right edge), so nothing is cut.
+    // value to the right; a value may use the room up to the next column (`limit`), so
+    // nothing is cut in a wider font.
     auto pair = [&](int captionId, const QString& caption, int cx, int cw, int valueId, int vx,
-                    int vw, int y) {
+                    int vw, int y, int limit) {
         QLabel* c = label(captionId, caption, cx, y, cw, 8);
         QLabel* v = label(valueId, QString(), vx, y, vw, 8);
         int captionWidth = std::max(c->width(), c->sizeHint().width());
         c->resize(captionWidth, c->height());
-        int right = v->geometry().right();
         int left = std::max(v->x(), c->x() + captionWidth + du.x(2));
+        int right = std::max(v->geometry().right(), du.x(limit) - 1);
         v->setGeometry(left, v->y(), std::max(du.x(8), right - left + 1), v->height());
         return v;
     };
-    sizeValue_ = pair(1036, tr("Size:"), 7, 15, 1048, 24, 66, 0);
-    lengthValue_ = pair(1037, tr("Length:"), 93, 25, 1054, 120, 42, 0);
+    sizeValue_ = pair(1036, tr("Size:"), 7, 15, 1048, 24, 66, 0, 91);
+    lengthValue_ = pair(1037, tr("Length:"), 93, 25, 1054, 120, 42, 0, 173);
     versionValue_ = label(1038, QString(), 175, 0, 59, 8);
-    bitrateValue_ = pair(1039, tr("Bitrate:"), 7, 22, 1050, 30, 47, 10);
-    frequencyValue_ = pair(1040, tr("Frequency:"), 93, 36, 1055, 130, 32, 10);
-    modeValue_ = pair(1047, tr("Mode:"), 175, 21, 1058, 197, 38, 10);
-    originalValue_ = pair(1044, tr("Original:"), 7, 26, 1057, 33, 16, 20);
-    crcValue_ = pair(1041, tr("CRCs:"), 52, 21, 1053, 73, 18, 20);
-    emphasisValue_ = pair(1046, tr("Emphasis:"), 93, 33, 1059, 127, 37, 20);
-    copyrightValue_ = pair(1042, tr("Copyrighted:"), 175, 40, 1056, 215, 20, 20);
+    versionValue_->resize(du.x(246 - 175), versionValue_->height());
+    bitrateValue_ = pair(1039, tr("Bitrate:"), 7, 22, 1050, 30, 47, 10, 91);
+    frequencyValue_ = pair(1040, tr("Frequency:"), 93, 36, 1055, 130, 32, 10, 173);
+    modeValue_ = pair(1047, tr("Mode:"), 175, 21, 1058, 197, 38, 10, 246);
+    originalValue_ = pair(1044, tr("Original:"), 7, 26, 1057, 33, 16, 20, 50);
+    crcValue_ = pair(1041, tr("CRCs:"), 52, 21, 1053, 73, 18, 20, 91);
+    emphasisValue_ = pair(1046, tr("Emphasis:"), 93, 33, 1059, 127, 37, 20, 173);
+    copyrightValue_ = pair(1042, tr("Copyrighted:"), 175, 40, 1056, 215, 20, 20, 246);
     resize(designedSize());
     updateData();
 }

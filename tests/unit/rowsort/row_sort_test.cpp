@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <random>
 
 #include <string>
 #include <vector>
@@ -11,9 +12,9 @@ namespace tavrin {
 namespace {
 
 struct Track {
-    std::string path; // folder + name
-    std::string artist, album, title, track, year;
-    std::string fileSize, length, frequency;
+    std::string path = {}; // folder + name
+    std::string artist = {}, album = {}, title = {}, track = {}, year = {};
+    std::string fileSize = {}, length = {}, frequency = {};
     int noTag = 0;
     int noLyrics = 0;
 };
@@ -185,6 +186,36 @@ TEST(SortRows, EmptyCatalogueAndBadColumnsChangeNothing) {
     EXPECT_EQ(CompareRows(cat, ListId::v1, 0, 99, colFileName, true), 0);
     EXPECT_EQ(CompareRows(cat, ListId::v1, 0, 1, colFileName, true), 1);
     EXPECT_EQ(CompareRows(cat, ListId::v1, 0, 1, colFileName, false), -1);
+}
+
+TEST(SortRows, AgreesWithCompareRowsOnEveryColumn) {
+    // Random texts with letters of several scripts in both cases, digits, separators and
+    // bytes that are not UTF-8: the sorted order never has a pair CompareRows calls reversed.
+    std::mt19937 rng(7);
+    const char* const parts[] = {"a",  "B", "é", "É", "ß",    "Ж", "ж", "Ω", "1",
+                                 "10", ",", " ", "/", "\xff", "z", "Z", ":", "0"};
+    auto text = [&] {
+        std::string t;
+        for (int n = std::uniform_int_distribution<int>(0, 4)(rng); n > 0; --n)
+            t += parts[std::uniform_int_distribution<int>(0, 17)(rng)];
+        return t;
+    };
+    std::vector<Track> tracks;
+    for (int i = 0; i < 300; ++i)
+        tracks.push_back({"/m/" + text() + "/" + text() + ".mp3", text(), text(), text(), text(),
+                          text(), text(), text(), text(), i % 3 == 0, i % 2});
+    TrackCatalogue cat = MakeCatalogue(tracks);
+    for (ListId list : {ListId::v1, ListId::v2}) {
+        for (int column = 0; column < cat.columnCount(list); ++column) {
+            for (bool ascending : {true, false}) {
+                SortRows(cat, list, column, ascending);
+                const std::vector<int>& rows = cat.rows(list);
+                for (size_t r = 1; r < rows.size(); ++r)
+                    ASSERT_LE(CompareRows(cat, list, rows[r - 1], rows[r], column, ascending), 0)
+                        << "column " << column << " row " << r;
+            }
+        }
+    }
 }
 
 TEST(FindRow, WholeStringThenPrefixWrapping) {

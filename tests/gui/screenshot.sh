@@ -1,0 +1,88 @@
+#!/usr/bin/env bash
+# Starts tavrin under Xvfb on a generated folder of MP3 files and saves a screenshot of the
+# whole screen. Usage: tests/gui/screenshot.sh [TAVRIN] [OUTPUT.png]
+#   TAVRIN  the program (default: the first build/*/src/app/tavrin found)
+#   OUTPUT  the picture (default: tavrin-screenshot.png in the current folder)
+# Needs: Xvfb, xdotool, ImageMagick's import, and /usr/bin/python3.
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
+program="${1:-}"
+output="${2:-$PWD/tavrin-screenshot.png}"
+if [ -z "$program" ]; then
+  program="$(ls -t "$root"/build*/src/app/tavrin "$root"/build/*/src/app/tavrin 2>/dev/null | head -n 1 || true)"
+fi
+if [ ! -x "$program" ]; then
+  echo "screenshot.sh: no tavrin program found (give its path)" >&2
+  exit 2
+fi
+for tool in Xvfb xdotool import; do
+  command -v "$tool" >/dev/null || { echo "screenshot.sh: $tool is missing" >&2; exit 2; }
+done
+
+work="$(mktemp -d)"
+xvfb_pid=""
+app_pid=""
+cleanup() {
+  [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# A folder of small MP3 files: MPEG-1 Layer III frames, most with an ID3v1.1 trailer.
+mkdir -p "$work/music/Live" "$work/config" "$work/data" "$work/runtime"
+chmod 700 "$work/runtime"
+/usr/bin/python3 - "$work/music" <<'PY'
+import sys, os
+base = sys.argv[1]
+def frame():
+    return b'\xff\xfb\x90\x00' + b'\x00' * 413          # 128 kbps, 44100 Hz, 417 bytes
+def trailer(title, artist, album, year, track, genre):
+    f = lambda s, n: s.encode('latin-1')[:n].ljust(n, b'\0')
+    return (b'TAG' + f(title, 30) + f(artist, 30) + f(album, 30) + f(year, 4)
+            + f('', 28) + b'\0' + bytes([track]) + bytes([genre]))
+songs = [
+    ('Yesterday', 'The Beatles', 'Help!', '1965', 13, 17),
+    ('Blue Monday', 'New Order', 'Power, Corruption & Lies', '1983', 2, 26),
+    ('Hallelujah', 'Leonard Cohen', 'Various Positions', '1984', 5, 80),
+    ('Heroes', 'David Bowie', '"Heroes"', '1977', 3, 17),
+    ('So What', 'Miles Davis', 'Kind of Blue', '1959', 1, 8),
+    ('Jolene', 'Dolly Parton', 'Jolene', '1973', 1, 2),
+    ('Teardrop', 'Massive Attack', 'Mezzanine', '1998', 3, 26),
+]
+for i, (title, artist, album, year, track, genre) in enumerate(songs):
+    with open(os.path.join(base, f'{artist} - {title}.mp3'), 'wb') as fh:
+        fh.write(frame() * (200 + 37 * i) + trailer(title, artist, album, year, track, genre))
+with open(os.path.join(base, 'untagged recording.mp3'), 'wb') as fh:
+    fh.write(frame() * 60)
+with open(os.path.join(base, 'Live', 'Encore.mp3'), 'wb') as fh:
+    fh.write(frame() * 90 + trailer('Encore', 'Various', 'Live', '2001', 9, 12))
+PY
+
+display=":$(( (RANDOM % 400) + 100 ))"
+Xvfb "$display" -screen 0 1366x900x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb_pid=$!
+sleep 1
+
+# The settings live in the temporary folder; the program loads the folder it is given.
+cat > "$work/config/setup.ini" <<INI
+[Preferences]
+bAutoLoad=0
+INI
+DISPLAY="$display" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" \
+  XDG_RUNTIME_DIR="$work/runtime" QT_QPA_PLATFORM=xcb \
+  "$program" "$work/music" >"$work/tavrin.log" 2>&1 &
+app_pid=$!
+
+window="$(DISPLAY="$display" timeout 20 xdotool search --sync --onlyvisible --name '^Tavrin$' | head -n 1)"
+if [ -z "$window" ]; then
+  echo "screenshot.sh: the window did not appear" >&2
+  cat "$work/tavrin.log" >&2
+  exit 1
+fi
+sleep 2
+# Focus a row so the MPEG panel and the path box show a file: click the second row.
+DISPLAY="$display" xdotool mousemove --window "$window" 200 140 click 1 || true
+sleep 1
+DISPLAY="$display" import -window root "$output"
+echo "screenshot.sh: saved $output"
