@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTabWidget>
@@ -15,6 +16,7 @@
 
 #include "gui_fixture.h"
 #include "ui/id3v2_list_dlg.h"
+#include "ui/lyrics_dlg.h"
 #include "ui/mpeg_info_dlg.h"
 #include "ui/open_dlg.h"
 
@@ -360,6 +362,66 @@ TEST_F(MainWindow, CommandsOnNoSelectionSayNoItemsWereSelected) {
     win->runCommand(cmdDeleteFile);
     EXPECT_TRUE(notes.notices.empty());
     win->ready = true;
+}
+
+} // namespace
+} // namespace tavrin::test
+
+namespace tavrin::test {
+namespace {
+
+class MainWindowKeys : public GuiTest {
+  protected:
+    void SetUp() override {
+        WriteTracks(dir, {{"a.mp3"}, {"b.mp3"}, {"c.mp3"}});
+        open();
+        load(dir.path());
+        QApplication::setActiveWindow(win.get());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(win.get()));
+    }
+};
+
+TEST_F(MainWindowKeys, WindowWideKeysWorkFromAnyPage) {
+    // Ctrl+3 typed in the ID3v1.1 list chooses the Lyrics tab; Ctrl+1 typed in the lyrics
+    // text comes back.
+    win->v1Page()->view()->setFocus();
+    QTest::keyClick(win->v1Page()->view(), Qt::Key_3, Qt::ControlModifier);
+    EXPECT_EQ(win->currentTab, 2);
+    QWidget* lyrics = win->lyricsPage()->lyricsEdit();
+    lyrics->setFocus();
+    QTest::keyClick(lyrics, Qt::Key_1, Qt::ControlModifier);
+    EXPECT_EQ(win->currentTab, 0);
+    // Ctrl+A in the list selects every file.
+    win->v1Page()->view()->setFocus();
+    QTest::keyClick(win->v1Page()->view(), Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(win->v1Page()->selectedRows().size(), 3u);
+}
+
+TEST_F(MainWindowKeys, SwitchWindowFocusMovesBetweenListAndPage) {
+    win->selectTab(2);
+    QWidget* lyrics = win->lyricsPage()->lyricsEdit();
+    QWidget* list = win->v2Page()->view();
+    win->runCommand(cmdSwitchFocus);
+    EXPECT_EQ(QApplication::focusWidget(), lyrics);
+    win->runCommand(cmdSwitchFocus);
+    EXPECT_EQ(QApplication::focusWidget(), list);
+    win->runCommand(cmdSwitchFocus);
+    EXPECT_EQ(QApplication::focusWidget(), lyrics);
+}
+
+TEST_F(MainWindowKeys, DeleteKeyInTheListDeletesTheSelectedFiles) {
+    CTagListPage* v1 = win->v1Page();
+    v1->focusRow(1);
+    int asked = 0;
+    win->confirm = [&](const QString& q) {
+        ++asked;
+        EXPECT_EQ(q, "Move 1 file to the trash?");
+        return true;
+    };
+    QTest::keyClick(v1->view(), Qt::Key_Delete);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(column(ListId::v1), (std::vector<std::string>{"a.mp3", "c.mp3"}));
+    EXPECT_FALSE(std::filesystem::exists(dir.file("b.mp3")));
 }
 
 } // namespace
