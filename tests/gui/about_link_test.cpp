@@ -2,9 +2,11 @@
 #include <QDir>
 #include <QFile>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPixmap>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QVBoxLayout>
 #include <gtest/gtest.h>
 
 #include "prefs_test_support.h"
@@ -104,6 +106,23 @@ TEST(StaticLink, EnterOnAFocusedLinkFollowsIt) {
     QApplication::sendEvent(&link, &enter);
     ASSERT_EQ(rec.opened.size(), 1);
     EXPECT_EQ(rec.opened[0].scheme(), "mailto");
+}
+
+TEST(StaticLink, AttachTakesThePlaceOfALabelInItsLayout) {
+    OpenRecorder rec;
+    QWidget dialog;
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* label = new QLabel(QStringLiteral("https://example.org/attached"), &dialog);
+    label->setObjectName(QStringLiteral("1130"));
+    layout->addWidget(label);
+    CStaticLink* link = CStaticLink::attach(label);
+    EXPECT_EQ(link->parentWidget(), &dialog);
+    EXPECT_EQ(link->objectName(), "1130");
+    EXPECT_EQ(layout->indexOf(link), 0);
+    EXPECT_EQ(layout->count(), 1);
+    EXPECT_TRUE(link->follow()); // no target: the label's text is opened
+    ASSERT_EQ(rec.opened.size(), 1);
+    EXPECT_EQ(rec.opened[0].host(), "example.org");
 }
 
 TEST(AboutDialog, ShowsTheMakersAddressAsALink) {
