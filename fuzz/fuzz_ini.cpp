@@ -29,8 +29,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     IniFile written;
     written.parse(ini.text());
     loadSettings(written, back, n, FormatSettingsChecks());
-    if (back.casesymbols != s.casesymbols || back.initialPath != s.initialPath ||
-        back.ffList != s.ffList || back.crv1FClr != s.crv1FClr || back.arCopyTag != s.arCopyTag)
+    // A line break inside a value is written as a space.
+    auto flat = [](std::string v) {
+        for (char& c : v)
+            if (c == '\n' || c == '\r')
+                c = ' ';
+        return v;
+    };
+    std::vector<std::string> ffList;
+    for (const std::string& f : s.ffList)
+        ffList.push_back(flat(f));
+    if (back.casesymbols != flat(s.casesymbols) || back.initialPath != flat(s.initialPath) ||
+        back.ffList != ffList || back.crv1FClr != s.crv1FClr || back.arCopyTag != s.arCopyTag)
         __builtin_trap();
 
     // A value written under a key made from the input reads back (line breaks as spaces).
