@@ -1,11 +1,12 @@
 #include "ui/desktop_shell.h"
 
+#include "ui/help.h"
+
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusInterface>
 #include <QDBusObjectPath>
 #include <QDBusReply>
-#include <QDesktopServices>
 
 namespace tavrin {
 
@@ -32,7 +33,7 @@ void OpenWithDesktop(const QUrl& url) {
         OpenHook()(url);
         return;
     }
-    QDesktopServices::openUrl(url);
+    OpenUrl(url); // the one place that hands addresses to the desktop (help.h)
 }
 
 bool EnqueueInPlayer(const QString& path) {
