@@ -669,6 +669,7 @@ void CMainDlg::storeWindowState() {
     settings_.dfSelection = directoryFormats_->currentIndex();
     settings_.tagBox1 = v1Box_->ticks();
     settings_.tagBox2 = v2Box_->ticks();
+    settings_.initialPicPath = picture_->pictureFolder; // where Load Picture opens next time
 }
 
 void CMainDlg::saveSettingsNow() {
@@ -1094,6 +1095,8 @@ void CMainDlg::runLoad(bool findingText) {
     v2Page_->setRowCount(cat_.rowCount(ListId::v2));
     currentPage()->repaintList();
     workingFolder = folder;
+    // The picture page shows the picture of its file again (the built-in one when it is gone).
+    picture_->LoadPictureOfFile();
     QApplication::restoreOverrideCursor();
 }
 
@@ -1328,9 +1331,13 @@ void CMainDlg::writeTags() {
     input.lyricsText = lyrics_->takeText();
     picture_->takeControls();
     input.picture = picture_->pictureInput();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
     runBatch([&](BatchContext& ctx, ListId, const std::vector<int>& rows) {
         OnWriteTags(ctx, input, rows);
     });
+    QApplication::restoreOverrideCursor();
+    // The keyboard goes back to the list; the values just written are no unsaved edit.
+    currentPage()->view()->setFocus();
     if (TagBoxView* box = tagBox(currentTab))
         box->setLoadedByProgram();
 }

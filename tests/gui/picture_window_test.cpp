@@ -174,6 +174,34 @@ TEST_F(PictureWindow, RemovePictureRemovesOnlyTheFirstPictureOfTheChosenType) {
     EXPECT_EQ(page()->pictureSize, 0u);
 }
 
+TEST_F(PictureWindow, ARefreshShowsThePictureOfThePagesFileAgain) {
+    openFiles();
+    ASSERT_TRUE(AddPicture(paths[0], ImageBytes(30, 30, "PNG"), "image/png", 0, "old"));
+    win->page(ListId::v2)->focusRow(0);
+    EXPECT_EQ(page()->pictureDescription, "old");
+    ASSERT_TRUE(AddPicture(paths[0], ImageBytes(20, 10, "PNG"), "image/png", 0, "new"));
+    win->refresh();
+    EXPECT_EQ(page()->pictureDescription, "new");
+    EXPECT_EQ(page()->pictureCtrl()->picture().size(), QSize(20, 10));
+}
+
+TEST_F(PictureWindow, TheFolderOfTheLastPictureIsRemembered) {
+    openFiles();
+    std::string folder = dir.mkdir("images");
+    WriteFileBytes(folder + "/x.png", ImageBytes(4, 4, "PNG"));
+    choose(folder + "/x.png");
+    win->saveSettingsNow();
+    win.reset();
+    open();
+    QString seen;
+    page()->pickPictureFile = [&](const QString& start, const QString&) {
+        seen = start;
+        return QString();
+    };
+    page()->LoadPicture();
+    EXPECT_EQ(seen.toStdString(), folder);
+}
+
 TEST_F(PictureWindow, RemovePictureWithoutSelectionSaysSoAndResetsThePage) {
     openFiles();
     chooseType(3);
