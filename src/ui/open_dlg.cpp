@@ -1,8 +1,10 @@
 #include "ui/open_dlg.h"
 
+#include <QFileSystemModel>
 #include <QGridLayout>
 #include <QLabel>
 #include <QTimer>
+#include <algorithm>
 
 #include "ui/dialog_units.h"
 
@@ -52,6 +54,14 @@ COpenDlg::COpenDlg(QWidget* parent) : QFileDialog(parent) {
     recurseBox_ = new QCheckBox(tr("Recurse Subdirectories"), area);
     recurseBox_->setObjectName(QStringLiteral("1022"));
     recurseBox_->setGeometry(du.rect(6, 20, 88, 10));
+    // Texts wider than designed in this font keep their full width; the path box follows.
+    label->resize(std::max(label->width(), label->sizeHint().width()), label->height());
+    recurseBox_->resize(std::max(recurseBox_->width(), recurseBox_->sizeHint().width()),
+                        std::max(recurseBox_->height(), recurseBox_->sizeHint().height()));
+    int editLeft = std::max(folderEdit_->x(), label->geometry().right() + du.x(4));
+    folderEdit_->setGeometry(editLeft, folderEdit_->y(),
+                             std::max(du.x(40), folderEdit_->geometry().right() - editLeft + 1),
+                             std::max(folderEdit_->height(), folderEdit_->sizeHint().height()));
     int areaWidth = du.x(214);
     area->setMinimumSize(areaWidth, du.y(32));
     area->resize(areaWidth, du.y(32));
@@ -65,6 +75,10 @@ COpenDlg::COpenDlg(QWidget* parent) : QFileDialog(parent) {
     area->layout.add(folderEdit_, CAnchorLayout::stretchX);
 
     connect(this, &QFileDialog::directoryEntered, this, &COpenDlg::onFolderChanged);
+    // The folder may also change by a typed path, the "Look in" list or the side bar: the
+    // dialog's file model reports every change of the folder shown.
+    if (auto* model = findChild<QFileSystemModel*>())
+        connect(model, &QFileSystemModel::rootPathChanged, this, &COpenDlg::onFolderChanged);
     connect(this, &QFileDialog::currentChanged, this,
             [this](const QString&) { onSelectionChanged(); });
 }
@@ -110,6 +124,9 @@ bool COpenDlg::run() {
 void COpenDlg::onFolderChanged(const QString& folder) {
     folderPath = folder;
     folderEdit_->setText(folder);
+    // A folder reached by typing its path leaves that path in the name field: the preset
+    // name comes back, so Open gives the folder now shown.
+    onSelectionChanged();
 }
 
 void COpenDlg::onSelectionChanged() {
