@@ -357,3 +357,15 @@ TEST_F(ListPage, DefaultColumnsNamesAndWidths) {
 
 } // namespace
 } // namespace tavrin::test
+
+namespace tavrin::test {
+namespace {
+
+TEST(Enqueue, WithoutASessionBusNothingHappens) {
+    // No bus to reach: the file is not queued and nothing is shown.
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/tavrin-test-bus");
+    EXPECT_FALSE(EnqueueInPlayer("/music/a.mp3"));
+}
+
+} // namespace
+} // namespace tavrin::test

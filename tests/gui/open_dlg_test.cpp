@@ -52,6 +52,26 @@ TEST(FolderPicker, GivesTheFolderItShowsWhateverTheName) {
     dlg.hide();
 }
 
+TEST(FolderPicker, ATypedFolderPathIsEnteredAndGivesThatFolder) {
+    TempDir dir;
+    std::string sub = dir.mkdir("typed");
+    COpenDlg dlg;
+    dlg.initialFolder = QString::fromStdString(dir.path());
+    dlg.prepare();
+    dlg.show();
+    QApplication::processEvents();
+    dlg.fileNameEdit()->setText(QString::fromStdString(sub));
+    // Open with a folder's path in the name field: the dialog goes there.
+    QMetaObject::invokeMethod(&dlg, "accept");
+    QTest::qWait(50);
+    EXPECT_TRUE(dlg.isVisible());
+    EXPECT_EQ(dlg.folderEdit()->text().toStdString(), sub);
+    EXPECT_EQ(dlg.fileNameEdit()->text(), "Open This Folder");
+    dlg.takeResults();
+    EXPECT_EQ(dlg.folderPath.toStdString(), sub);
+    dlg.hide();
+}
+
 TEST(FolderPicker, HiddenRecurseBoxLeavesTheFlag) {
     TempDir dir;
     COpenDlg dlg;
