@@ -135,6 +135,8 @@ CTagListPage::CTagListPage(TrackCatalogue& cat, ListId list, ListPageHost& host,
     connect(header, &QHeaderView::sectionClicked, this, [this](int logical) {
         if (QApplication::mouseButtons() & ~Qt::LeftButton)
             return; // only a left click sorts
+        if (!pageReady)
+            return; // a load or another command is rearranging the rows
         sortByColumn(logical);
     });
     connect(view_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
