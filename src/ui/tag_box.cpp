@@ -218,6 +218,11 @@ bool CTagBox::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
+        if (auto* button = qobject_cast<QPushButton*>(watched);
+            button && IsEnter(key) && mods == Qt::NoModifier) {
+            button->click(); // Enter on a button presses that button
+            return true;
+        }
         if (IsEnter(key) && mods == Qt::NoModifier) {
             emit writeTagsRequested();
             return true;

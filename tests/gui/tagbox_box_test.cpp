@@ -342,6 +342,10 @@ TEST(TagBox, EnterInAFieldAsksForWriteTags) {
     QTest::keyClicks(box.commentEdit(), QStringLiteral("two"));
     EXPECT_EQ(spy.count(), 3);
     EXPECT_EQ(box.commentEdit()->toPlainText(), QStringLiteral("one\ntwo"));
+    // Enter on a button presses that button instead.
+    QTest::keyClick(box.button(idEmptyButton), Qt::Key_Return);
+    EXPECT_EQ(spy.count(), 3);
+    EXPECT_TRUE(box.commentEdit()->toPlainText().isEmpty());
 }
 
 } // namespace
