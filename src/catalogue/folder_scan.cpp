@@ -26,7 +26,7 @@ namespace {
 
 // Bytes read from the start of each file: the ID3v2 tag (when it is not larger) and the
 // first frames. A larger tag is read completely with one more read.
-constexpr size_t kHeadSize = 64 * 1024;
+constexpr size_t kHeadSize = 16 * 1024;
 // Bytes read from the end of each file: the ID3v1 trailer and the usual appended tags. A
 // larger appended tag is read with one more read.
 constexpr size_t kTailSize = 4 * 1024;

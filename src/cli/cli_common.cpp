@@ -294,8 +294,10 @@ void LoadPaths(Context& ctx, TrackCatalogue& cat) {
     cat.link();
     cat.v1ExportColumns = ctx.settings.id3v1Export;
     cat.v2ExportColumns = ctx.settings.id3v2Export;
+    // Both lists show the same file names in the same catalogue order, so the (stable) sort
+    // by FileName gives both the same row order.
     SortRows(cat, ListId::v1, colFileName, true);
-    SortRows(cat, ListId::v2, colFileName, true);
+    cat.v2Rows = cat.v1Rows;
     ctx.progress.setStatusText("Status: " + std::to_string(cat.count) + " Files");
 }
 

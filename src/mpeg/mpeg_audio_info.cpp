@@ -87,7 +87,8 @@ class ByteWindow {
         // for (up to 64 past `off`), missing ones reading as zero.
         size_t want = static_cast<size_t>(std::clamp<long long>(
             fileSize_ - start + 64, off - start + 64,
-            std::max<long long>(off - start + 64, CMpegAudioInfo::kBlockSize)));
+            std::max<long long>(off - start + 64, static_cast<long long>(nextBlock_))));
+        nextBlock_ = std::min(nextBlock_ * 2, CMpegAudioInfo::kMaxBlockSize);
         block_.assign(want, 0);
         blockStart_ = start;
         size_t got = 0;
@@ -119,6 +120,7 @@ class ByteWindow {
     const ByteReader& reader_;
     std::vector<unsigned char> block_;
     long long blockStart_ = -1;
+    size_t nextBlock_ = CMpegAudioInfo::kBlockSize;
 };
 
 } // namespace

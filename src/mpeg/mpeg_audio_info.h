@@ -21,8 +21,11 @@ class CMpegAudioInfo {
     // Largest distance from a frame start to the end of the next frame's header plus the
     // Xing bytes: the search needs this many bytes past a candidate position.
     static constexpr int kMaxFrameLength = 2881; // MPEG 2.5 Layer II, 160 kbps, 8000 Hz, padded
-    // The search reads the file in blocks of this size.
-    static constexpr size_t kBlockSize = 256 * 1024;
+    // The search reads the file in blocks: the first of kBlockSize bytes (most files need
+    // at most that much beyond the bytes already in memory), each further one twice as large
+    // up to kMaxBlockSize (a long run of junk).
+    static constexpr size_t kBlockSize = 64 * 1024;
+    static constexpr size_t kMaxBlockSize = 1024 * 1024;
 
     // Analyses the file: nothing happens when the path fails HasMp3Extension. The search
     // starts after the leading ID3v2 tag. Never throws: an unreadable file has no header.
