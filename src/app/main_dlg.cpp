@@ -575,7 +575,6 @@ void CMainDlg::initDialog() {
     persistentFolder_ = settings_.initialPath;
     recurse = settings_.recurse != 0;
     filterIndex = settings_.filterIndex;
-    settings_.bTime = settings_.bTime; // kept as read; "bTime" is a preference
 
     // The lists: columns with the stored layout, colours.
     v1Page_->setUpColumns(settings_.v1ColOrder, settings_.v1ColWidth);
