@@ -154,6 +154,25 @@ TEST_F(MainWindow, AddFilesLoadsTheFolderSortedByName) {
     EXPECT_EQ(win->statusText(), "Status: 4 Files");
 }
 
+TEST_F(MainWindow, ACommandLineFolderIsLoadedForThisRunOnly) {
+    WriteTracks(dir, SmallFolder());
+    std::string stored = dir.mkdir("stored");
+    open("[OpenDlg]\nInitialPath=" + stored + "\n");
+    EXPECT_FALSE(win->autoLoadWanted());
+    EXPECT_EQ(win->workingFolder, stored);
+    win->setCommandLineFolder(dir.path());
+    EXPECT_TRUE(win->autoLoadWanted());
+    win->refresh();
+    EXPECT_EQ(column(ListId::v1), (std::vector<std::string>{"A.mp3", "b.mp3", "c.Mp3"}));
+    win->exitProgram();
+    EXPECT_NE(ReadFileText(settingsPath()).find("InitialPath=" + stored), std::string::npos);
+
+    // "bAutoLoad" asks for the stored folder at start.
+    win.reset();
+    open("[Preferences]\nbAutoLoad=1\n");
+    EXPECT_TRUE(win->autoLoadWanted());
+}
+
 TEST_F(MainWindow, CancelledPickerAndRefreshWhileBusyChangeNothing) {
     WriteTracks(dir, SmallFolder());
     open();
