@@ -5,6 +5,7 @@
 
 #include <sys/stat.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -12,6 +13,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
+#include <functional>
 #include <map>
 
 #include "gui_fixture.h"
@@ -150,6 +152,27 @@ TEST_F(TagBoxWindow, EnterInABoxRunsWriteTags) {
     QTest::keyClick(v1Box()->edit(TagField::title), Qt::Key_Return);
     EXPECT_EQ(CId3v1File::ReadTag(paths[1]).title, "Entered");
     EXPECT_EQ(CId3v1File::ReadTag(paths[0]).title, "Ta");
+}
+
+TEST_F(TagBoxWindow, EveryRouteOfWriteTagsWrites) {
+    openThreeFiles();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(win.get()));
+    CTagListPage* list = win->page(ListId::v1);
+    clickRow(ListId::v1, 0);
+    v1Box()->SetAllFields(false);
+    v1Box()->setTicked(TagField::title, true);
+    const std::vector<std::pair<const char*, std::function<void()>>> routes = {
+        {"button", [&] { win->findChild<QPushButton*>(QStringLiteral("1052"))->click(); }},
+        {"menu", [&] { win->commandAction(cmdWriteTags)->trigger(); }},
+        {"context menu", [&] { list->runCommand(cmdListWriteTags); }},
+        {"F3", [&] { QTest::keyClick(list->view(), Qt::Key_F3); }},
+        {"Ctrl+W", [&] { QTest::keyClick(list->view(), Qt::Key_W, Qt::ControlModifier); }},
+    };
+    for (const auto& [name, run] : routes) {
+        v1Box()->edit(TagField::title)->setText(QString::fromLatin1(name));
+        run();
+        EXPECT_EQ(CId3v1File::ReadTag(paths[0]).title, name);
+    }
 }
 
 TEST_F(TagBoxWindow, AnEditedBoxIsSavedWhenTheUserLeavesTheRow) {
