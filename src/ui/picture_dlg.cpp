@@ -101,13 +101,11 @@ int PictureTypeOfName(const std::string& name) {
     return 0;
 }
 
-std::string PrivateTempFolder() {
-    std::string folder;
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    if (runtime && runtime[0] == '/')
-        folder = std::string(runtime) + "/tavrin";
-    else
-        folder = QDir::tempPath().toStdString() + "/tavrin-" + std::to_string(::geteuid());
+namespace {
+
+// Creates (mode 0700) or checks the folder; throws FileError when it cannot be made or is not
+// a real folder of this user.
+void MakePrivateFolder(const std::string& folder) {
     if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
         throw FileError::fromErrno(errno, folder);
     struct stat st {};
@@ -117,7 +115,25 @@ std::string PrivateTempFolder() {
         throw FileError::fromErrno(EACCES, folder); // someone else's folder, or a link
     if ((st.st_mode & 0777) != 0700 && ::chmod(folder.c_str(), 0700) != 0)
         throw FileError::fromErrno(errno, folder);
-    return folder;
+}
+
+} // namespace
+
+std::string PrivateTempFolder() {
+    const std::string fallback =
+        QDir::tempPath().toStdString() + "/tavrin-" + std::to_string(::geteuid());
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (runtime && runtime[0] == '/') {
+        std::string folder = std::string(runtime) + "/tavrin";
+        try {
+            MakePrivateFolder(folder);
+            return folder;
+        } catch (const FileError&) {
+            // A runtime folder that is missing or not ours: the temporary location instead.
+        }
+    }
+    MakePrivateFolder(fallback);
+    return fallback;
 }
 
 // ---------------------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QBuffer>
 #include <QComboBox>
@@ -273,11 +274,25 @@ TEST(PictureCtrl, HasNoLink) {
     EXPECT_TRUE(opened.empty());
 }
 
-TEST(PrivateTempFolder, RefusesALinkInItsPlace) {
+TEST(PrivateTempFolder, ALinkInItsPlaceIsNeverUsed) {
     RuntimeDir runtime;
     test::TempDir elsewhere;
+    test::TempDir tmp;
+    const std::string oldTmp = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "";
+    ::setenv("TMPDIR", tmp.path().c_str(), 1);
     ASSERT_EQ(::symlink(elsewhere.path().c_str(), runtime.folder().c_str()), 0);
+    const std::string own = tmp.path() + "/tavrin-" + std::to_string(::geteuid());
+    // The runtime folder is a link: the folder in the temporary location is used instead.
+    EXPECT_EQ(PrivateTempFolder(), own);
+    // That one a link too: refused.
+    ::rmdir(own.c_str());
+    ASSERT_EQ(::symlink(elsewhere.path().c_str(), own.c_str()), 0);
     EXPECT_THROW(PrivateTempFolder(), FileError);
+    if (oldTmp.empty())
+        ::unsetenv("TMPDIR");
+    else
+        ::setenv("TMPDIR", oldTmp.c_str(), 1);
+    EXPECT_TRUE(test::ListFolder(elsewhere.path()).empty());
 }
 
 } // namespace
