@@ -14,6 +14,7 @@
 #include <QTest>
 
 #include "gui_fixture.h"
+#include "support/fault_injection.h"
 #include "support/mutagen.h"
 #include "tags/id3v2_access.h"
 #include "ui/picture_ctrl.h"
@@ -200,6 +201,28 @@ TEST_F(PictureWindow, TheFolderOfTheLastPictureIsRemembered) {
     };
     page()->LoadPicture();
     EXPECT_EQ(seen.toStdString(), folder);
+}
+
+TEST_F(PictureWindow, AFailureEndsRemovePictureWithAMessage) {
+    paths = WriteTracks(dir, {{"a.mp3"}, {"b.mp3"}, {"c.mp3"}});
+    for (const std::string& p : paths)
+        ASSERT_TRUE(AddPicture(p, ImageBytes(8, 8, "PNG"), "image/png", 3, "cover"));
+    open("[Preferences]\nbTime=1\n");
+    load(dir.path());
+    win->selectTab(3);
+    win->page(ListId::v2)->selectAllItems();
+    chooseType(3);
+    {
+        // Putting the times of b.mp3 back fails.
+        ScopedFault fault(FailStep("utimens", EIO, 0, "b.mp3"));
+        page()->button(CPictureDlg::idRemovePicture)->click();
+    }
+    ASSERT_EQ(notes.notices.size(), 1u);
+    EXPECT_EQ(notes.notices[0].kind, NoticeKind::error);
+    EXPECT_NE(notes.notices[0].text.find("b.mp3"), std::string::npos) << notes.notices[0].text;
+    EXPECT_FALSE(GetPictureOfType(paths[0], 3).found) << "done before the failure";
+    EXPECT_TRUE(GetPictureOfType(paths[2], 3).found) << "not reached";
+    EXPECT_NE(win->page(ListId::v2)->cell(1, colV2Status), "OK");
 }
 
 TEST_F(PictureWindow, RemovePictureWithoutSelectionSaysSoAndResetsThePage) {
