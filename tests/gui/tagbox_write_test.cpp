@@ -175,6 +175,19 @@ TEST_F(TagBoxWindow, EveryRouteOfWriteTagsWrites) {
     }
 }
 
+TEST_F(TagBoxWindow, ARefusedTrackIsReportedAndTheWriteGoesOnWithTheKeptValue) {
+    openThreeFiles();
+    clickRow(ListId::v1, 0);
+    type(v1Box()->edit(TagField::track), QStringLiteral("300"));
+    type(v1Box()->edit(TagField::title), QStringLiteral("Still Written"));
+    win->runCommand(cmdWriteTags);
+    ASSERT_FALSE(notes.notices.empty());
+    EXPECT_EQ(notes.notices[0].text, CId3v1TagBox::kTrackMessage);
+    Id3v1Fields a = CId3v1File::ReadTag(paths[0]);
+    EXPECT_EQ(a.title, "Still Written");
+    EXPECT_EQ(a.track, "1");
+}
+
 TEST_F(TagBoxWindow, AnEditedBoxIsSavedWhenTheUserLeavesTheRow) {
     openThreeFiles();
     clickRow(ListId::v1, 0);
