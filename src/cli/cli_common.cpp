@@ -11,6 +11,7 @@
 #include <cstring>
 #include <iostream>
 #include <memory>
+#include <unordered_set>
 
 #include "catalogue/folder_scan.h"
 #include "catalogue/row_sort.h"
@@ -290,6 +291,19 @@ void LoadPaths(Context& ctx, TrackCatalogue& cat) {
             ctx.progress.stepProgress();
         }
     }
+    // A file reached twice (named and inside a named folder, or a folder named twice) is
+    // listed once.
+    std::unordered_set<std::string> seen;
+    int kept = 0;
+    for (int i = 0; i < cat.count; ++i) {
+        if (!seen.insert(cat.refs[i].path).second)
+            continue;
+        if (kept != i)
+            cat.setEntry(kept, cat.refs[i], cat.states[i], cat.v1Tags[i], cat.v2Tags[i],
+                         cat.mpeg[i]);
+        ++kept;
+    }
+    cat.count = kept;
     cat.resize(cat.count);
     cat.link();
     cat.v1ExportColumns = ctx.settings.id3v1Export;

@@ -131,6 +131,13 @@ TEST_F(CliExport, FilesAndFoldersTogetherFormOneList) {
     EXPECT_NE(r.err.find("notes.txt"), std::string::npos); // skipped, with a note
 }
 
+TEST_F(CliExport, AFileReachedTwiceIsListedOnce) {
+    ProcessResult r =
+        run({"export", "--columns", "0", music, dir.file("music/b.mp3"), music + "/"});
+    ASSERT_EQ(r.exitStatus, 0) << r.err;
+    EXPECT_EQ(r.out, "\"FileName\"\r\n\"A.mp3\"\r\n\"b.mp3\"\r\n");
+}
+
 TEST_F(CliExport, UsageErrorsExitWithTwo) {
     struct Case {
         std::vector<std::string> args;
