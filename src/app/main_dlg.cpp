@@ -1,5 +1,7 @@
 #include "app/main_dlg.h"
 
+#include "format/format_settings.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -570,7 +572,7 @@ QString CMainDlg::statusText() const {
 
 void CMainDlg::initDialog() {
     // Settings (a missing file gives the defaults).
-    loadSettings(settingsPath_, settings_, *this);
+    LoadProgramSettings(settingsPath_, settings_, *this);
     workingFolder = settings_.initialPath;
     persistentFolder_ = settings_.initialPath;
     recurse = settings_.recurse != 0;

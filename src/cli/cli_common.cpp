@@ -1,5 +1,7 @@
 #include "cli/cli_common.h"
 
+#include "format/format_settings.h"
+
 #include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -230,12 +232,7 @@ void LoadCliSettings(Context& ctx, const std::string& settingsPath, bool named) 
         if (!S_ISREG(st.st_mode))
             throw UsageError("settings file \"" + settingsPath + "\" is not a file");
     }
-    loadSettings(settingsPath, ctx.settings, ctx.notifier);
-    if (!SetId3v1CodePage(ctx.settings.id3v1CodePage))
-        ctx.notifier.notify("unknown ID3v1 code page \"" + ctx.settings.id3v1CodePage +
-                                "\" in the settings; using " + Id3v1CodePage(),
-                            NoticeKind::error);
-    SetNewId3v2Version(ctx.settings.id3v2Version);
+    LoadProgramSettings(settingsPath, ctx.settings, ctx.notifier);
 }
 
 void LoadPaths(Context& ctx, TrackCatalogue& cat) {

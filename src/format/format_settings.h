@@ -13,4 +13,9 @@ FormatChecks FormatSettingsChecks();
 // replaced by the defaults), each with the parser's messages through `notifier`.
 void LoadSettingsWithFormats(const std::string& iniPath, Settings& s, Notifier& notifier);
 
+// What the window and the command line do with their settings file: LoadSettingsWithFormats,
+// then the tag settings take effect — the ID3v1 code page (an unknown one is reported and the
+// current one kept) and the version of a new ID3v2 tag.
+void LoadProgramSettings(const std::string& iniPath, Settings& s, Notifier& notifier);
+
 } // namespace tavrin

@@ -320,7 +320,11 @@ TEST_F(TagBoxWindow, ANewFormatEntryIsParsedAndLocksItsOwnFields) {
                    "DFChk=0\nDirFormat=<Current Folder>/<Genre>/\nDFlistcount=1\n"
                    "DF0=<Current Folder>/<Genre>/\n");
     QComboBox* list = win->filenameFormatList();
-    ASSERT_EQ(list->count(), 3);
+    // The stored entry that does not parse was dropped when the settings were read, with the
+    // parser's messages.
+    ASSERT_EQ(list->count(), 2);
+    EXPECT_FALSE(notes.notices.empty());
+    notes.notices.clear();
     EXPECT_FALSE(v1Box()->isCheckEnabled(TagField::artist));
     list->setCurrentIndex(1);
     emit list->activated(1);
@@ -331,6 +335,7 @@ TEST_F(TagBoxWindow, ANewFormatEntryIsParsedAndLocksItsOwnFields) {
 
     // An entry that does not parse is refused with the parser's messages; the active format
     // stays (and so do its locks).
+    list->addItem(QStringLiteral("<Artist><Title>"));
     list->setCurrentIndex(2);
     emit list->activated(2);
     EXPECT_FALSE(notes.notices.empty());
