@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <functional>
@@ -848,6 +849,14 @@ bool RemoveComments(const std::string& path, CommentRemoval removal) {
 std::string PictureMimeType(const std::string& pictureExt) {
     std::string tail =
         pictureExt.size() > 3 ? pictureExt.substr(pictureExt.size() - 3) : pictureExt;
+    // "image/peg" is no MIME type: a name or type ending in "jpeg" keeps its registered type.
+    if (pictureExt.size() >= 4) {
+        std::string four = pictureExt.substr(pictureExt.size() - 4);
+        for (char& c : four)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (four == "jpeg")
+            return "image/jpeg";
+    }
     return "image/" + tail;
 }
 

@@ -141,7 +141,8 @@ bool RemovePictureType(const std::string& path, int pictureType);
 bool RemoveComments(const std::string& path, CommentRemoval removal);
 
 // The MIME type the picture page stores for a picture: "image/" + the last three characters
-// of `pictureExt` (".jpeg" -> "image/peg", ".png" -> "image/png").
+// of `pictureExt` (".png" -> "image/png", ".jpg" -> "image/jpg"), except that a name or MIME
+// type ending in "jpeg" gives "image/jpeg".
 std::string PictureMimeType(const std::string& pictureExt);
 
 // ---- Cutting tags out of the file ----------------------------------------------------------

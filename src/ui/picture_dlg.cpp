@@ -256,15 +256,6 @@ PictureInput CPictureDlg::pictureInput() const {
     PictureInput in;
     in.pictureFile = pictureFile;
     in.pictureExt = pictureExt;
-    // A JPEG's MIME type is built from the last three characters of the extension: ".jpeg"
-    // and "image/jpeg" would give "image/peg", so both are handed on as a ".jpg" file.
-    if (pictureExt.size() >= 4) {
-        std::string tail = pictureExt.substr(pictureExt.size() - 4);
-        std::transform(tail.begin(), tail.end(), tail.begin(),
-                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-        if (tail == "jpeg")
-            in.pictureExt = ".jpg";
-    }
     in.pictureType = pictureType;
     in.pictureDescription = pictureDescription;
     in.pictureSize = pictureSize;

@@ -16,19 +16,7 @@ namespace {
 
 using namespace tavrin::test;
 
-// $TAVRIN_CLI; else the program built beside this test (build/src/cli), else the one on PATH.
-std::string cliPath() {
-    if (const char* p = std::getenv("TAVRIN_CLI"); p && *p)
-        return p;
-    std::error_code ec;
-    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (!ec) {
-        const std::filesystem::path built = self.parent_path().parent_path() / "src/cli/tavrin-cli";
-        if (std::filesystem::exists(built, ec))
-            return built.string();
-    }
-    return "tavrin-cli";
-}
+std::string cliPath() { return TavrinCliPath(); }
 
 std::vector<std::string> splitLines(const std::string& text) {
     std::vector<std::string> out;
@@ -150,7 +138,7 @@ TEST_F(CliOps, PictureWithTypeAndDescription) {
     EXPECT_EQ(splitLines(r.out), okLines());
     Id3v2Picture back = GetPictureOfType(file("a.mp3"), 4);
     EXPECT_TRUE(back.found);
-    EXPECT_EQ(back.mimeType, "image/peg");
+    EXPECT_EQ(back.mimeType, "image/jpeg");
     EXPECT_EQ(back.description, "back");
     EXPECT_EQ(back.data, Bytes(500, 0xCD));
     EXPECT_TRUE(GetPictureOfType(file("a.mp3"), 3).found); // the front cover stays

@@ -363,7 +363,7 @@ TEST(Id3v2Write, PicturesByType) {
     std::string bigHex;
     for (int i = 0; i < 5000; ++i)
         bigHex += "ab";
-    EXPECT_EQ(pics, (std::vector<std::string>{"APIC\t0\t3\timage/peg\tnew\t" + bigHex,
+    EXPECT_EQ(pics, (std::vector<std::string>{"APIC\t0\t3\timage/jpeg\tnew\t" + bigHex,
                                               "APIC\t0\t3\timage/png\tb\t02",
                                               "APIC\t0\t4\timage/jpeg\tc\t03"}));
     EXPECT_TRUE(RemovePictureType(path, 4));
@@ -375,7 +375,8 @@ TEST(Id3v2Write, PicturesByType) {
     EXPECT_EQ(Lines(MutagenDump(path)), std::vector<std::string>{"version 2.3"});
 
     EXPECT_EQ(PictureMimeType("x.png"), "image/png");
-    EXPECT_EQ(PictureMimeType("image/jpeg"), "image/peg");
+    EXPECT_EQ(PictureMimeType("image/jpeg"), "image/jpeg");
+    EXPECT_EQ(PictureMimeType("C.JPEG"), "image/jpeg");
     EXPECT_EQ(PictureMimeType(".jpg"), "image/jpg");
 }
 

@@ -258,10 +258,10 @@ TEST_F(OpsTest, PictureReplacesTheSameTypeWithTheMimeTypeFromTheExtension) {
     ASSERT_TRUE(TagPicture(ctx, {0, 1}, pic));
     EXPECT_EQ(progress.begins.back().label, "Tagged Picture");
     EXPECT_EQ(MutagenFrames(dir.file("a.mp3")),
-              (std::vector<std::string>{"VERSION=2.3.0", "APIC[3|image/peg|new front]=1000",
+              (std::vector<std::string>{"VERSION=2.3.0", "APIC[3|image/jpeg|new front]=1000",
                                         "APIC[4|image/png|back]=20", "TIT2=Song"}));
     EXPECT_EQ(MutagenFrames(dir.file("b.mp3")),
-              (std::vector<std::string>{"VERSION=2.3.0", "APIC[3|image/peg|new front]=1000"}));
+              (std::vector<std::string>{"VERSION=2.3.0", "APIC[3|image/jpeg|new front]=1000"}));
     EXPECT_EQ(cell(ListId::v2, "b.mp3", colPicture), "Yes");
     EXPECT_EQ(status(ListId::v2, "b.mp3"), "OK");
 }
