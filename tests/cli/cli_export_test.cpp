@@ -14,10 +14,7 @@ namespace {
 
 using namespace tavrin::test;
 
-std::string cliPath() {
-    const char* p = std::getenv("TAVRIN_CLI");
-    return p ? p : "tavrin-cli";
-}
+std::string cliPath() { return TavrinCliPath(); }
 
 std::vector<std::string> lines(const std::string& text) {
     std::vector<std::string> out;

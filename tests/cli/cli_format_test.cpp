@@ -39,15 +39,7 @@ class CliFormat : public ::testing::Test {
         b.writeTo(path);
         return path;
     }
-    // $TAVRIN_CLI, else the program built beside this test (build/src/cli/tavrin-cli).
-    static std::string cliPath() {
-        if (const char* cli = std::getenv("TAVRIN_CLI"); cli && *cli)
-            return cli;
-        std::error_code ec;
-        fs::path beside = fs::read_symlink("/proc/self/exe", ec).parent_path().parent_path() /
-                          "src" / "cli" / "tavrin-cli";
-        return !ec && fs::exists(beside) ? beside.string() : "tavrin-cli";
-    }
+    static std::string cliPath() { return TavrinCliPath(); }
     ProcessResult run(std::vector<std::string> args) {
         std::vector<std::string> argv{cliPath(), "--settings", settings};
         argv.insert(argv.end(), args.begin(), args.end());

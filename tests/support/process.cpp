@@ -1,4 +1,5 @@
 #include "support/process.h"
+#include <cstdlib>
 
 #include <cerrno>
 #include <cstring>
@@ -152,6 +153,16 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, const ProcessOpti
     else if (WIFSIGNALED(status))
         result.exitStatus = 128 + WTERMSIG(status);
     return result;
+}
+
+std::string TavrinCliPath() {
+    if (const char* p = std::getenv("TAVRIN_CLI"); p && *p)
+        return p;
+#ifdef TAVRIN_CLI_PATH
+    return TAVRIN_CLI_PATH;
+#else
+    return "tavrin-cli";
+#endif
 }
 
 } // namespace tavrin::test

@@ -22,4 +22,7 @@ struct ProcessOptions {
 // the program cannot be started.
 ProcessResult RunProcess(const std::vector<std::string>& argv, const ProcessOptions& options = {});
 
+// The tavrin-cli program under test: $TAVRIN_CLI when set, else the one this build made.
+std::string TavrinCliPath();
+
 } // namespace tavrin::test
