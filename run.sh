@@ -1,16 +1,17 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds Tavrin (Release) and starts it on FOLDER.
+# Installs what is missing, builds Tavrin (Release) and starts it, loading FOLDER when given.
+# Without a display it lists FOLDER's ID3v2.x tags with tavrin-cli instead.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 "$root/scripts/deps.sh"
 build="$root/build/release"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTAVRIN_BUILD_TESTS=OFF >/dev/null
 cmake --build "$build" -j "$(nproc)"
-if [ -x "$build/src/app/tavrin" ]; then
+if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
   exec "$build/src/app/tavrin" "$@"
-elif [ -x "$build/src/cli/tavrin-cli" ]; then
-  if [ $# -gt 0 ]; then exec "$build/src/cli/tavrin-cli" export --recurse "$@"; fi
-  exec "$build/src/cli/tavrin-cli" --help
-else
-  echo "Built the core libraries in $build; no program yet."
 fi
+echo "No display: listing the ID3v2.x tags with tavrin-cli instead of starting the window." >&2
+if [ $# -gt 0 ]; then
+  exec "$build/src/cli/tavrin-cli" export --list v2 --recurse "$@"
+fi
+exec "$build/src/cli/tavrin-cli" --help
