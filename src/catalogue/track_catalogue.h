@@ -5,43 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "tags/track_records.h"
+
 namespace tavrin {
 
 // The two lists. The ID3v1.1 list is current on the "ID3v1.1" tab, the ID3v2.x list on the
 // other three tabs.
 enum class ListId { v1 = 0, v2 = 1 };
-
-struct FileRef {
-    std::string name; // file name with extension
-    std::string path; // full path, folder and name joined by '/'
-};
-
-// Outcome of the last read or operation on a file: 0/0 means OK.
-struct FileState {
-    virtual ~FileState() = default;
-    int osError = 0;   // errno of the last failure
-    int fileError = 0; // FileCause of the last failure
-};
-
-struct MpegFields {
-    std::string fileSize, headerPosition, length, version, bitrate, frames, frequency, mode, crc,
-        copyright, original, emphasis, invalid;
-};
-
-// The catalogue index of a record stands for the links to its FileRef, FileState and MpegFields.
-struct Id3v1Fields {
-    std::string title, artist, album, year, comment, track, genre;
-    int noTag = 0;
-    int index = -1; // catalogue index, set by link()
-};
-
-struct Id3v2Fields {
-    std::string title, artist, album, year, comment, track, genre;
-    int noLyrics = 0;
-    int noPicture = 0;
-    int noTag = 0;
-    int index = -1; // catalogue index, set by link()
-};
 
 // Column indices, the same in both lists up to 21.
 enum Column : int {

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "catalogue/track_catalogue.h" // MpegFields (a plain record, no code)
+#include "tags/track_records.h"
 
 namespace tavrin {
 

@@ -34,7 +34,7 @@
 #include <string_view>
 #include <vector>
 
-#include "catalogue/track_catalogue.h" // Id3v1Fields (a plain record, no code)
+#include "tags/track_records.h"
 
 namespace tavrin {
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "catalogue/track_catalogue.h" // Id3v2Fields (a plain record, no code)
+#include "tags/track_records.h"
 
 namespace tavrin {
 
