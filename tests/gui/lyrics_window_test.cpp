@@ -70,8 +70,9 @@ TEST_F(LyricsWindow, TheFocusedFilesLyricsAreShownAndAnEditIsSavedOnLeavingTheRo
     clickRow(2);
     EXPECT_EQ(GetLyrics(paths[0]), "");
     EXPECT_EQ(win->page(ListId::v2)->cell(0, colLyrics), "No");
-    if (MutagenAvailable())
+    if (MutagenAvailable()) {
         EXPECT_EQ(usltCount(paths[0]), 0);
+    }
 }
 
 TEST_F(LyricsWindow, WriteTagsPutsTheLyricsIntoEverySelectedFile) {
@@ -83,9 +84,10 @@ TEST_F(LyricsWindow, WriteTagsPutsTheLyricsIntoEverySelectedFile) {
     for (const std::string& p : paths)
         EXPECT_EQ(GetLyrics(p), "for all") << p;
     EXPECT_EQ(win->statusText(), QStringLiteral("Status: Tagged Lyrics 3 of 3 Files"));
-    if (MutagenAvailable())
+    if (MutagenAvailable()) {
         for (const std::string& p : paths)
             EXPECT_EQ(usltCount(p), 1) << p;
+    }
 
     // Blank lines only: the lyrics of every selected file are removed.
     lyricsBox()->setPlainText(QStringLiteral("\n  \n\n"));

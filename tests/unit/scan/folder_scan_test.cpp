@@ -255,9 +255,8 @@ TEST_F(FolderScan, HostileFilesAreListedAndNeverStopTheLoad) {
     Bytes huge = {'I', 'D', '3', 3, 0, 0, 0x7F, 0x7F, 0x7F, 0x7F};
     huge = Concat(huge, Mp3Builder().frames(FrameSpec{}, 3).build());
     // A frame whose size runs past the end of the tag.
-    Bytes frame = ToBytes("TIT2");
-    frame.insert(frame.end(), {0x00, 0x0F, 0xFF, 0xFF, 0, 0, 0});
-    frame = Concat(frame, ToBytes("text"));
+    Bytes frame = Concat(Concat(ToBytes("TIT2"), Bytes{0x00, 0x0F, 0xFF, 0xFF, 0, 0, 0}),
+                         ToBytes("text"));
     Bytes pastTag = Concat(Id3v2Tag(3, frame), Mp3Builder().frames(FrameSpec{}, 3).build());
     // An ID3v1 trailer alone, an appended-tag footer claiming more than the file.
     Bytes lyricsLie = Concat(ToBytes("999999LYRICS200"), Id3v1Trailer({.title = "t"}));
