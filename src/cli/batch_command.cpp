@@ -31,4 +31,22 @@ int RunBatchCommand(Context& ctx, ListId list, const BatchOperation& operation) 
     return status;
 }
 
+FormatUse FormatUseFromArgs(Context& ctx) {
+    FormatUse use = FormatUseFromSettings(ctx.settings, ctx.notifier);
+    // Formats given on the command line replace the settings' choice.
+    if (ctx.args.has("format") || ctx.args.has("dir-format")) {
+        use.useFilenameFormat = ctx.args.has("format");
+        use.useDirectoryFormat = ctx.args.has("dir-format");
+    }
+    if (use.useFilenameFormat && ctx.args.has("format") &&
+        !ParseFilenameFormat(ctx.args.value("format"), ctx.notifier, use.nameFormat))
+        throw UsageError("--format: not a valid filename format");
+    if (use.useDirectoryFormat && ctx.args.has("dir-format") &&
+        !ParseDirectoryFormat(ctx.args.value("dir-format"), ctx.notifier, use.dirFormat))
+        throw UsageError("--dir-format: not a valid directory format");
+    if (!use.useFilenameFormat && !use.useDirectoryFormat)
+        throw UsageError("no format in use: give --format and/or --dir-format");
+    return use;
+}
+
 } // namespace tavrin::cli

@@ -7,6 +7,7 @@
 
 #include "cli/cli_common.h"
 #include "ops/batch_loop.h"
+#include "ops/custom_format_ops.h"
 
 namespace tavrin::cli {
 
@@ -19,5 +20,10 @@ using BatchOperation = std::function<bool(BatchContext& ctx, const std::vector<i
 // time stamps kept when --preserve-times is given or the settings' "bTime" is set, and prints
 // the result lines.
 int RunBatchCommand(Context& ctx, ListId list, const BatchOperation& operation);
+
+// The formats of tag-from-name and rename: --format / --dir-format when given (they replace the
+// settings' choice), else the formats ticked in the settings. Throws UsageError on an invalid
+// format or when no format is in use.
+FormatUse FormatUseFromArgs(Context& ctx);
 
 } // namespace tavrin::cli

@@ -1,4 +1,5 @@
 // tavrin-cli case: Correct Case of Tags.
+#include "cli/batch_command.h"
 #include "cli/cli_common.h"
 #include "ops/case_corrector.h"
 
@@ -8,19 +9,9 @@ namespace {
 int runCase(Context& ctx) {
     ListId list = ParseList(ctx.args, "list", ListId::v1);
     CCaseCorrector corrector = CaseCorrectorFromSettings(ctx.settings);
-    TrackCatalogue cat;
-    LoadPaths(ctx, cat);
-    std::vector<int> rows = AllRows(cat, list);
-    BatchContext batch{cat, ctx.notifier, ctx.progress, nullptr,
-                       ctx.args.has("preserve-times") || ctx.settings.bTime != 0};
-    CorrectCaseOfTags(batch, list, rows, corrector);
-    int exit = rows.empty() ? exitRowFailed : exitOk;
-    for (int row : rows) {
-        PrintRowResult(cat, list, row);
-        if (cat.stateOfRow(list, row).osError || cat.stateOfRow(list, row).fileError)
-            exit = exitRowFailed;
-    }
-    return exit;
+    return RunBatchCommand(ctx, list, [&](BatchContext& batch, const std::vector<int>& rows) {
+        return CorrectCaseOfTags(batch, list, rows, corrector);
+    });
 }
 
 const Registration reg({

@@ -1,4 +1,5 @@
 // tavrin-cli clean-names: Clean Filenames.
+#include "cli/batch_command.h"
 #include "cli/cli_common.h"
 #include "ops/clean_filenames.h"
 
@@ -8,18 +9,9 @@ namespace {
 int runCleanNames(Context& ctx) {
     ListId list = ParseList(ctx.args, "list", ListId::v1);
     CCaseCorrector corrector = CaseCorrectorFromSettings(ctx.settings);
-    TrackCatalogue cat;
-    LoadPaths(ctx, cat);
-    std::vector<int> rows = AllRows(cat, list);
-    BatchContext batch{cat, ctx.notifier, ctx.progress, nullptr, false};
-    CleanFileNames(batch, list, rows, corrector);
-    int exit = rows.empty() ? exitRowFailed : exitOk;
-    for (int row : rows) {
-        PrintRowResult(cat, list, row);
-        if (cat.stateOfRow(list, row).osError || cat.stateOfRow(list, row).fileError)
-            exit = exitRowFailed;
-    }
-    return exit;
+    return RunBatchCommand(ctx, list, [&](BatchContext& batch, const std::vector<int>& rows) {
+        return CleanFileNames(batch, list, rows, corrector);
+    });
 }
 
 const Registration reg({

@@ -1,4 +1,5 @@
 // tavrin-cli tag-from-name: Write Tags with "Use Filename Format" and/or "Use Directory Format".
+#include "cli/batch_command.h"
 #include "cli/cli_common.h"
 #include "ops/custom_format_ops.h"
 
@@ -7,34 +8,11 @@ namespace {
 
 int runTagFromName(Context& ctx) {
     ListId list = ParseList(ctx.args, "list", ListId::v1);
-    FormatUse use = FormatUseFromSettings(ctx.settings, ctx.notifier);
-    // Formats given on the command line replace the settings' choice.
-    if (ctx.args.has("format") || ctx.args.has("dir-format")) {
-        use.useFilenameFormat = ctx.args.has("format");
-        use.useDirectoryFormat = ctx.args.has("dir-format");
-    }
-    if (use.useFilenameFormat && ctx.args.has("format") &&
-        !ParseFilenameFormat(ctx.args.value("format"), ctx.notifier, use.nameFormat))
-        throw UsageError("--format: not a valid filename format");
-    if (use.useDirectoryFormat && ctx.args.has("dir-format") &&
-        !ParseDirectoryFormat(ctx.args.value("dir-format"), ctx.notifier, use.dirFormat))
-        throw UsageError("--dir-format: not a valid directory format");
-    if (!use.useFilenameFormat && !use.useDirectoryFormat)
-        throw UsageError("no format in use: give --format and/or --dir-format");
+    FormatUse use = FormatUseFromArgs(ctx);
 
-    TrackCatalogue cat;
-    LoadPaths(ctx, cat);
-    std::vector<int> rows = AllRows(cat, list);
-    BatchContext batch{cat, ctx.notifier, ctx.progress, nullptr,
-                       ctx.args.has("preserve-times") || ctx.settings.bTime != 0};
-    TagFromFormats(batch, list, rows, use);
-    int exit = rows.empty() ? exitRowFailed : exitOk;
-    for (int row : rows) {
-        PrintRowResult(cat, list, row);
-        if (cat.stateOfRow(list, row).osError || cat.stateOfRow(list, row).fileError)
-            exit = exitRowFailed;
-    }
-    return exit;
+    return RunBatchCommand(ctx, list, [&](BatchContext& batch, const std::vector<int>& rows) {
+        return TagFromFormats(batch, list, rows, use);
+    });
 }
 
 const Registration reg({
