@@ -790,43 +790,35 @@ void CMainDlg::onDirectoryFormatClicked() {
 }
 
 void CMainDlg::onFilenameFormatChosen(int index) {
-    if (index < 0)
-        return;
-    std::string text = filenameFormats_->itemText(index).toStdString();
     CFormatPattern parsed;
-    if (!ParseFilenameFormat(text, *this, parsed)) {
-        // Refused: the active format stays, and so does its entry.
-        filenameFormats_->setCurrentIndex(filenameFormats_->findText(
-            QString::fromStdString(activeFilenameFormat_), Qt::MatchFixedString));
-        return;
-    }
-    unlockFormatFields(activeFilenameFormat_);
-    activeFilenameFormat_ = text;
-    if (useFilenameFormat_->isChecked())
-        lockFormatFields(activeFilenameFormat_);
-    if (useDirectoryFormat_->isChecked())
-        lockFormatFields(activeDirectoryFormat_);
-    if (useFilenameFormat_->isChecked() || useDirectoryFormat_->isChecked())
-        if (TagBoxView* box = tagBox(currentTab))
-            box->tickAllFields(false);
+    chooseFormat(filenameFormats_, index, activeFilenameFormat_,
+                 [&](const std::string& text) { return ParseFilenameFormat(text, *this, parsed); });
 }
 
 void CMainDlg::onDirectoryFormatChosen(int index) {
+    CDirectoryFormat parsed;
+    chooseFormat(directoryFormats_, index, activeDirectoryFormat_, [&](const std::string& text) {
+        return ParseDirectoryFormat(text, *this, parsed);
+    });
+}
+
+void CMainDlg::chooseFormat(QComboBox* list, int index, std::string& active,
+                            const std::function<bool(const std::string&)>& parses) {
     if (index < 0)
         return;
-    std::string text = directoryFormats_->itemText(index).toStdString();
-    CDirectoryFormat parsed;
-    if (!ParseDirectoryFormat(text, *this, parsed)) {
-        directoryFormats_->setCurrentIndex(directoryFormats_->findText(
-            QString::fromStdString(activeDirectoryFormat_), Qt::MatchFixedString));
+    std::string text = list->itemText(index).toStdString();
+    if (!parses(text)) {
+        // Refused (the parser said why): the active format stays, and so does its entry.
+        list->setCurrentIndex(list->findText(QString::fromStdString(active), Qt::MatchFixedString));
         return;
     }
-    unlockFormatFields(activeDirectoryFormat_);
-    activeDirectoryFormat_ = text;
-    if (useDirectoryFormat_->isChecked())
-        lockFormatFields(activeDirectoryFormat_);
+    unlockFormatFields(active);
+    active = text;
+    // The fields both ticked formats supply stay locked, and a box under a format is unticked.
     if (useFilenameFormat_->isChecked())
         lockFormatFields(activeFilenameFormat_);
+    if (useDirectoryFormat_->isChecked())
+        lockFormatFields(activeDirectoryFormat_);
     if (useFilenameFormat_->isChecked() || useDirectoryFormat_->isChecked())
         if (TagBoxView* box = tagBox(currentTab))
             box->tickAllFields(false);

@@ -224,6 +224,9 @@ class CMainDlg : public QMainWindow, public ProgressSink, public Notifier, publi
     void onDirectoryFormatClicked();
     void onFilenameFormatChosen(int index);
     void onDirectoryFormatChosen(int index);
+    // A format chosen in one of the two drop-down lists: parsed, made active, fields re-locked.
+    void chooseFormat(QComboBox* list, int index, std::string& active,
+                      const std::function<bool(const std::string&)>& parses);
     void applyFormatLocks(int tab, bool lock);
     QWidget* pageFirstField() const;
     bool pageOwns(QWidget* w) const;
