@@ -96,7 +96,7 @@ class Mp3Builder {
     Bytes bytes_;
 };
 
-// One frame of the spec with a zero payload (and the Xing header when given).
+// One frame as `spec` describes it, with a zero payload (and the Xing header when given).
 Bytes Frame(const FrameSpec& spec, const std::optional<XingSpec>& xing = std::nullopt);
 
 } // namespace tavrin::test
