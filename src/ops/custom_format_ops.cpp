@@ -90,6 +90,28 @@ void SetFilePath(TrackCatalogue& cat, int index, const std::string& newPath) {
     ref.name = slash == std::string::npos ? newPath : newPath.substr(slash + 1);
 }
 
+void TagFileFromFormats(CCustomFormat& engine, ListId list, const FormatUse& use,
+                        const std::string& path) {
+    if (use.useFilenameFormat) {
+        size_t slash = path.rfind('/');
+        std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+        // The extension is removed by length: the name less its last four characters.
+        name.erase(name.size() >= 4 ? name.size() - 4 : 0);
+        engine.SplitFileName(name);
+        if (list == ListId::v1)
+            engine.TagFileNameV1(path);
+        else
+            engine.TagFileNameV2(path);
+    }
+    if (use.useDirectoryFormat) {
+        engine.SplitFolders(path);
+        if (list == ListId::v1)
+            engine.TagFoldersV1(path);
+        else
+            engine.TagFoldersV2(path);
+    }
+}
+
 bool TagFromFormats(BatchContext& ctx, ListId list, const std::vector<int>& rows,
                     const FormatUse& use,
                     const std::function<void(const std::string& path)>& boxFields) {
@@ -103,24 +125,7 @@ bool TagFromFormats(BatchContext& ctx, ListId list, const std::vector<int>& rows
             CId3v1File::CreateTagIfMissing(path);
         if (boxFields)
             boxFields(path);
-        if (use.useFilenameFormat) {
-            size_t slash = path.rfind('/');
-            std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-            // The extension is removed by length: the name less its last four characters.
-            name.erase(name.size() >= 4 ? name.size() - 4 : 0);
-            engine.SplitFileName(name);
-            if (list == ListId::v1)
-                engine.TagFileNameV1(path);
-            else
-                engine.TagFileNameV2(path);
-        }
-        if (use.useDirectoryFormat) {
-            engine.SplitFolders(path);
-            if (list == ListId::v1)
-                engine.TagFoldersV1(path);
-            else
-                engine.TagFoldersV2(path);
-        }
+        TagFileFromFormats(engine, list, use, path);
     });
 }
 

@@ -33,6 +33,11 @@ bool ParseDirectoryFormat(const std::string& text, Notifier& notifier, CDirector
 std::string TagFromFormatsLabel(const FormatUse& use);
 std::string RenameFromFormatsLabel(const FormatUse& use);
 
+// The format steps on one file: the fields from its name (filename format), then from its
+// folders (directory format), written into the tag of the list's version.
+void TagFileFromFormats(CCustomFormat& engine, ListId list, const FormatUse& use,
+                        const std::string& path);
+
 // Write Tags with formats: per file, the ID3v1.1 trailer is created when missing (ID3v1.1
 // list), `boxFields` (the tag edit box's ticked fields; may be empty) runs, then the fields
 // from the file name and then from the folders are written into the tag of the list's

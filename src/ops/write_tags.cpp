@@ -127,24 +127,7 @@ void WriteTagsOfFileWithFormats(ListId list, const TagBoxValues& box, const std:
         return; // a file that fails the ".mp3" rule is never changed
     withTimes(path, preserveTimes, [&] {
         writeBoxIntoFile(list, box, path);
-        if (use.useFilenameFormat) {
-            size_t slash = path.rfind('/');
-            std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-            // The extension is removed by length: the name less its last four characters.
-            name.erase(name.size() >= 4 ? name.size() - 4 : 0);
-            engine.SplitFileName(name);
-            if (list == ListId::v1)
-                engine.TagFileNameV1(path);
-            else
-                engine.TagFileNameV2(path);
-        }
-        if (use.useDirectoryFormat) {
-            engine.SplitFolders(path);
-            if (list == ListId::v1)
-                engine.TagFoldersV1(path);
-            else
-                engine.TagFoldersV2(path);
-        }
+        TagFileFromFormats(engine, list, use, path);
     });
 }
 
