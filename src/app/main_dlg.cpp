@@ -758,35 +758,23 @@ void CMainDlg::applyFormatLocks(int tab, bool lock) {
 void CMainDlg::onFilenameFormatClicked() {
     bool on = useFilenameFormat_->isChecked();
     filenameFormats_->setEnabled(on);
-    if (on) {
-        lockFormatFields(activeFilenameFormat_);
-    } else {
+    if (!on) {
         unlockFormatFields(activeFilenameFormat_);
         if (TagBoxView* box = tagBox(currentTab))
             box->tickAllFields(true);
     }
-    if (useDirectoryFormat_->isChecked())
-        lockFormatFields(activeDirectoryFormat_);
-    if (on || useDirectoryFormat_->isChecked())
-        if (TagBoxView* box = tagBox(currentTab))
-            box->tickAllFields(false);
+    relockFormatFields();
 }
 
 void CMainDlg::onDirectoryFormatClicked() {
     bool on = useDirectoryFormat_->isChecked();
     directoryFormats_->setEnabled(on);
-    if (on) {
-        lockFormatFields(activeDirectoryFormat_);
-    } else {
+    if (!on) {
         unlockFormatFields(activeDirectoryFormat_);
         if (TagBoxView* box = tagBox(currentTab))
             box->tickAllFields(true);
     }
-    if (useFilenameFormat_->isChecked())
-        lockFormatFields(activeFilenameFormat_);
-    if (on || useFilenameFormat_->isChecked())
-        if (TagBoxView* box = tagBox(currentTab))
-            box->tickAllFields(false);
+    relockFormatFields();
 }
 
 void CMainDlg::onFilenameFormatChosen(int index) {
@@ -814,7 +802,11 @@ void CMainDlg::chooseFormat(QComboBox* list, int index, std::string& active,
     }
     unlockFormatFields(active);
     active = text;
-    // The fields both ticked formats supply stay locked, and a box under a format is unticked.
+    relockFormatFields();
+}
+
+void CMainDlg::relockFormatFields() {
+    // The fields the ticked formats supply are locked, and a box under a format is unticked.
     if (useFilenameFormat_->isChecked())
         lockFormatFields(activeFilenameFormat_);
     if (useDirectoryFormat_->isChecked())

@@ -227,6 +227,8 @@ class CMainDlg : public QMainWindow, public ProgressSink, public Notifier, publi
     // A format chosen in one of the two drop-down lists: parsed, made active, fields re-locked.
     void chooseFormat(QComboBox* list, int index, std::string& active,
                       const std::function<bool(const std::string&)>& parses);
+    // Locks the fields of the ticked formats on the current tab's box (and unticks it).
+    void relockFormatFields();
     void applyFormatLocks(int tab, bool lock);
     QWidget* pageFirstField() const;
     bool pageOwns(QWidget* w) const;
