@@ -7,6 +7,7 @@
 #include "platform/file_ops.h"
 #include "tags/id3v1_file.h"
 #include "tags/id3v2_access.h"
+#include "tags/tag_cutting.h"
 
 namespace tavrin {
 

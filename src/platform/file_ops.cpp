@@ -1,5 +1,6 @@
 #include "platform/file_ops.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -134,6 +135,20 @@ size_t ReadAt(int fd, void* data, size_t size, long long offset, const std::stri
         offset += n;
     }
     return done;
+}
+
+void CopyBytes(int from, uint64_t fromOffset, int to, uint64_t toOffset, uint64_t count,
+               const std::string& path) {
+    std::vector<char> buf(static_cast<size_t>(std::min<uint64_t>(count, 1 << 20)));
+    while (count > 0) {
+        size_t want = static_cast<size_t>(std::min<uint64_t>(buf.size(), count));
+        if (ReadAt(from, buf.data(), want, static_cast<long long>(fromOffset), path) != want)
+            throw FileError::endOfFile(path);
+        WriteAllAt(to, buf.data(), want, static_cast<long long>(toOffset), path);
+        fromOffset += want;
+        toOffset += want;
+        count -= want;
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -333,15 +348,7 @@ void moveAcrossFileSystems(const std::string& from, const std::string& to) {
 
     TempFile tmp(parentFolder(to), to);
     checkFault("copy", from);
-    std::vector<char> buf(1 << 20);
-    long long offset = 0;
-    for (;;) {
-        size_t n = ReadAt(src.get(), buf.data(), buf.size(), offset, from);
-        if (n == 0)
-            break;
-        WriteAllAt(tmp.fd(), buf.data(), n, offset, to);
-        offset += static_cast<long long>(n);
-    }
+    CopyBytes(src.get(), 0, tmp.fd(), 0, static_cast<uint64_t>(st.st_size), from);
     // Owner first: a change of owner may clear the set-id bits the mode then restores.
     if (::fchown(tmp.fd(), st.st_uid, st.st_gid) != 0) {
         // Not permitted for an ordinary user when the source belongs to someone else: the

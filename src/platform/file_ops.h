@@ -1,6 +1,7 @@
 #pragma once
 // The file layer: the helpers every operation that reads or changes a file goes through.
 // All functions throw FileError on failure unless they say otherwise.
+#include <cstdint>
 #include <ctime>
 #include <functional>
 #include <string>
@@ -36,6 +37,10 @@ void AtomicReplace(const std::string& target, const std::function<void(int fd)>&
 void WriteAllAt(int fd, const void* data, size_t size, long long offset, const std::string& path);
 // Reads up to `size` bytes at `offset`; returns the number read (short only at end of file).
 size_t ReadAt(int fd, void* data, size_t size, long long offset, const std::string& path);
+// Copies `count` bytes from `from` at `fromOffset` to `to` at `toOffset`; a source that ends
+// sooner fails with FileError::endOfFile. `path` names the file in errors.
+void CopyBytes(int from, uint64_t fromOffset, int to, uint64_t toOffset, uint64_t count,
+               const std::string& path);
 
 // An open file descriptor closed by its destructor. Open throws FileError.
 class UniqueFd {

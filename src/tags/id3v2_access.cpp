@@ -860,18 +860,4 @@ std::string PictureMimeType(const std::string& pictureExt) {
     return "image/" + tail;
 }
 
-// ---- Cutting the leading bytes --------------------------------------------------------------
-
-bool StripLeadingBytes(const std::string& path, uint64_t count) {
-    if (count == 0 || !HasMp3Extension(path))
-        return false;
-    MakeWritable(path);
-    UniqueFd fd = UniqueFd::openRead(path);
-    const uint64_t fileSize = FileSizeOf(fd.get(), path);
-    if (count > fileSize)
-        return false; // a position beyond the end is not where the audio starts
-    AtomicReplace(path, [&](int out) { CopyRange(fd.get(), count, out, 0, path); });
-    return true;
-}
-
 } // namespace tavrin

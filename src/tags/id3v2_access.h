@@ -145,19 +145,4 @@ bool RemoveComments(const std::string& path, CommentRemoval removal);
 // type ending in "jpeg" gives "image/jpeg".
 std::string PictureMimeType(const std::string& pictureExt);
 
-// ---- Cutting tags out of the file ----------------------------------------------------------
-
-// Removes the first `count` bytes of the file (the ID3v2 tag and anything before the first
-// audio frame). Returns false and does nothing when count is 0 or the name fails
-// HasMp3Extension, or when count is beyond the file's length. MakeWritable first; the rest of
-// the file is written to a temporary file beside it, which replaces it in one step (a count
-// equal to the length leaves an empty file).
-bool StripLeadingBytes(const std::string& path, uint64_t count);
-
-// Removes every tag after the audio (Lyrics3 v1/v2, APEv2, MusicMatch) and keeps the
-// 128-byte ID3v1 trailer that ended the file. MakeWritable first; the trailer is written at
-// its new place before the file is cut, so a crash never loses it. Returns true (false, and
-// nothing done, when the name fails HasMp3Extension).
-bool RemoveNonId3Tags(const std::string& path);
-
 } // namespace tavrin

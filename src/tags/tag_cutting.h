@@ -1,0 +1,24 @@
+#pragma once
+// Cutting tags out of an MP3 file: the bytes before the audio, and the tags after it. Both
+// leave either the old or the new file when a step fails or the machine stops.
+//
+// Every function throws FileError when the file cannot be opened, read or written.
+#include <cstdint>
+#include <string>
+
+namespace tavrin {
+
+// Removes the first `count` bytes of the file (the ID3v2 tag and anything before the first
+// audio frame). Returns false and does nothing when count is 0 or the name fails
+// HasMp3Extension, or when count is beyond the file's length. MakeWritable first; the rest of
+// the file is written to a temporary file beside it, which replaces it in one step (a count
+// equal to the length leaves an empty file).
+bool StripLeadingBytes(const std::string& path, uint64_t count);
+
+// Removes every tag after the audio (Lyrics3 v1/v2, APEv2, MusicMatch) and keeps the
+// 128-byte ID3v1 trailer that ended the file. MakeWritable first; the trailer is written at
+// its new place before the file is cut, so a crash never loses it. Returns true (false, and
+// nothing done, when the name fails HasMp3Extension).
+bool RemoveNonId3Tags(const std::string& path);
+
+} // namespace tavrin
