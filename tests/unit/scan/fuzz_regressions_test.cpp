@@ -15,7 +15,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path kFuzzDir = fs::path(__FILE__).parent_path() / ".." / ".." / ".." / "fuzz";
+// The source tree comes from the build: __FILE__ may be relative when a compiler cache rewrites paths.
+const fs::path kFuzzDir = fs::path(TAVRIN_SOURCE_DIR) / "fuzz";
 
 using Harness = void (*)(const uint8_t*, size_t);
 
