@@ -4,7 +4,7 @@
 set -euo pipefail
 PKGS=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-svg-dev libtag1-dev zlib1g-dev
       googletest libgtest-dev libgmock-dev libbenchmark-dev
-      lame python3-mutagen xvfb xauth xdotool imagemagick desktop-file-utils)
+      lame python3-mutagen xvfb xauth xdotool imagemagick desktop-file-utils attr acl)
 missing=()
 for p in "${PKGS[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -16,6 +16,7 @@
 #include "mpeg/mpeg_audio_info.h"
 #include "platform/file_error.h"
 #include "platform/file_ops.h"
+#include "platform/recovery.h"
 #include "tags/appended_tags.h"
 #include "tags/id3v1_file.h"
 #include "tags/id3v2_access.h"
@@ -186,10 +187,32 @@ struct ScanState {
     bool recurse;
     const ScanHooks& hooks;
     ProgressSink& progress;
+    int restored = 0;    // files put back from recovery copies
+    int notRestored = 0; // recovery copies that could not be put back
 };
+
+// Undoes the writes a crash interrupted in the folder and tells of it.
+void tidy(ScanState& s, const std::string& folder) {
+    TidyReport report = TidyFolder(folder);
+    s.restored += static_cast<int>(report.restored.size());
+    s.notRestored += static_cast<int>(report.failed.size());
+    if (s.hooks.notices)
+        for (const std::string& line : TidyNotices(report))
+            s.hooks.notices->notify(line, NoticeKind::plain);
+}
+
+std::string statusText(const ScanState& s) {
+    std::string text = "Status: " + std::to_string(s.cat.count) + " Files";
+    if (s.restored > 0)
+        text += "; " + std::to_string(s.restored) + " restored from recovery copies";
+    if (s.notRestored > 0)
+        text += "; " + std::to_string(s.notRestored) + " recovery copies could not be restored";
+    return text;
+}
 
 // The filling pass over one folder; false when the folder could not be read.
 bool scanIn(ScanState& s, const std::string& folder) {
+    tidy(s, folder);
     DirHandle dir = openFolder(folder);
     if (!dir)
         return false;
@@ -223,7 +246,7 @@ bool scanIn(ScanState& s, const std::string& folder) {
         s.cat.count = i + 1;
         s.progress.stepProgress();
     }
-    s.progress.setStatusText("Status: " + std::to_string(s.cat.count) + " Files");
+    s.progress.setStatusText(statusText(s));
     return true;
 }
 

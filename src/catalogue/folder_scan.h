@@ -15,13 +15,20 @@ struct ScanHooks {
     std::function<void()> perEntry;
     // Read after each hook call; when it is true the filling pass ends at once.
     const bool* stopRequested = nullptr;
+    // Told, one line each, of the recovery copies the scan put back (or could not): before a
+    // folder is read, a write that a crash interrupted there is undone (TidyFolder). May be
+    // null; the final status text names them too.
+    Notifier* notices = nullptr;
 };
 
 // Counting pass: the number of MP3 files under `folder` (into subfolders when `recurse`).
 int CountFiles(const std::string& folder, bool recurse);
 
 // Filling pass: reads every MP3 file into the catalogue at index `count`, never beyond
-// `countedFiles`; advances `progress` one step per file and ends with "Status: %d Files".
+// `countedFiles`; advances `progress` one step per file and ends with "Status: %d Files"
+// (followed by the number of files put back from recovery copies, when there were any).
+// Each folder is tidied before it is read (TidyFolder: recovery copies put back, Tavrin's
+// stale temporary files removed).
 // A folder that cannot be read ends the pass at once and changes nothing.
 void ScanFolder(TrackCatalogue& cat, const std::string& folder, bool recurse,
                 const ScanHooks& hooks, ProgressSink& progress);

@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <new>
+#include <set>
 
 #include "catalogue/folder_scan.h"
 #include "platform/file_error.h"
 #include "platform/file_ops.h"
+#include "platform/recovery.h"
+#include "platform/temp_file.h"
 
 namespace tavrin {
 
@@ -29,6 +32,20 @@ class ReadyGuard {
   private:
     bool* ready_;
 };
+
+// Undoes the writes a crash interrupted in the folders of the rows, before they are changed
+// again, and tells of it.
+void tidyFolders(BatchContext& ctx, ListId list, const std::vector<int>& rows) {
+    std::set<std::string> folders;
+    for (int row : rows)
+        if (row >= 0 && row < ctx.cat.rowCount(list))
+            folders.insert(ParentFolder(RowPath(ctx.cat, list, row)));
+    for (const std::string& folder : folders) {
+        TidyReport report = TidyFolder(folder);
+        for (const std::string& line : TidyNotices(report))
+            ctx.notifier.notify(line, report.failed.empty() ? NoticeKind::plain : NoticeKind::error);
+    }
+}
 
 } // namespace
 
@@ -53,6 +70,7 @@ bool RunBatch(BatchContext& ctx, ListId list, const std::vector<int>& selectedRo
         ctx.notifier.notify("No items were selected!\n", NoticeKind::plain);
         return true;
     }
+    tidyFolders(ctx, list, rows);
     for (int row : rows) {
         if (row < 0 || row >= cat.rowCount(list))
             continue;
@@ -64,7 +82,9 @@ bool RunBatch(BatchContext& ctx, ListId list, const std::vector<int>& selectedRo
             FileTimes times;
             if (keepTimes)
                 times = GetFileTimes(item.path);
+            KeepWriteProtection protection(item.path);
             perFile(item);
+            protection.restore(item.path);
             if (keepTimes)
                 SetFileTimes(item.path, times);
             if (options.refreshRows) {

@@ -47,11 +47,14 @@ using PerFileStep = std::function<void(BatchItem&)>;
 // Runs the batch over `rows` (the selected rows of `list`; walked in list order, each once):
 //  - does nothing and returns false while *ready is false; clears it while running;
 //  - beginProgress(rows.size(), label); no rows: the message "No items were selected!\n";
+//  - each folder of the rows is tidied first (TidyFolder: a write a crash interrupted is
+//    undone from its recovery copy, and the notifier says so);
 //  - per row: a fresh FileState, the step, RefreshRow of the row and of the same file's row
 //    in the other list (`list` first), stepProgress();
 //  - a FileError stores its cause in the row's state (fileError); a std::system_error its
 //    code (osError), running out of memory ENOMEM; the row then gets no refresh and no
 //    progress step and the loop goes on;
+//  - a read-only file the step made writable (MakeWritable) gets its mode back after it;
 //  - with preserveTimes (and options.restoreTimes) the modification time read before the
 //    step is put back after a step that succeeded.
 // Returns true when the batch ran (even when files failed).

@@ -8,12 +8,15 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <strings.h>
+#include <sys/xattr.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 #include <vector>
 
 #include "platform/file_error.h"
+#include "platform/recovery.h"
+#include "platform/temp_file.h"
 
 #ifndef RENAME_NOREPLACE
 #define RENAME_NOREPLACE (1 << 0)
@@ -71,6 +74,37 @@ void MakeWritable(const std::string& path) {
         return;
     checkFault("chmod", path);
     if (::chmod(path.c_str(), (st.st_mode & 07777) | S_IWUSR) != 0)
+        throw FileError::fromErrno(errno, path);
+}
+
+KeepWriteProtection::KeepWriteProtection(const std::string& path) : path_(path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && !(st.st_mode & S_IWUSR)) {
+        mode_ = st.st_mode & 07777;
+        readOnly_ = true;
+    }
+}
+
+KeepWriteProtection::~KeepWriteProtection() {
+    if (!readOnly_)
+        return;
+    struct stat st {};
+    if (::stat(path_.c_str(), &st) == 0 && (st.st_mode & 07777) == (mode_ | S_IWUSR))
+        ::chmod(path_.c_str(), mode_);
+}
+
+void KeepWriteProtection::restore(const std::string& path) {
+    if (!readOnly_)
+        return;
+    readOnly_ = false;
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        throw FileError::fromErrno(errno, path);
+    // Anything more than the write permission MakeWritable gave was someone else's choice.
+    if ((st.st_mode & 07777) != (mode_ | S_IWUSR))
+        return;
+    checkFault("chmod", path);
+    if (::chmod(path.c_str(), mode_) != 0)
         throw FileError::fromErrno(errno, path);
 }
 
@@ -151,6 +185,20 @@ void CopyBytes(int from, uint64_t fromOffset, int to, uint64_t toOffset, uint64_
     }
 }
 
+void SyncToDisk(int fd, const std::string& path) {
+    checkFault("fsync", path);
+    while (::fsync(fd) != 0) {
+        if (errno != EINTR)
+            throw FileError::fromErrno(errno, path);
+    }
+}
+
+void TruncateFile(int fd, uint64_t size, const std::string& path) {
+    checkFault("truncate", path);
+    if (::ftruncate(fd, static_cast<off_t>(size)) != 0)
+        throw FileError::fromErrno(errno, path);
+}
+
 // ---------------------------------------------------------------------------------------------
 // UniqueFd
 
@@ -218,72 +266,88 @@ UniqueFd UniqueFd::openReadWrite(const std::string& path) {
 
 namespace {
 
-std::string parentFolder(const std::string& path) {
-    std::filesystem::path parent = std::filesystem::path(path).parent_path();
-    return parent.empty() ? std::string(".") : parent.string();
+// Gives a new file the owner and group of the file `st` describes. False when that is not
+// permitted (an ordinary user keeps neither another user's ownership nor a group that is not
+// one of theirs).
+bool keepOwner(int fd, const struct stat& st, const std::string& path) {
+    struct stat now {};
+    if (::fstat(fd, &now) == 0 && now.st_uid == st.st_uid && now.st_gid == st.st_gid)
+        return true;
+    if (InjectedFault("chown", path) != 0)
+        return false;
+    return ::fchown(fd, st.st_uid, st.st_gid) == 0;
 }
 
-// Makes a rename in `folder` durable. Best effort: the rename itself has already happened, so a
-// failure here does not undo or fail the operation.
-void syncFolder(const std::string& folder) {
-    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    ::fsync(fd);
-    ::close(fd);
-}
-
-void fsyncChecked(int fd, const std::string& path) {
-    checkFault("fsync", path);
-    while (::fsync(fd) != 0) {
-        if (errno != EINTR)
+// The names of a file's extended attributes (empty where the file system keeps none).
+std::vector<std::string> attributeNames(const std::string& file, int fd, const std::string& path) {
+    for (;;) {
+        ssize_t size = fd >= 0 ? ::flistxattr(fd, nullptr, 0) : ::listxattr(file.c_str(), nullptr, 0);
+        if (size < 0) {
+            if (errno == ENOTSUP || errno == EOPNOTSUPP)
+                return {};
             throw FileError::fromErrno(errno, path);
+        }
+        std::vector<char> buf(static_cast<size_t>(size));
+        ssize_t got = fd >= 0 ? ::flistxattr(fd, buf.data(), buf.size())
+                              : ::listxattr(file.c_str(), buf.data(), buf.size());
+        if (got < 0 && errno == ERANGE)
+            continue; // grew meanwhile
+        if (got < 0)
+            throw FileError::fromErrno(errno, path);
+        std::vector<std::string> names;
+        for (size_t i = 0; i < static_cast<size_t>(got);) {
+            names.emplace_back(buf.data() + i);
+            i += names.back().size() + 1;
+        }
+        return names;
     }
 }
 
-// A uniquely named temporary file in a folder; removed by the destructor unless kept.
-class TempFile {
-  public:
-    // `reportPath` is the file named in errors (the user's file the temporary one stands for).
-    TempFile(const std::string& folder, const std::string& reportPath) : report_(reportPath) {
-        checkFault("mkstemp", reportPath);
-        std::string pattern = folder + "/.tavrin-XXXXXX";
-        std::vector<char> buf(pattern.begin(), pattern.end());
-        buf.push_back('\0');
-        int fd = ::mkostemp(buf.data(), O_CLOEXEC);
-        if (fd < 0)
-            throw FileError::fromErrno(errno, reportPath);
-        fd_ = fd;
-        path_.assign(buf.data());
+// One attribute's value; false when the file does not have it.
+bool attributeValue(const std::string& file, int fd, const std::string& name, std::string& value,
+                    const std::string& path) {
+    for (;;) {
+        ssize_t size = fd >= 0 ? ::fgetxattr(fd, name.c_str(), nullptr, 0)
+                               : ::getxattr(file.c_str(), name.c_str(), nullptr, 0);
+        if (size < 0 && (errno == ENODATA || errno == ENOTSUP || errno == EOPNOTSUPP))
+            return false;
+        if (size < 0)
+            throw FileError::fromErrno(errno, path);
+        value.resize(static_cast<size_t>(size));
+        ssize_t got = fd >= 0 ? ::fgetxattr(fd, name.c_str(), value.data(), value.size())
+                              : ::getxattr(file.c_str(), name.c_str(), value.data(), value.size());
+        if (got < 0 && errno == ERANGE)
+            continue;
+        if (got < 0)
+            throw FileError::fromErrno(errno, path);
+        value.resize(static_cast<size_t>(got));
+        return true;
     }
-    TempFile(const TempFile&) = delete;
-    TempFile& operator=(const TempFile&) = delete;
-    ~TempFile() {
-        if (fd_ >= 0)
-            ::close(fd_);
-        if (!kept_)
-            ::unlink(path_.c_str());
+}
+
+// Gives the new file `fd` the extended attributes of `from` (user attributes, the POSIX ACL,
+// whatever the user may set) and takes away the user attributes and ACL it got that `from`
+// lacks (a folder's default ACL). False when one could not be set or taken away.
+bool copyAttributes(const std::string& from, int fd, const std::string& path) {
+    const std::vector<std::string> names = attributeNames(from, -1, path);
+    std::string value, have;
+    for (const std::string& name : names) {
+        if (!attributeValue(from, -1, name, value, path))
+            continue;
+        if (attributeValue({}, fd, name, have, path) && have == value)
+            continue; // given by the system already (a security label)
+        if (InjectedFault("xattr", path) != 0 ||
+            ::fsetxattr(fd, name.c_str(), value.data(), value.size(), 0) != 0)
+            return false;
     }
-
-    int fd() const { return fd_; }
-    const std::string& path() const { return path_; }
-
-    // Closes the descriptor; a failure of close (a delayed write error) is a failure of the write.
-    void close() {
-        int fd = fd_;
-        fd_ = -1;
-        if (::close(fd) != 0 && errno != EINTR)
-            throw FileError::fromErrno(errno, report_);
+    for (const std::string& name : attributeNames({}, fd, path)) {
+        const bool ours = name.rfind("user.", 0) == 0 || name == "system.posix_acl_access";
+        if (ours && std::find(names.begin(), names.end(), name) == names.end() &&
+            ::fremovexattr(fd, name.c_str()) != 0)
+            return false;
     }
-    // The file now lives under another name: nothing to remove.
-    void keep() { kept_ = true; }
-
-  private:
-    std::string report_;
-    std::string path_;
-    int fd_ = -1;
-    bool kept_ = false;
-};
+    return true;
+}
 
 // Gives a new file the mode of the file it stands for. A file system that keeps no modes (FAT
 // on a music player) refuses with EPERM or EOPNOTSUPP: every file there has the mount's mode, so
@@ -346,27 +410,28 @@ void moveAcrossFileSystems(const std::string& from, const std::string& to) {
     if (::fstat(src.get(), &st) != 0)
         throw FileError::fromErrno(errno, from);
 
-    TempFile tmp(parentFolder(to), to);
+    TempFile tmp(ParentFolder(to), BaseName(to), to);
     checkFault("copy", from);
     CopyBytes(src.get(), 0, tmp.fd(), 0, static_cast<uint64_t>(st.st_size), from);
-    // Owner first: a change of owner may clear the set-id bits the mode then restores.
-    if (::fchown(tmp.fd(), st.st_uid, st.st_gid) != 0) {
-        // Not permitted for an ordinary user when the source belongs to someone else: the
-        // copy then belongs to the user who moves it.
-    }
+    // Owner first: a change of owner may clear the set-id bits the mode then restores. Not
+    // permitted for an ordinary user when the source belongs to someone else: the copy then
+    // belongs to the user who moves it. Extended attributes the other file system cannot hold
+    // are left behind.
+    keepOwner(tmp.fd(), st, to);
+    copyAttributes(from, tmp.fd(), to);
     setMode(tmp.fd(), st.st_mode & 07777, to);
     checkFault("utimens", to);
     timespec ts[2] = {st.st_atim, st.st_mtim};
     if (::futimens(tmp.fd(), ts) != 0)
         throw FileError::fromErrno(errno, to);
-    fsyncChecked(tmp.fd(), to);
-    tmp.close();
+    SyncToDisk(tmp.fd(), to);
 
     checkFault("rename", to);
     if (int err = renameNoReplace(tmp.path(), to))
         throw FileError::fromErrno(err, to);
-    tmp.keep();
-    syncFolder(parentFolder(to));
+    tmp.keep(to);
+    SyncFolder(ParentFolder(to));
+    tmp.close();
 
     // The copy is complete and durable; only now does the source go. When it cannot, the copy
     // goes instead, so that the file exists exactly once.
@@ -423,24 +488,35 @@ void AtomicReplace(const std::string& target, const std::function<void(int fd)>&
     if (exists)
         requireRegular(st, target);
 
-    TempFile tmp(parentFolder(real), target);
+    TempFile tmp(ParentFolder(real), BaseName(real), target);
+    // A new file cannot keep the other names of a file with hard links, nor an owner, group
+    // or extended attribute the user may not give: such a file is rewritten in place.
+    const bool inPlace = exists && (st.st_nlink > 1 || !keepOwner(tmp.fd(), st, target) ||
+                                    !copyAttributes(real, tmp.fd(), target));
     write(tmp.fd());
-    if (exists) {
-        // Owner first: a change of owner may clear the set-id bits the mode then restores.
-        if (::fchown(tmp.fd(), st.st_uid, st.st_gid) != 0) {
-            // Only possible for root or when the group is one of the user's: the new file then
-            // belongs to the user who changed it.
-        }
+    if (inPlace) {
+        struct stat written {};
+        if (::fstat(tmp.fd(), &written) != 0)
+            throw FileError::fromErrno(errno, target);
+        const uint64_t size = static_cast<uint64_t>(written.st_size);
+        RewriteInPlace(
+            real, 0,
+            [&](int fd) {
+                CopyBytes(tmp.fd(), 0, fd, 0, size, target);
+                TruncateFile(fd, size, target);
+            },
+            target);
+        return;
     }
     mode_t mode = exists ? (st.st_mode & 07777) : (0666 & ~currentUmask());
     setMode(tmp.fd(), mode, target);
-    fsyncChecked(tmp.fd(), target);
-    tmp.close();
+    SyncToDisk(tmp.fd(), target);
     checkFault("rename", target);
     if (::rename(tmp.path().c_str(), real.c_str()) != 0)
         throw FileError::fromErrno(errno, target);
-    tmp.keep();
-    syncFolder(parentFolder(real));
+    tmp.keep(real);
+    SyncFolder(ParentFolder(real));
+    tmp.close();
 }
 
 } // namespace tavrin

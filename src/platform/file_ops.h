@@ -27,10 +27,14 @@ void SetFileTimes(const std::string& path, const FileTimes& times);
 // Across file systems the file is copied, synced, its mode and times kept, and the source removed.
 void MoveFileNoReplace(const std::string& from, const std::string& to);
 
-// Replaces `target` as one step: `write` fills a uniquely named temporary file in the
-// target's folder (an open descriptor), which is synced, given the target's mode (and owner
-// where possible) and renamed over the target; the folder is synced. On any failure the
-// temporary file is removed and the target is left as it was.
+// Replaces `target` as one step: `write` fills a temporary file ".<name>.tavrin-tmp-XXXXXX"
+// in the target's folder (an open descriptor), which gets the target's owner and group, its
+// extended attributes (user attributes, the POSIX ACL) and mode, is synced and renamed over
+// the target; the folder is synced. A target with more than one hard link, or whose owner,
+// group or attributes the new file cannot get, is rewritten in place instead from the
+// temporary file, protected by a recovery copy (RewriteInPlace, recovery.h). Either way a
+// failure or a crash at any step leaves the old or the new file; on a failure the temporary
+// file is removed.
 void AtomicReplace(const std::string& target, const std::function<void(int fd)>& write);
 
 // Writes all of `data` at `offset` (pwrite loop); throws FileError naming `path`.
@@ -41,6 +45,32 @@ size_t ReadAt(int fd, void* data, size_t size, long long offset, const std::stri
 // sooner fails with FileError::endOfFile. `path` names the file in errors.
 void CopyBytes(int from, uint64_t fromOffset, int to, uint64_t toOffset, uint64_t count,
                const std::string& path);
+
+// fsync, retried on EINTR.
+void SyncToDisk(int fd, const std::string& path);
+// ftruncate.
+void TruncateFile(int fd, uint64_t size, const std::string& path);
+
+// Keeps a read-only file read-only across a change: remembers the mode of a file that lacks
+// the owner's write permission (MakeWritable then gives it) and puts it back afterwards.
+class KeepWriteProtection {
+  public:
+    // Never throws: a file that cannot be looked at has no protection to keep.
+    explicit KeepWriteProtection(const std::string& path);
+    KeepWriteProtection(const KeepWriteProtection&) = delete;
+    KeepWriteProtection& operator=(const KeepWriteProtection&) = delete;
+    // After a failed change: puts the mode back as well as it can.
+    ~KeepWriteProtection();
+    // After the change: puts the mode back on the file, now at `path` (it may have been
+    // renamed), when the change did no more than give the owner write permission. Throws
+    // FileError.
+    void restore(const std::string& path);
+
+  private:
+    std::string path_;
+    unsigned mode_ = 0;
+    bool readOnly_ = false;
+};
 
 // An open file descriptor closed by its destructor. Open throws FileError.
 class UniqueFd {
@@ -67,7 +97,8 @@ private:
 // Test seam: when a hook is set, each failure-prone step of the file layer (and of the
 // tag writers) asks it first; a non-zero errno returned makes that step fail with it.
 // Step names: "open", "read", "write", "truncate", "fsync", "rename", "chmod", "utimens",
-// "mkstemp", "copy", "unlink".
+// "mkstemp", "copy", "unlink", "chown" (refused: the file is rewritten in place), "xattr"
+// (an extended attribute refused: the same).
 using FaultHook = std::function<int(std::string_view step, const std::string& path)>;
 void SetFaultHook(FaultHook hook);
 // Returns the errno to simulate for this step, 0 when none (cheap when no hook is set).

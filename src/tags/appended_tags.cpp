@@ -214,6 +214,29 @@ uint64_t MusicMatchSize(Tail& t, uint64_t end) {
     return end - start;
 }
 
+// An appended ID3v2 tag ending at `end`: header "ID3", frames, footer "3DI" (only ID3v2.4
+// has a footer); its size, 0 when there is none.
+uint64_t AppendedId3v2Size(Tail& t, uint64_t end) {
+    if (end < 20)
+        return 0;
+    const uint8_t* f = t.at(end - 10, 10);
+    if (!f || !Starts(f, "3DI") || f[3] != 4 || f[4] == 0xFF || !(f[5] & 0x10))
+        return 0;
+    uint64_t body = 0;
+    for (int i = 6; i < 10; ++i) {
+        if (f[i] & 0x80)
+            return 0;
+        body = (body << 7) | f[i];
+    }
+    const uint64_t total = body + 20;
+    if (total > end)
+        return 0;
+    const uint8_t* h = t.at(end - total, 10);
+    if (!h || !Starts(h, "ID3") || std::memcmp(h + 3, f + 3, 7) != 0)
+        return 0;
+    return total;
+}
+
 } // namespace
 
 AppendedTags ParseAppendedTags(const uint8_t* tail, size_t size, uint64_t fileSize,
@@ -230,24 +253,33 @@ AppendedTags ParseAppendedTags(const uint8_t* tail, size_t size, uint64_t fileSi
         if (p && Starts(p, "TAG")) {
             r.id3v1 = true;
             end -= 128;
+            r.parts.push_back({AppendedKind::id3v1, end, 128});
         }
     }
     // The other tags may follow each other in any order before the trailer.
     for (;;) {
         uint64_t n = 0;
+        AppendedKind kind = AppendedKind::lyrics3;
         if ((n = Lyrics3v2Size(t, end, &lyrics)) || t.missing()) {
             r.lyrics3 = r.lyrics3 || n;
         } else if ((n = Lyrics3v1Size(t, end, &lyrics)) || t.missing()) {
             r.lyrics3 = r.lyrics3 || n;
         } else if ((n = ApeSize(t, end)) || t.missing()) {
+            kind = AppendedKind::ape;
             r.ape = r.ape || n;
         } else if ((n = MusicMatchSize(t, end)) || t.missing()) {
+            kind = AppendedKind::musicMatch;
             r.musicMatch = r.musicMatch || n;
+        } else if ((n = AppendedId3v2Size(t, end)) || t.missing()) {
+            kind = AppendedKind::id3v2;
+            r.id3v2 = r.id3v2 || n;
         }
         if (n == 0 || t.missing())
             break;
         end -= n;
+        r.parts.push_back({kind, end, n});
     }
+    std::reverse(r.parts.begin(), r.parts.end());
     r.size = fileSize - end;
     r.lyrics = Id3v1Decode(lyrics);
     return r;

@@ -8,6 +8,7 @@
 
 #include "platform/file_error.h"
 #include "platform/file_ops.h"
+#include "platform/recovery.h"
 #include "tags/appended_tags.h"
 
 namespace tavrin {
@@ -43,46 +44,34 @@ bool RemoveNonId3Tags(const std::string& path) {
     if (!HasMp3Extension(path))
         return false;
     MakeWritable(path);
-    UniqueFd fd = UniqueFd::openReadWrite(path);
-    struct stat st {};
-    if (::fstat(fd.get(), &st) != 0)
-        throw FileError::fromErrno(errno, path);
-    const uint64_t length = static_cast<uint64_t>(st.st_size);
-    AppendedTags tags = ReadAppendedTags(fd.get(), length, path);
-    const uint64_t trailer = tags.id3v1 ? 128 : 0;
-    if (tags.size <= trailer)
-        return true; // nothing but (perhaps) the trailer after the audio
-
-    auto sync = [&] {
-        if (int err = InjectedFault("fsync", path))
-            throw FileError::fromErrno(err, path);
-        if (::fsync(fd.get()) != 0)
-            throw FileError::fromErrno(errno, path);
-    };
-    const uint64_t audioEnd = length - tags.size;
-    if (tags.id3v1 && tags.size - trailer < trailer) {
-        // The trailer's new place overlaps its old one: write the shorter file beside it and
-        // let it replace the old one in one step.
-        AtomicReplace(path, [&](int out) {
-            CopyBytes(fd.get(), 0, out, 0, audioEnd, path);
-            CopyBytes(fd.get(), length - 128, out, audioEnd, 128, path);
-        });
-        return true;
+    std::vector<uint8_t> kept; // the ID3 tags after the audio, in their order
+    uint64_t audioEnd = 0;
+    {
+        UniqueFd fd = UniqueFd::openRead(path);
+        const uint64_t length = FileSizeOf(fd.get(), path);
+        const AppendedTags tags = ReadAppendedTags(fd.get(), length, path);
+        audioEnd = length - tags.size;
+        bool other = false;
+        for (const AppendedPart& part : tags.parts) {
+            if (part.kind != AppendedKind::id3v1 && part.kind != AppendedKind::id3v2) {
+                other = true;
+                continue;
+            }
+            const size_t at = kept.size();
+            kept.resize(at + static_cast<size_t>(part.size));
+            if (ReadAt(fd.get(), kept.data() + at, static_cast<size_t>(part.size),
+                       static_cast<long long>(part.offset), path) != part.size)
+                throw FileError::endOfFile(path);
+        }
+        if (!other)
+            return true; // nothing but ID3 tags after the audio
     }
-    if (tags.id3v1) {
-        // The trailer goes to its new place first: a crash before the cut leaves it twice,
-        // never lost.
-        uint8_t kept[128];
-        if (ReadAt(fd.get(), kept, 128, static_cast<long long>(length - 128), path) != 128)
-            throw FileError::endOfFile(path);
-        WriteAllAt(fd.get(), kept, 128, static_cast<long long>(audioEnd), path);
-        sync();
-    }
-    if (int err = InjectedFault("truncate", path))
-        throw FileError::fromErrno(err, path);
-    if (::ftruncate(fd.get(), static_cast<off_t>(audioEnd + trailer)) != 0)
-        throw FileError::fromErrno(errno, path);
-    sync();
+    // The tail changes in place under a recovery copy of its old bytes: a failure or a crash
+    // at any step leaves the old file or the new one.
+    RewriteInPlace(path, audioEnd, [&](int fd) {
+        WriteAllAt(fd, kept.data(), kept.size(), static_cast<long long>(audioEnd), path);
+        TruncateFile(fd, audioEnd + kept.size(), path);
+    });
     return true;
 }
 

@@ -187,23 +187,18 @@ TEST(RemoveNonId3Tags, CutsEveryAppendedTagAndKeepsTheTrailer) {
     EXPECT_EQ(ReadFileBytes(other), before);
 }
 
-TEST(RemoveNonId3Tags, TheTrailerIsSafeBeforeTheFileIsCut) {
+TEST(RemoveNonId3Tags, AFailedCutLeavesTheOldFile) {
     TempDir dir;
     Bytes after = Lyrics3v2(std::string(300, 'w'));
     Append(after, Trailer());
     std::string path = WriteMp3(dir, "t.mp3", {}, after);
     const Bytes original = ReadFileBytes(path);
-    const size_t audioEnd = Audio().size();
     {
         ScopedFault fault(FailStep("truncate", EIO));
         EXPECT_THROW(RemoveNonId3Tags(path), FileError);
     }
-    Bytes now = ReadFileBytes(path);
-    ASSERT_EQ(now.size(), original.size());
-    Bytes trailer = Trailer();
-    // The trailer is at its new place already, and still at the end.
-    EXPECT_TRUE(std::equal(trailer.begin(), trailer.end(), now.begin() + audioEnd));
-    EXPECT_TRUE(std::equal(trailer.begin(), trailer.end(), now.end() - 128));
+    EXPECT_EQ(ReadFileBytes(path), original) << "the trailer written over the tag is undone";
+    EXPECT_EQ(ListFolder(dir.path()), std::vector<std::string>{"t.mp3"});
 }
 
 TEST(RemoveNonId3Tags, ATagShorterThanTheTrailerIsCutThroughAFileBesideIt) {
