@@ -194,7 +194,7 @@ TEST(RemoveNonId3Tags, AFailedCutLeavesTheOldFile) {
     std::string path = WriteMp3(dir, "t.mp3", {}, after);
     const Bytes original = ReadFileBytes(path);
     {
-        ScopedFault fault(FailStep("truncate", EIO));
+        ScopedFault fault(FailStep("truncate", EIO, 1));
         EXPECT_THROW(RemoveNonId3Tags(path), FileError);
     }
     EXPECT_EQ(ReadFileBytes(path), original) << "the trailer written over the tag is undone";

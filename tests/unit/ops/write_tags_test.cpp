@@ -275,7 +275,7 @@ TEST_F(OpsTest, PictureTabWithoutPictureChangesNoFile) {
     EXPECT_EQ(ReadFileBytes(dir.file("a.mp3")), before);
     struct stat st {};
     ::stat(dir.file("a.mp3").c_str(), &st);
-    EXPECT_TRUE(st.st_mode & S_IWUSR); // it was made writable
+    EXPECT_EQ(st.st_mode & 07777, 0444u); // made writable for the step, read-only again after it
     EXPECT_EQ(progress.steps, 1);
 }
 
