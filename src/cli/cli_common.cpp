@@ -273,6 +273,7 @@ void LoadPaths(Context& ctx, TrackCatalogue& cat) {
     ctx.progress.beginProgress(total, "Reading");
     cat.resize(total);
     ScanHooks hooks;
+    hooks.notices = &ctx.notifier; // recovery copies put back
     for (const Item& it : items) {
         if (it.folder) {
             ScanFolder(cat, it.path, recurse, hooks, ctx.progress);

@@ -42,6 +42,8 @@ std::string RenameInList(TrackCatalogue& cat, ListId list, int row, const std::s
         cat.setRowState(list, row, failure);
         return std::string();
     }
+    // A read-only file is made writable for the rename and read-only again after it.
+    KeepWriteProtection protection(oldPath);
     try {
         MakeWritable(oldPath);
     } catch (const FileError& e) {
@@ -59,6 +61,12 @@ std::string RenameInList(TrackCatalogue& cat, ListId list, int row, const std::s
         }
     }
     SetFilePath(cat, index, newPath);
+    try {
+        protection.restore(newPath);
+    } catch (const FileError& e) {
+        failure.fileError = e.cause() != causeNone ? e.cause() : causeGeneric;
+        cat.setRowState(list, row, failure);
+    }
     return newPath;
 }
 

@@ -37,6 +37,10 @@ std::optional<uint64_t> HeaderPositionBytes(const std::string& cell) {
     return value;
 }
 
+std::system_error NoAudioAfterTag() {
+    return OsFailure(ENODATA);
+}
+
 bool StripToHeaderPosition(const std::string& path, uint64_t count) {
     if (count == 0 || !HasMp3Extension(path))
         return false;
@@ -66,9 +70,14 @@ bool RemoveTags(BatchContext& ctx, MainTab tab, const std::vector<int>& rows) {
             // The position the list shows: the first audio frame as the file was read.
             const std::string cell = cat.mpegOfRow(list, item.row).headerPosition;
             std::optional<uint64_t> count = HeaderPositionBytes(cell);
-            // No audio frame found ("0 bytes"): the file stays as it is.
-            if (!count || *count == 0)
+            // "0 bytes": no tag in front of audio at the start, or no audio frame found at all.
+            // A tag without audio after it stays, and the file's Status says so: cutting it
+            // would remove all the file holds.
+            if (!count || *count == 0) {
+                if (HasId3v2Tag(item.path))
+                    throw NoAudioAfterTag();
                 break;
+            }
             StripToHeaderPosition(item.path, *count);
             break;
         }

@@ -3,6 +3,7 @@
 // every picture), Remove All Non-ID3 Tags and Clean ID3v1.1 Tags over the selected rows.
 #include <cstdint>
 #include <optional>
+#include <system_error>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,9 @@ std::string RemoveTagsLabel(MainTab tab);
 // (an empty cell, a sign, a separator) gives nullopt.
 std::optional<uint64_t> HeaderPositionBytes(const std::string& cell);
 
+// The failure of an ID3v2 removal that found no audio frame after the tag (nothing removed).
+std::system_error NoAudioAfterTag();
+
 // Cuts the first `count` bytes of the file (the ID3v2 tag and whatever lies before the first
 // audio frame) in one crash-safe step. The count is the header position the list shows; the
 // cut is made only when an MPEG frame header begins there in the file as it is now, so a file
@@ -29,7 +33,9 @@ bool StripToHeaderPosition(const std::string& path, uint64_t count);
 // Remove Tags on `tab` over `rows` (the selected rows of the tab's list):
 //  0 "Removed All Tags": the ID3v1.1 trailer is cut off;
 //  1 "Removed All Tags": the bytes before the header position of the row's HeaderPosition
-//    cell are cut (StripToHeaderPosition); "0 bytes" leaves the file unchanged, no error;
+//    cell are cut (StripToHeaderPosition); "0 bytes" leaves the file unchanged: no error
+//    when the file has no ID3v2 tag, NoAudioAfterTag() when it has one (no audio frame was
+//    found after it: cutting would remove everything the file holds);
 //  2 "Removed All Lyrics": every lyrics frame;  3 "Removed All Pictures": every picture.
 // Returns false when the batch did not run (not ready).
 bool RemoveTags(BatchContext& ctx, MainTab tab, const std::vector<int>& rows);

@@ -102,12 +102,15 @@ void writeBoxIntoFile(ListId list, const TagBoxValues& box, const std::string& p
 }
 
 // Runs `steps` on the file and, with `preserveTimes`, puts its modification time back
-// afterwards (not after a failure: the file's time then shows that it was touched).
+// afterwards (not after a failure: the file's time then shows that it was touched). A
+// read-only file the steps made writable is read-only again after them.
 template <class Steps> void withTimes(const std::string& path, bool preserveTimes, Steps&& steps) {
     FileTimes times;
     if (preserveTimes)
         times = GetFileTimes(path);
+    KeepWriteProtection protection(path);
     steps();
+    protection.restore(path);
     if (preserveTimes)
         SetFileTimes(path, times);
 }

@@ -1,12 +1,19 @@
 // tavrin-cli end to end: the changing commands write, lyrics, picture, copy, sync, remove and
-// clean-v1 (status lines, exit codes, options, kept times), on built and lame-made files.
+// clean-v1 (status lines, exit codes, options, kept times), on built and lame-made files; a
+// recovery copy put back on load, a removal that finds no audio, a read-only file kept so.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
+#include "ops/remove_tags.h"
+#include "platform/file_error.h"
+#include "platform/file_ops.h"
+#include "platform/recovery.h"
+#include "support/fault_injection.h"
 #include "tags/id3v1_file.h"
 #include "tags/id3v2_access.h"
 #include "unit/ops/ops_fixtures.h"
@@ -286,6 +293,66 @@ TEST_F(CliOps, EveryCommandHasHelp) {
         EXPECT_EQ(r.exitStatus, 0) << command;
         EXPECT_NE(r.out.find("--preserve-times"), std::string::npos) << command;
     }
+}
+
+// ---- The file layer: recovery copies, a removal with no audio, write protection -------------
+
+Bytes TitleTag(const std::string& title) {
+    return Id3v2Tag(3, Text23("TIT2", title));
+}
+
+TEST_F(CliOps, ALoadPutsBackARecoveryCopyAndSaysSoOnStderr) {
+    const std::string a = file("a.mp3");
+    const Bytes original = Mp3(TitleTag("Kept"));
+    WriteFileBytes(a, original);
+    {
+        // A write that failed half way and could not even be undone: the copy stays.
+        auto writes = std::make_shared<int>(0);
+        ScopedFault fault([writes](std::string_view step, const std::string&) {
+            return step == "write" && ++*writes > 2 ? EIO : 0;
+        });
+        EXPECT_THROW(RewriteInPlace(a, 0, [&](int fd) { WriteAllAt(fd, "torn", 4, 0, a); }),
+                     FileError);
+    }
+    ASSERT_EQ(ListFolder(music).size(), 3u);
+    ProcessResult r = run({"export", "--list", "v2", music});
+    EXPECT_EQ(r.exitStatus, 0) << r.err;
+    EXPECT_NE(r.err.find("Restored " + a), std::string::npos) << r.err;
+    EXPECT_NE(r.out.find("Kept"), std::string::npos) << r.out;
+    EXPECT_EQ(ReadFileBytes(a), original);
+    EXPECT_EQ(ListFolder(music), (std::vector<std::string>{"a.mp3", "b.mp3"}));
+}
+
+TEST_F(CliOps, RemovingAnId3v2TagWithNoAudioAfterItIsAnError) {
+    Bytes noAudio = TitleTag("Only a tag");
+    noAudio.resize(3000, 0);
+    WriteFileBytes(file("tag-only.mp3"), noAudio);
+    WriteFileBytes(file("no-tag.mp3"), Mp3({}));
+    WriteFileBytes(file("tagged.mp3"), Mp3(TitleTag("T")));
+
+    ProcessResult r = run({"remove", "--what", "v2", music});
+    EXPECT_EQ(r.exitStatus, 1) << r.out << r.err;
+    EXPECT_NE(r.out.find("ERROR: " + OsErrorText(NoAudioAfterTag().code().value()) + "\t" +
+                         file("tag-only.mp3")),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("OK\t" + file("no-tag.mp3")), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("OK\t" + file("tagged.mp3")), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("OK\t" + file("a.mp3")), std::string::npos) << r.out;
+    EXPECT_EQ(ReadFileBytes(file("tag-only.mp3")), noAudio);
+    EXPECT_EQ(ReadFileBytes(file("tagged.mp3")), Mp3({}));
+}
+
+TEST_F(CliOps, AReadOnlyFileStaysReadOnlyAfterAWrite) {
+    const std::string a = file("a.mp3");
+    WriteFileBytes(a, Mp3(TitleTag("Old")));
+    ASSERT_EQ(::chmod(a.c_str(), 0444), 0);
+    ProcessResult r = run({"write", "--list", "v2", "--album", std::string(3000, 'x'), a});
+    EXPECT_EQ(r.exitStatus, 0) << r.out << r.err;
+    struct stat st {};
+    ASSERT_EQ(::stat(a.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0444u);
+    EXPECT_EQ(MutagenFrames(a)[1], "TALB=" + std::string(3000, 'x'));
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <memory>
 #include <sys/stat.h>
 
+#include "ops/file_commands.h"
 #include "ops/remove_tags.h"
 #include "ops/write_tags.h"
 #include "platform/file_error.h"
@@ -95,6 +96,21 @@ TEST_F(OpsTest, AReadOnlyFileIsReadOnlyAgainAfterABatchWritesIt) {
                   "OK");
     }
     EXPECT_EQ(MutagenFrames(a)[1], "TALB=" + std::string(2000, 'x'));
+}
+
+TEST_F(OpsTest, AReadOnlyFileIsReadOnlyAgainAfterARenameOrASingleFileWrite) {
+    put("a.mp3", Mp3(Tag("Old")));
+    ::chmod(dir.file("a.mp3").c_str(), 0444);
+    load();
+    EXPECT_EQ(RenameInList(cat, ListId::v1, 0, "b.mp3"), dir.file("b.mp3"));
+    TagBoxValues box;
+    box.title = "New";
+    box.ticked = FieldSet::Of(TagField::title);
+    WriteTagsOfFile(ListId::v2, box, dir.file("b.mp3"), false);
+    struct stat st {};
+    ASSERT_EQ(::stat(dir.file("b.mp3").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0444u);
+    EXPECT_EQ(MutagenFrames(dir.file("b.mp3")), (std::vector<std::string>{"VERSION=2.3.0", "TIT2=New"}));
 }
 
 } // namespace

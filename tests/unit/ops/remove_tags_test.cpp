@@ -86,7 +86,7 @@ TEST_F(RemoveV2, AFileWhoseAudioMovedSinceTheListReadItIsLeftAlone) {
     EXPECT_EQ(progress.steps, 0);
 }
 
-TEST_F(RemoveV2, AFileWithoutAudioFrameIsUnchangedAndOk) {
+TEST_F(RemoveV2, ATagWithoutAudioFrameAfterItStaysAndTheStatusSaysSo) {
     Bytes junk = Id3v2Tag(3, Text23("TIT2", "Song"));
     junk.resize(5000, 0);
     put("a.mp3", junk);
@@ -94,8 +94,10 @@ TEST_F(RemoveV2, AFileWithoutAudioFrameIsUnchangedAndOk) {
     ASSERT_EQ(cell(ListId::v2, "a.mp3", colHeaderPosition), "0 bytes");
     RemoveTags(ctx, MainTab::id3v2, {0});
     EXPECT_EQ(ReadFileBytes(dir.file("a.mp3")), junk);
-    EXPECT_EQ(status(ListId::v2, "a.mp3"), "OK");
-    EXPECT_EQ(progress.steps, 1);
+    EXPECT_EQ(status(ListId::v2, "a.mp3"),
+              "ERROR: " + OsErrorText(NoAudioAfterTag().code().value()));
+    EXPECT_NE(status(ListId::v2, "a.mp3"), "OK");
+    EXPECT_EQ(progress.steps, 0);
 }
 
 // ---- The other tabs ---------------------------------------------------------------------------
