@@ -315,6 +315,7 @@ void ReadTrackFile(const std::string& path, bool listedRegular, FileRef& ref, Fi
                    Id3v1Fields& v1, Id3v2Fields& v2, MpegFields& mpeg) {
     state.osError = 0;
     state.fileError = 0;
+    state.reason.clear();
     size_t slash = path.rfind('/');
     ref.name = slash == std::string::npos ? path : path.substr(slash + 1);
     ref.path = path;

@@ -83,6 +83,8 @@ template <typename Fields> std::string fieldText(const Fields& f, int column) {
 } // namespace
 
 std::string statusText(const FileState& state) {
+    if (!state.reason.empty() && (state.osError != 0 || state.fileError != 0))
+        return "ERROR: " + state.reason;
     if (state.osError != 0)
         return "ERROR: " + OsErrorText(state.osError);
     if (state.fileError == 0)
@@ -141,6 +143,7 @@ void TrackCatalogue::setEntry(int i, const FileRef& ref, const FileState& state,
     refs.at(i) = ref;
     states.at(i).osError = state.osError;
     states.at(i).fileError = state.fileError;
+    states.at(i).reason = state.reason;
     v1Tags.at(i) = v1;
     v1Tags[i].index = i;
     v2Tags.at(i) = v2;
@@ -172,6 +175,7 @@ void TrackCatalogue::setRowState(ListId list, int row, const FileState& state) {
     FileState& target = stateOfRow(list, row);
     target.osError = state.osError;
     target.fileError = state.fileError;
+    target.reason = state.reason;
 }
 
 std::string TrackCatalogue::cellText(ListId list, int row, int column) const {

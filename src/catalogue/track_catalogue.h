@@ -24,7 +24,8 @@ enum Column : int {
 constexpr int kV1Columns = 23;
 constexpr int kV2Columns = 25;
 
-// "OK", or "ERROR: " + the system's message (osError first) or the cause's message.
+// "OK", or "ERROR: " + the reason of a refusal, else the system's message (osError first) or
+// the cause's message.
 std::string statusText(const FileState& state);
 
 class TrackCatalogue {

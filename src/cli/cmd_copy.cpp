@@ -41,6 +41,8 @@ const Registration reg({
     "Into ID3v1.1: the trailer is made when missing; texts are cut to their field; the track\n"
     "is the leading number (7/12 gives 7; above 255 gives 0); the genre is copied only when it\n"
     "is a name of the genre table.\n"
+    "A file without the tag copied from is left as it is (ERROR: The file has no ID3v1.1 tag,\n"
+    "or no ID3v2.x tag).\n"
     "Prints one line per file: its status (OK or ERROR: ...), a tab, its path.",
     &runCopy,
 });

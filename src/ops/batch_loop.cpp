@@ -97,6 +97,7 @@ bool RunBatch(BatchContext& ctx, ListId list, const std::vector<int>& selectedRo
             continue;
         } catch (const FileError& e) {
             state.fileError = e.cause() != causeNone ? e.cause() : causeGeneric;
+            state.reason = e.reason();
         } catch (const std::system_error& e) {
             state.osError = e.code().value() != 0 ? e.code().value() : EIO;
         } catch (const std::bad_alloc&) {

@@ -5,6 +5,7 @@
 
 #include "catalogue/settings_store.h"
 #include "ops/utf8_case.h"
+#include "platform/codepage.h"
 #include "platform/file_ops.h"
 #include "tags/id3v1_file.h"
 #include "tags/id3v2_access.h"
@@ -70,13 +71,26 @@ std::vector<std::string> CCaseCorrector::SplitRuleList(const std::string& list) 
 }
 
 std::string CCaseCorrector::CorrectCase(const std::string& text) const {
+    return CorrectCase(text, CaseGuard());
+}
+
+std::string CCaseCorrector::CorrectCase(const std::string& text, const CaseGuard& canChange) const {
     if (text.empty())
         return text;
+    auto guarded = [&](char32_t from, char32_t to) {
+        return (to == from || !canChange || canChange(from, to)) ? to : from;
+    };
+    auto upper = [&](char32_t c) { return guarded(c, UpperChar(c)); };
+    auto lower = [&](char32_t c) { return guarded(c, LowerChar(c)); };
+    auto lowerAll = [&](std::u32string& w) {
+        for (char32_t& ch : w)
+            ch = lower(ch);
+    };
     std::string s = text;
     replaceAll(s, "_", " ");
     replaceAll(s, "%20", " ");
     std::u32string u = DecodeUtf8(trimBlanks(s));
-    u = lowered(std::move(u));
+    lowerAll(u);
 
     // Collapse spaces: a space and all white space directly after it become one space.
     std::u32string c;
@@ -97,7 +111,7 @@ std::string CCaseCorrector::CorrectCase(const std::string& text) const {
     sym += U' ';
     for (size_t i = 0; i + 1 < u.size(); ++i)
         if (sym.find(u[i]) != std::u32string::npos)
-            u[i + 1] = UpperChar(u[i + 1]);
+            u[i + 1] = upper(u[i + 1]);
 
     // Words between the delimiters.
     const std::u32string delimiters = DecodeUtf8(kCaseDelimiters);
@@ -112,13 +126,13 @@ std::string CCaseCorrector::CorrectCase(const std::string& text) const {
     auto fixWord = [&](std::u32string& word) {
         for (const std::u32string& e : prefixes)
             if (e.size() < word.size() && lowered(word.substr(0, e.size())) == e)
-                word[e.size()] = UpperChar(word[e.size()]);
+                word[e.size()] = upper(word[e.size()]);
         const std::u32string low = lowered(word);
         if (std::find(lowers.begin(), lowers.end(), low) != lowers.end())
-            word = low;
+            lowerAll(word);
         if (std::find(uppers.begin(), uppers.end(), low) != uppers.end())
             for (char32_t& ch : word)
-                ch = UpperChar(ch);
+                ch = upper(ch);
     };
 
     std::u32string out;
@@ -137,8 +151,28 @@ std::string CCaseCorrector::CorrectCase(const std::string& text) const {
         i = end;
     }
     if (!out.empty())
-        out[0] = UpperChar(out[0]);
+        out[0] = upper(out[0]);
     return EncodeUtf8(out);
+}
+
+namespace {
+
+// An ISO-8859-1 frame keeps its encoding: its letters stay within ISO-8859-1.
+bool Latin1CaseChange(char32_t, char32_t to) {
+    return to <= 0xFF;
+}
+
+} // namespace
+
+bool Id3v1CaseChange(char32_t from, char32_t to) {
+    // Other programs read ID3v1 as ISO-8859-1: a letter they read right stays one they read
+    // right (the Windows-1252 "\xFF" for y-diaeresis never becomes the upper-case "\x9F").
+    if ((from <= 0xFF) != (to <= 0xFF))
+        return false;
+    if (from < 0x80 && to < 0x80)
+        return true;
+    const std::string letter = EncodeUtf8(std::u32string(1, to));
+    return Id3v1Decode(Id3v1Encode(letter)) == letter;
 }
 
 void CorrectTagCase(TrackCatalogue& cat, ListId list, int row, const std::string& path,
@@ -146,23 +180,31 @@ void CorrectTagCase(TrackCatalogue& cat, ListId list, int row, const std::string
     const int index = cat.indexOfRow(list, row);
     if (list == ListId::v1) {
         const Id3v1Fields f = cat.v1Tags[size_t(index)];
-        CId3v1File::CreateTagIfMissing(path);
-        CId3v1File::WriteTitle(path, corrector.CorrectCase(f.title));
-        CId3v1File::WriteArtist(path, corrector.CorrectCase(f.artist));
-        CId3v1File::WriteAlbum(path, corrector.CorrectCase(f.album));
-        CId3v1File::WriteComment(path, corrector.CorrectCase(f.comment));
+        if (f.noTag)
+            return; // a file without a trailer gets none
+        using Writer = int (*)(const std::string&, std::string_view);
+        const std::pair<const std::string*, Writer> fields[] = {
+            {&f.title, &CId3v1File::WriteTitle},
+            {&f.artist, &CId3v1File::WriteArtist},
+            {&f.album, &CId3v1File::WriteAlbum},
+            {&f.comment, &CId3v1File::WriteComment},
+        };
+        for (const auto& [text, write] : fields) {
+            const std::string corrected = corrector.CorrectCase(*text, Id3v1CaseChange);
+            if (corrected != *text)
+                write(path, corrected);
+        }
         return;
     }
     MakeWritable(path);
-    const Id3v2Fields f = cat.v2Tags[size_t(index)];
+    const Id3v2TextFix fix = [&](const std::string& text, bool latin1) {
+        return latin1 ? corrector.CorrectCase(text, Latin1CaseChange) : corrector.CorrectCase(text);
+    };
     Id3v2Changes changes;
-    changes.addField(Id3v2Field::title, corrector.CorrectCase(f.title))
-        .addField(Id3v2Field::artist, corrector.CorrectCase(f.artist))
-        .addField(Id3v2Field::album, corrector.CorrectCase(f.album))
-        .addField(Id3v2Field::year, corrector.CorrectCase(f.year))
-        .addField(Id3v2Field::comment, corrector.CorrectCase(f.comment))
-        .addField(Id3v2Field::genre, corrector.CorrectCase(f.genre))
-        .addField(Id3v2Field::track, corrector.CorrectCase(f.track));
+    for (Id3v2Field field : {Id3v2Field::title, Id3v2Field::artist, Id3v2Field::album,
+                             Id3v2Field::year, Id3v2Field::comment, Id3v2Field::genre,
+                             Id3v2Field::track})
+        changes.fixField(field, fix);
     ApplyId3v2Changes(path, changes);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // Case correction: title case by four user-editable rules ([Preferences] "casesymbols",
 // "prefixwords", "upperwords", "lowerwords"), and the batch command over a list's rows.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,10 @@ class CCaseCorrector {
     // lower words applied, and the first character capitalised. Letters beyond ASCII change
     // case too (Latin, Greek, Cyrillic).
     std::string CorrectCase(const std::string& text) const;
+    // The same where a letter may change case only when `canChange(from, to)` allows it
+    // (a code page that cannot hold the other case keeps the letter as it is).
+    using CaseGuard = std::function<bool(char32_t from, char32_t to)>;
+    std::string CorrectCase(const std::string& text, const CaseGuard& canChange) const;
 
     // A rule list's entries: leading and trailing commas removed, split at commas, each entry
     // trimmed of white space (two commas in a row give an empty entry).
@@ -41,9 +46,15 @@ CCaseCorrector CaseCorrectorFromSettings(const Settings& s);
 // The word delimiters of case correction (not a preference): "()[]{} .~`!@#$%^&*-_+=|\:;"<>,?/".
 inline constexpr const char* kCaseDelimiters = "()[]{} .~`!@#$%^&*-_+=|\\:;\"<>,?/";
 
-// Corrects the case of the tag shown in `row` of `list`: from the catalogue's values, the
-// ID3v1.1 title, artist, album and comment (the trailer is created when missing), or every
-// ID3v2 text field with one write (an empty value changes nothing).
+// Whether a letter of an ID3v1 text may change case from `from` to `to`: the code page must
+// hold the other case, and a letter within ISO-8859-1 stays within it.
+bool Id3v1CaseChange(char32_t from, char32_t to);
+
+// Corrects the case of the tag shown in `row` of `list`, writing only the fields whose text
+// changes: from the catalogue's values, the ID3v1.1 title, artist, album and comment (a file
+// without a trailer is left alone); or, with one write, every ID3v2 text field in the frame
+// it is read from, each value of a multi-value frame on its own, the frame keeping its
+// encoding, language and description (Id3v2Changes::fixField).
 void CorrectTagCase(TrackCatalogue& cat, ListId list, int row, const std::string& path,
                     const CCaseCorrector& corrector);
 

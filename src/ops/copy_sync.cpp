@@ -2,6 +2,7 @@
 
 #include <climits>
 
+#include "platform/file_error.h"
 #include "platform/file_ops.h"
 #include "tags/id3v1_file.h"
 #include "tags/id3v2_access.h"
@@ -95,6 +96,11 @@ void CopyTagsOfFile(const TrackCatalogue& cat, CopyDirection direction, int inde
                     const std::string& path, FieldSet fields) {
     if (!HasMp3Extension(path))
         return; // a file that fails the ".mp3" rule is never changed
+    // A tag that is not there has nothing to copy: its empty texts would erase the other tag.
+    if (direction == CopyDirection::v1ToV2 && cat.v1Tags[size_t(index)].noTag)
+        throw FileError::refused("The file has no ID3v1.1 tag", path);
+    if (direction == CopyDirection::v2ToV1 && cat.v2Tags[size_t(index)].noTag)
+        throw FileError::refused("The file has no ID3v2.x tag", path);
     MakeWritable(path);
     if (direction == CopyDirection::v1ToV2) {
         const Id3v1Fields& source = cat.v1Tags[size_t(index)];

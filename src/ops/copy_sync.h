@@ -26,6 +26,8 @@ int LeadingInteger(std::string_view text);
 //  - into ID3v1.1: the trailer is created when missing; texts are cut to the field size; the
 //    track is the leading number of the text (outside 0..255 stored as 0); the genre is written
 //    only when the text is a name of the genre table.
+// A file without the source tag (the list shows "No ID3v1.1 Tag" / "No ID3v2.x Tag") is left
+// as it is: FileError::refused("The file has no ID3v1.1 tag" / "... no ID3v2.x tag").
 // Makes the file writable first. Throws FileError.
 void CopyTagsOfFile(const TrackCatalogue& cat, CopyDirection direction, int index,
                     const std::string& path, FieldSet fields);

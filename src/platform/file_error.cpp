@@ -86,11 +86,12 @@ std::string OsErrorText(int err) {
 
 namespace {
 
+std::string withPath(const std::string& path, const std::string& text) {
+    return path.empty() ? text : "\"" + path + "\": " + text;
+}
+
 std::string describe(int cause, int osErrno, const std::string& path) {
-    std::string reason = osErrno != 0 ? OsErrorText(osErrno) : FileCauseText(cause);
-    if (path.empty())
-        return reason;
-    return "\"" + path + "\": " + reason;
+    return withPath(path, osErrno != 0 ? OsErrorText(osErrno) : FileCauseText(cause));
 }
 
 } // namespace
@@ -101,6 +102,14 @@ FileError::FileError(int cause, int osErrno, std::string path)
 
 FileError FileError::fromErrno(int err, const std::string& path, bool onSeek) {
     return FileError(CauseFromErrno(err, onSeek), err, path);
+}
+
+FileError::FileError(int cause, int osErrno, std::string path, std::string reason)
+    : std::runtime_error(withPath(path, reason)), cause_(cause),
+      osErrno_(osErrno), path_(std::move(path)), reason_(std::move(reason)) {}
+
+FileError FileError::refused(std::string reason, const std::string& path, int osErrno) {
+    return FileError(causeInvalidFile, osErrno, path, std::move(reason));
 }
 
 FileError FileError::endOfFile(const std::string& path) {

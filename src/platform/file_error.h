@@ -38,6 +38,10 @@ std::string OsErrorText(int err);
 class FileError : public std::runtime_error {
 public:
     FileError(int cause, int osErrno, std::string path);
+    // A file left unchanged on purpose, with the reason the file's status shows after
+    // "ERROR: " ("Tag left unchanged: frame CRM cannot be written as ID3v2.3"). The cause is
+    // causeInvalidFile, the errno `osErrno` (0 when no system call failed).
+    static FileError refused(std::string reason, const std::string& path, int osErrno = 0);
     // From an errno after a failed call on `path`; `onSeek` maps EINVAL to a bad seek.
     static FileError fromErrno(int err, const std::string& path, bool onSeek = false);
     // A short read: the file ended before the bytes an operation needs.
@@ -46,11 +50,16 @@ public:
     int cause() const { return cause_; }
     int osErrno() const { return osErrno_; }
     const std::string& path() const { return path_; }
+    // The reason of a refusal; empty for a failed system call.
+    const std::string& reason() const { return reason_; }
 
 private:
+    FileError(int cause, int osErrno, std::string path, std::string reason);
+
     int cause_;
     int osErrno_;
     std::string path_;
+    std::string reason_;
 };
 
 } // namespace tavrin

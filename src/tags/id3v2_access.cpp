@@ -114,6 +114,8 @@ struct Entry {
     std::unique_ptr<v2::Frame> frame;
     int pictureData = -1; // APIC read without TagLib: 1 with data, 0 without, -1 not looked at
     bool removed = false;
+    bool edited = false;       // a stored frame whose texts were changed in place
+    bool keepEncoding = false; // edited by case correction: its text encoding stays
 };
 
 std::string TextOf(const v2::Frame& f) {
@@ -169,51 +171,67 @@ int PlainPictureHasData(const Id3v2Image& img, const Id3v2RawFrame& f) {
     return pos < n ? 1 : 0;
 }
 
+// The entry a field's text is read from: the first TIT2 / TALB / TDRC / TRCK / TCON; for the
+// artist the first present of TPE1, TPE2, TPE3, TCOM; for the comment the first COMM, or the
+// one after it when the first is described "ID3v1 Comment". Null when the field reads "".
+const Entry* FieldSource(const std::vector<Entry>& entries, Id3v2Field field) {
+    auto first = [&](const char* key) -> const Entry* {
+        for (const Entry& e : entries)
+            if (!e.removed && e.frame && e.key == key)
+                return &e;
+        return nullptr;
+    };
+    switch (field) {
+    case Id3v2Field::title:
+        return first("TIT2");
+    case Id3v2Field::artist:
+        for (const char* k : {"TPE1", "TPE2", "TPE3", "TCOM"})
+            if (const Entry* e = first(k))
+                return e;
+        return nullptr;
+    case Id3v2Field::album:
+        return first("TALB");
+    case Id3v2Field::year:
+        return first("TDRC");
+    case Id3v2Field::comment: {
+        const Entry* c0 = nullptr;
+        for (const Entry& e : entries) {
+            auto* c = e.removed ? nullptr : dynamic_cast<const v2::CommentsFrame*>(e.frame.get());
+            if (!c)
+                continue;
+            if (c0)
+                return &e;
+            if (c->description() != "ID3v1 Comment")
+                return &e;
+            c0 = &e;
+        }
+        return c0;
+    }
+    case Id3v2Field::track:
+        return first("TRCK");
+    case Id3v2Field::genre:
+        return first("TCON");
+    }
+    return nullptr;
+}
+
+// The text of a field as the lists show it.
+std::string FieldText(const std::vector<Entry>& entries, Id3v2Field field) {
+    const Entry* e = FieldSource(entries, field);
+    return e ? TextOf(*e->frame) : std::string();
+}
+
 // The read view over parsed entries.
 Id3v2Fields FieldsOf(const std::vector<Entry>& entries, bool hasTag, bool lyricsAfterAudio) {
     Id3v2Fields out;
     out.noTag = hasTag ? 0 : 1;
-    auto first = [&](const char* key) -> const v2::Frame* {
-        for (const Entry& e : entries)
-            if (e.frame && e.key == key)
-                return e.frame.get();
-        return nullptr;
-    };
-    auto text = [&](const char* key) {
-        const v2::Frame* f = first(key);
-        return f ? TextOf(*f) : std::string();
-    };
-    out.title = text("TIT2");
-    for (const char* k : {"TPE1", "TPE2", "TPE3", "TCOM"}) {
-        if (const v2::Frame* f = first(k)) {
-            out.artist = TextOf(*f);
-            break;
-        }
-    }
-    out.album = text("TALB");
-    out.year = text("TDRC");
-    // The first comment; when it is the one described "ID3v1 Comment", the next one.
-    const v2::CommentsFrame* c0 = nullptr;
-    const v2::CommentsFrame* c1 = nullptr;
-    for (const Entry& e : entries) {
-        auto* c = dynamic_cast<const v2::CommentsFrame*>(e.frame.get());
-        if (!c)
-            continue;
-        if (!c0)
-            c0 = c;
-        else {
-            c1 = c;
-            break;
-        }
-    }
-    if (c0) {
-        const v2::CommentsFrame* pick = c0;
-        if (c0->description() == "ID3v1 Comment" && c1)
-            pick = c1;
-        out.comment = Utf8(pick->text());
-    }
-    out.track = text("TRCK");
-    out.genre = text("TCON");
+    out.title = FieldText(entries, Id3v2Field::title);
+    out.artist = FieldText(entries, Id3v2Field::artist);
+    out.album = FieldText(entries, Id3v2Field::album);
+    out.year = FieldText(entries, Id3v2Field::year);
+    out.comment = FieldText(entries, Id3v2Field::comment);
+    out.track = FieldText(entries, Id3v2Field::track);
+    out.genre = FieldText(entries, Id3v2Field::genre);
     bool lyrics =
         std::any_of(entries.begin(), entries.end(), [](const Entry& e) { return e.key == "USLT"; });
     out.noLyrics = (lyrics || lyricsAfterAudio) ? 0 : 1;
@@ -274,13 +292,14 @@ std::vector<uint8_t> ReadLeadingTag(int fd, uint64_t fileSize, const std::string
 
 // ---- Changing -------------------------------------------------------------------------------
 
-// Thrown when a rewrite could not keep every frame: the file is left as it is.
-[[noreturn]] void RefuseWrite(const std::string& path) {
-    throw FileError(causeInvalidFile, ENOTSUP, path);
+// Thrown when a rewrite could not keep every frame: the file is left as it is, and its status
+// says why ("Tag left unchanged: " + `why`).
+[[noreturn]] void RefuseWrite(const std::string& path, const std::string& why) {
+    throw FileError::refused("Tag left unchanged: " + why, path, ENOTSUP);
 }
 
 const std::vector<std::string>& KeysOf(Id3v2Field field) {
-    static const std::vector<std::string> title{"TIT2"}, artist{"TPE1", "TPE2", "TPE3", "TCOM"},
+    static const std::vector<std::string> title{"TIT2"}, artist{"TPE1"},
         album{"TALB"}, year{"TDRC", "TYER"}, comment{"COMM"}, track{"TRCK"}, genre{"TCON"};
     switch (field) {
     case Id3v2Field::title:
@@ -324,31 +343,43 @@ class TagEdit {
             removeField(c.field, c.removal);
             break;
         case K::setField:
-            if (c.text.empty()) {
+            if (FieldText(entries_, c.field) == c.text)
+                break; // the file already shows this text: its frames keep their bytes
+            if (c.text.empty())
                 removeField(c.field, c.removal);
-            } else {
-                removeField(c.field, CommentRemoval::emptyDescription);
-                attachText(c.field, c.text);
-            }
+            else
+                writeField(c.field, c.text);
             break;
         case K::addField:
-            if (!c.text.empty()) {
-                removeField(c.field, CommentRemoval::emptyDescription);
-                attachText(c.field, c.text);
-            }
+            if (!c.text.empty() && FieldText(entries_, c.field) != c.text)
+                writeField(c.field, c.text);
+            break;
+        case K::fixField:
+            fixField(c.field, c.fix);
             break;
         case K::setLyrics: {
-            std::string text = c.text;
-            while (!text.empty() && IsWhite(text.back()))
-                text.pop_back();
-            removeAll("USLT");
-            if (!text.empty()) {
+            const std::string text = TrimEnd(c.text);
+            if (text.empty()) {
+                removeAll("USLT");
+                break;
+            }
+            Entry* target = firstOf<v2::UnsynchronizedLyricsFrame>(
+                [](const Entry& e) { return e.key == "USLT"; });
+            if (!target) {
+                removeAll("USLT");
                 auto f = std::make_unique<v2::UnsynchronizedLyricsFrame>(tl::String::Latin1);
                 f->setLanguage("XXX");
                 f->setDescription(tl::String());
                 f->setText(FromUtf8(text));
                 attach("USLT", std::move(f));
+                break;
             }
+            auto* l = static_cast<v2::UnsynchronizedLyricsFrame*>(target->frame.get());
+            if (TrimEnd(Utf8(l->text())) == text)
+                break; // the same lyrics: the tag keeps its bytes
+            removeIf([&](const Entry& e) { return e.key == "USLT" && &e != target; });
+            l->setText(FromUtf8(text));
+            markEdited(*target);
             break;
         }
         case K::addPicture: {
@@ -388,21 +419,22 @@ class TagEdit {
                 junk = &e;
                 continue;
             }
-            if (e.raw && copyRaw) {
+            if (e.raw && copyRaw && !e.edited) {
                 const uint8_t* p = img_.frameBytes(*e.raw);
                 out.insert(out.end(), p, p + e.raw->totalSize());
                 continue;
             }
             if (!e.frame)
-                RefuseWrite(path);
+                refuseFrame(path, e.raw->id, "");
             if (e.raw)
                 convertStored(e, path, out);
             else
-                renderFrame(*e.frame, out);
+                renderFrame(*e.frame, out, false);
         }
         if (junk) {
             if (!copyRaw)
-                RefuseWrite(path);
+                RefuseWrite(path, "the bytes after its last frame cannot be written as " +
+                                      targetName());
             // Bytes no reader understands go last, so new frames stay readable before them.
             const uint8_t* p = img_.frameBytes(*junk->raw);
             out.insert(out.end(), p, p + junk->raw->totalSize());
@@ -411,6 +443,92 @@ class TagEdit {
     }
 
   private:
+    static std::string TrimEnd(std::string text) {
+        while (!text.empty() && IsWhite(text.back()))
+            text.pop_back();
+        return text;
+    }
+
+    void markEdited(Entry& e, bool keepEncoding = false) {
+        e.edited = true;
+        e.keepEncoding = keepEncoding;
+        changed_ = true;
+    }
+
+    // The first entry kept so far that TagLib read as a frame of type F and `pred` accepts.
+    template <class F, class Pred> Entry* firstOf(Pred&& pred) {
+        for (Entry& e : entries_)
+            if (!e.removed && dynamic_cast<F*>(e.frame.get()) && pred(e))
+                return &e;
+        return nullptr;
+    }
+
+    static bool IsPlainComment(const Entry& e) {
+        auto* c = dynamic_cast<const v2::CommentsFrame*>(e.frame.get());
+        return e.key == "COMM" && c && c->description().isEmpty();
+    }
+
+    // A non-empty text into the field's first frame (kept in its place), the field's other
+    // frames removed; a new frame when the field has none.
+    void writeField(Id3v2Field field, const std::string& text) {
+        const auto& keys = KeysOf(field);
+        auto ofField = [&](const Entry& e) {
+            if (field == Id3v2Field::comment)
+                return IsPlainComment(e);
+            return std::find(keys.begin(), keys.end(), e.key) != keys.end();
+        };
+        Entry* target = field == Id3v2Field::comment
+                            ? firstOf<v2::CommentsFrame>(ofField)
+                            : firstOf<v2::TextIdentificationFrame>(ofField);
+        removeIf([&](const Entry& e) { return &e != target && ofField(e); });
+        if (!target) {
+            attachText(field, text);
+            return;
+        }
+        if (auto* c = dynamic_cast<v2::CommentsFrame*>(target->frame.get()))
+            c->setText(FromUtf8(text));
+        else
+            static_cast<v2::TextIdentificationFrame*>(target->frame.get())->setText(FromUtf8(text));
+        markEdited(*target);
+    }
+
+    // Case correction of the frame the field is read from, value by value. A value the fix
+    // would empty keeps its text.
+    void fixField(Id3v2Field field, const Id3v2TextFix& fix) {
+        Entry* e = const_cast<Entry*>(FieldSource(entries_, field));
+        if (!e)
+            return;
+        auto fixed = [&](const tl::String& value, tl::String::Type encoding) {
+            const std::string old = Utf8(value);
+            std::string text = fix(old, encoding == tl::String::Latin1);
+            return text.empty() ? old : text;
+        };
+        if (auto* c = dynamic_cast<v2::CommentsFrame*>(e->frame.get())) {
+            if (!c->description().isEmpty())
+                return; // a described comment is not the user's comment text
+            const std::string text = fixed(c->text(), c->textEncoding());
+            if (text == Utf8(c->text()))
+                return;
+            c->setText(FromUtf8(text));
+            markEdited(*e, true);
+            return;
+        }
+        auto* t = dynamic_cast<v2::TextIdentificationFrame*>(e->frame.get());
+        if (!t)
+            return;
+        tl::StringList values;
+        bool changed = false;
+        for (const tl::String& value : t->fieldList()) {
+            const std::string text = fixed(value, t->textEncoding());
+            changed = changed || text != Utf8(value);
+            values.append(FromUtf8(text));
+        }
+        if (!changed)
+            return;
+        t->setText(values);
+        markEdited(*e, true);
+    }
+
     void removeIf(const std::function<bool(const Entry&)>& pred, bool firstOnly = false) {
         for (Entry& e : entries_) {
             if (e.removed || !pred(e))
@@ -429,10 +547,7 @@ class TagEdit {
             removeIf([&](const Entry& e) {
                 if (e.key != "COMM")
                     return false;
-                if (removal == CommentRemoval::all)
-                    return true;
-                auto* c = dynamic_cast<const v2::CommentsFrame*>(e.frame.get());
-                return c && c->description().isEmpty();
+                return removal == CommentRemoval::all || IsPlainComment(e);
             });
             return;
         }
@@ -507,8 +622,11 @@ class TagEdit {
             p->setTextEncoding(tl::String::Latin1);
     }
 
-    void renderFrame(v2::Frame& f, std::vector<uint8_t>& out) {
-        UseLatin1WhenItFits(f);
+    // `keepEncoding`: a frame whose case was corrected keeps its text encoding; every other
+    // frame rendered gets ISO-8859-1 when its texts fit.
+    void renderFrame(v2::Frame& f, std::vector<uint8_t>& out, bool keepEncoding) {
+        if (!keepEncoding)
+            UseLatin1WhenItFits(f);
         FrameHeaderAccess::of(f)->setVersion(static_cast<unsigned>(target_));
         tl::ByteVector bytes = f.render();
         out.insert(out.end(), bytes.begin(), bytes.end());
@@ -534,11 +652,15 @@ class TagEdit {
                         to = m[1];
                 if (to.empty() && id.size() == 4 && id.find('\0') == std::string::npos)
                     to = id;
-                if (to.empty() || FrameHeaderAccess::of(f)->encryption())
-                    RefuseWrite(path);
+                if (to.empty())
+                    refuseFrame(path, id, "");
+                if (FrameHeaderAccess::of(f)->encryption())
+                    refuseFrame(path, id, " (it is encrypted)");
                 id = to;
-            } else if (FrameHeaderAccess::of(f)->encryption() || id.size() != 4) {
-                RefuseWrite(path);
+            } else if (FrameHeaderAccess::of(f)->encryption()) {
+                refuseFrame(path, id, " (it is encrypted)");
+            } else if (id.size() != 4) {
+                refuseFrame(path, id, "");
             }
             tl::ByteVector data = unknown->data();
             uint8_t h[10] = {};
@@ -567,8 +689,19 @@ class TagEdit {
                 FrameHeaderAccess::of(f)->setFrameID("IPLS");
         }
         if (f.frameID().size() != 4)
-            RefuseWrite(path);
-        renderFrame(f, out);
+            refuseFrame(path, e.raw->id, "");
+        renderFrame(f, out, e.keepEncoding);
+    }
+
+    std::string targetName() const { return "ID3v2." + std::to_string(target_); }
+
+    // "Tag left unchanged: frame CRM cannot be written as ID3v2.3" (+ `more`).
+    [[noreturn]] void refuseFrame(const std::string& path, const std::string& id,
+                                  const std::string& more) const {
+        std::string shown;
+        for (char ch : id)
+            shown += (ch >= 0x21 && ch <= 0x7E) ? ch : '?';
+        RefuseWrite(path, "frame " + shown + " cannot be written as " + targetName() + more);
     }
 
     const Id3v2Image& img_;
@@ -730,6 +863,15 @@ Id3v2Changes& Id3v2Changes::removeField(Id3v2Field field, CommentRemoval removal
     return *this;
 }
 
+Id3v2Changes& Id3v2Changes::fixField(Id3v2Field field, Id3v2TextFix fix) {
+    Change c;
+    c.kind = Kind::fixField;
+    c.field = field;
+    c.fix = std::move(fix);
+    changes_.push_back(std::move(c));
+    return *this;
+}
+
 Id3v2Changes& Id3v2Changes::setLyrics(const std::string& text) {
     Change c;
     c.kind = Kind::setLyrics;
@@ -777,7 +919,8 @@ bool ApplyId3v2Changes(const std::string& path, const Id3v2Changes& changes) {
     std::vector<uint8_t> tagBytes = ReadLeadingTag(fd.get(), fileSize, path);
     Id3v2Image img = WalkId3v2Tag(tagBytes.data(), tagBytes.size());
     if (img.unreadable)
-        RefuseWrite(path);
+        RefuseWrite(path, "the ID3v2." + std::to_string(img.version) +
+                              " tag is compressed and cannot be read");
 
     const bool hadTag = img.version != 0;
     const int target = hadTag ? (img.version == 2 ? 3 : img.version) : NewId3v2Version();
@@ -796,7 +939,7 @@ bool ApplyId3v2Changes(const std::string& path, const Id3v2Changes& changes) {
     const size_t bodySize =
         inPlace ? static_cast<size_t>(oldSpace - 10) : frames.size() + kNewPadding;
     if (bodySize > kMaxTagBody)
-        throw FileError(causeInvalidFile, EFBIG, path);
+        RefuseWrite(path, "the new tag would be larger than an ID3v2 tag can be (256 MB)");
 
     std::vector<uint8_t> tag = TagHeader(target, bodySize);
     tag.insert(tag.end(), frames.begin(), frames.end());

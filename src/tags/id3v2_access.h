@@ -9,6 +9,7 @@
 // written. A malformed tag never throws: it reads as what could be parsed safely.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -67,23 +68,39 @@ Id3v2Picture GetPictureOfType(const std::string& path, int pictureType);
 // empty description; the copy from ID3v1.1 removes every COMM frame.
 enum class CommentRemoval { emptyDescription, all };
 
+// Case correction of one text: `latin1` says that the frame holding it is ISO-8859-1, so the
+// result must stay within ISO-8859-1 (the frame keeps its encoding).
+using Id3v2TextFix = std::function<std::string(const std::string& text, bool latin1)>;
+
 // A list of changes applied to one file with one read and one write, in the order given.
+// A field is written only when its text differs from the one the file shows for it (the
+// lists' text): writing the same text again keeps every byte of the tag.
 class Id3v2Changes {
   public:
-    // The field write: a non-empty text removes every frame of the field (artist: TPE1, TPE2,
-    // TPE3, TCOM; comment: the comments `removal` names) and attaches one new frame (comment:
-    // language "XXX", empty description; track and genre: the text exactly as given); an
-    // empty text only removes.
+    // The field write: a non-empty text goes into the field's first frame (artist: TPE1;
+    // comment: the first comment without description), which keeps its place, language and
+    // description (and its text encoding when that can hold the text); the field's other frames
+    // are removed (artist: the other TPE1 - album artist TPE2, TPE3 and composer TCOM are
+    // never touched; comment: the other comments `removal` names). Without such a frame one is
+    // attached (comment: language "XXX", empty description; track and genre: the text exactly
+    // as given). An empty text removes the field's frames.
     Id3v2Changes& setField(Id3v2Field field, const std::string& text,
                            CommentRemoval removal = CommentRemoval::emptyDescription);
-    // The adders (format tagging, case correction): like setField, but an empty text changes
-    // nothing. The comment adder replaces only the description-less comments.
+    // The adders (format tagging): like setField, but an empty text changes nothing. The
+    // comment adder replaces only the description-less comments.
     Id3v2Changes& addField(Id3v2Field field, const std::string& text);
     // Removes every frame of the field (comment: as `removal` says).
     Id3v2Changes& removeField(Id3v2Field field,
                               CommentRemoval removal = CommentRemoval::emptyDescription);
-    // Lyrics: trailing white space is cut; a non-empty text replaces every USLT with one
-    // (language "XXX", empty description), an empty one removes them all.
+    // Case correction: every value of the frame the field is read from (each value of a
+    // multi-value frame on its own) goes through `fix`; the frame changes in place, keeping its
+    // encoding, language and description, and only when a value changed. A comment with a
+    // description (players' technical comments) is left alone; nothing is ever attached.
+    Id3v2Changes& fixField(Id3v2Field field, Id3v2TextFix fix);
+    // Lyrics: trailing white space is cut; a non-empty text goes into the first USLT (which
+    // keeps its language and description; without one a USLT with language "XXX" and an empty
+    // description is attached) and every other USLT is removed; an empty text removes them
+    // all. A text equal to the first USLT's (both cut) changes nothing.
     Id3v2Changes& setLyrics(const std::string& text);
     Id3v2Changes& removeLyrics();
     // Removes the first APIC of the same picture type, then attaches the new one.
@@ -99,6 +116,7 @@ class Id3v2Changes {
         setField,
         addField,
         removeField,
+        fixField,
         setLyrics,
         addPicture,
         removePictures,
@@ -112,6 +130,7 @@ class Id3v2Changes {
         std::vector<uint8_t> data;
         std::string mimeType;
         int pictureType = 0;
+        Id3v2TextFix fix;
     };
     const std::vector<Change>& changes() const { return changes_; }
 
@@ -123,9 +142,11 @@ class Id3v2Changes {
 // the file was written; false when nothing changed (a file without a tag gets none when no
 // frame is attached) or the name fails HasMp3Extension. The caller makes the file writable
 // first (MakeWritable). Frames the changes do not touch are kept byte for byte.
-// Throws FileError on a file error, and FileError(causeInvalidFile, ENOTSUP) when a frame could
-// not be carried into the new tag (an ID3v2.2 frame with no ID3v2.3 form, an encrypted frame
-// in a tag that must be rendered again): the file is then left as it is, never a frame lost.
+// Throws FileError on a file error, and FileError::refused (cause causeInvalidFile, errno
+// ENOTSUP, a reason such as "Tag left unchanged: frame CRM cannot be written as ID3v2.3") when a
+// frame could not be carried into the new tag (an ID3v2.2 frame with no ID3v2.3 form, an
+// encrypted frame in a tag that must be rendered again): the file is then left as it is,
+// never a frame lost.
 bool ApplyId3v2Changes(const std::string& path, const Id3v2Changes& changes);
 
 // Single-change conveniences over ApplyId3v2Changes.

@@ -15,6 +15,7 @@ struct FileState {
     virtual ~FileState() = default;
     int osError = 0;   // errno of the last failure
     int fileError = 0; // FileCause of the last failure
+    std::string reason; // why a file was left unchanged on purpose (shown instead of the cause)
 };
 
 struct MpegFields {

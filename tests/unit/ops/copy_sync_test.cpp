@@ -65,8 +65,9 @@ TEST_F(OpsTest, CopyToV2ReplacesEveryFieldAndAnEmptyCommentRemovesEveryComment) 
         ASSERT_TRUE(CopyTags(ctx, ListId::v1, {0}, CopyDirection::v1ToV2, FieldSet::All()));
     }
     EXPECT_EQ(MutagenFrames(dir.file("a.mp3")),
-              (std::vector<std::string>{"VERSION=2.3.0", "TALB=V1 Album", "TCON=Rock",
-                                        "TIT2=V1 Title", "TPE1=V1 Artist", "TRCK=7", "TYER=2001"}));
+              (std::vector<std::string>{"VERSION=2.3.0", "TALB=V1 Album", "TCOM=Composer",
+                                        "TCON=Rock", "TIT2=V1 Title", "TPE1=V1 Artist",
+                                        "TPE2=Band", "TRCK=7", "TYER=2001"}));
     EXPECT_EQ(AudioBytes(dir.file("a.mp3")), audio);
     // The ID3v2 side is written once for all seven fields.
     int writes = 0;
@@ -77,15 +78,33 @@ TEST_F(OpsTest, CopyToV2ReplacesEveryFieldAndAnEmptyCommentRemovesEveryComment) 
     EXPECT_EQ(cell(ListId::v2, "a.mp3", colTitle), "V1 Title"); // both rows re-read
 }
 
-TEST_F(OpsTest, CopyToV2OfAFileWithoutTrailer) {
-    if (!MutagenAvailable())
-        GTEST_SKIP() << "python3-mutagen missing";
-    put("a.mp3", Mp3(TagWithComments()));
-    load();
-    ASSERT_TRUE(CopyTags(ctx, ListId::v2, {0}, CopyDirection::v1ToV2, FieldSet::All()));
-    EXPECT_EQ(MutagenFrames(dir.file("a.mp3")),
-              (std::vector<std::string>{"VERSION=2.3.0", "TCON=Other", "TRCK=0"}));
-    EXPECT_EQ(CId3v1File::ReadTag(dir.file("a.mp3")).noTag, 1); // no trailer is made
+TEST_F(OpsTest, CopyFromATagThatIsNotThereLeavesTheFileAsItIs) {
+    struct Case {
+        const char* name;
+        Bytes file;
+        CopyDirection direction;
+        ListId list;
+        std::string status;
+    };
+    const Case cases[] = {
+        {"no trailer", Mp3(TagWithComments()), CopyDirection::v1ToV2, ListId::v2,
+         "ERROR: The file has no ID3v1.1 tag"},
+        {"no trailer, from the ID3v1.1 list", Mp3(TagWithComments()), CopyDirection::v1ToV2,
+         ListId::v1, "ERROR: The file has no ID3v1.1 tag"},
+        {"no ID3v2 tag", Mp3({}, V1()), CopyDirection::v2ToV1, ListId::v1,
+         "ERROR: The file has no ID3v2.x tag"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        put("a.mp3", c.file);
+        put("b.mp3", Mp3(TagWithComments(), V1()));
+        load();
+        ASSERT_TRUE(CopyTags(ctx, c.list, {0, 1}, c.direction, FieldSet::All()));
+        EXPECT_EQ(ReadFileBytes(dir.file("a.mp3")), c.file);
+        EXPECT_EQ(status(c.list, "a.mp3"), c.status);
+        EXPECT_EQ(status(c.list, "b.mp3"), "OK"); // the batch goes on
+        EXPECT_EQ(progress.steps, 1);
+    }
 }
 
 TEST_F(OpsTest, CopyToV2TakesOnlyTheChosenFieldsAndKeepsDescribedComments) {
@@ -97,7 +116,7 @@ TEST_F(OpsTest, CopyToV2TakesOnlyTheChosenFieldsAndKeepsDescribedComments) {
     FieldSet fields = FieldSet::Of(TagField::comment).with(TagField::genre);
     ASSERT_TRUE(CopyTags(ctx, ListId::v1, {0}, CopyDirection::v1ToV2, fields));
     EXPECT_EQ(MutagenFrames(dir.file("a.mp3")),
-              Edited(before, {"COMM[|", "TCON="}, {"COMM[|XXX]=v1 comment", "TCON=Rock"}));
+              Edited(before, {"COMM[|", "TCON="}, {"COMM[|eng]=v1 comment", "TCON=Rock"}));
 }
 
 // ---- Copy ID3v1.1 <- ID3v2.x ----------------------------------------------------------------

@@ -16,7 +16,7 @@ namespace {
 
 using namespace test;
 
-// A v2.3 tag with every field, the artist in all four frames, two comments, padding.
+// A v2.3 tag with every field, an artist in all four artist frames, two comments, padding.
 Bytes FullTag(size_t padding = 256) {
     Bytes frames;
     Put(frames, Text23("TIT2", "Old Title"));
@@ -110,10 +110,10 @@ TEST_P(MassTagV2, OneTickedFieldChangesOnlyItsFrames) {
 INSTANTIATE_TEST_SUITE_P(
     Fields, MassTagV2,
     ::testing::Values(V2Case{"Title", TagField::title, "New", {"TIT2="}, {"TIT2=New"}},
-                      V2Case{"ArtistTakesTheOtherArtistFramesAlong",
+                      V2Case{"ArtistKeepsAlbumArtistConductorAndComposer",
                              TagField::artist,
                              "New",
-                             {"TPE1=", "TPE2=", "TPE3=", "TCOM="},
+                             {"TPE1="},
                              {"TPE1=New"}},
                       V2Case{"EmptyAlbumRemovesItsFrames", TagField::album, "", {"TALB="}, {}},
                       V2Case{"Year", TagField::year, "2024", {"TYER="}, {"TYER=2024"}},
@@ -121,7 +121,7 @@ INSTANTIATE_TEST_SUITE_P(
                              TagField::comment,
                              "new",
                              {"COMM[|"},
-                             {"COMM[|XXX]=new"}},
+                             {"COMM[|eng]=new"}},
                       V2Case{"EmptyCommentRemovesOnlyTheOneWithoutDescription",
                              TagField::comment,
                              "",
@@ -225,7 +225,7 @@ TEST_F(OpsTest, LyricsReplaceEveryLyricsFrameAndBlankLyricsRemoveThem) {
     EXPECT_EQ(progress.begins.back().label, "Tagged Lyrics");
     for (const char* n : {"a.mp3", "b.mp3"})
         EXPECT_EQ(MutagenFrames(dir.file(n)),
-                  (std::vector<std::string>{"VERSION=2.3.0", "TIT2=Song", "USLT[|XXX]=La la"}));
+                  (std::vector<std::string>{"VERSION=2.3.0", "TIT2=Song", "USLT[|eng]=La la"}));
     EXPECT_EQ(cell(ListId::v2, "a.mp3", colLyrics), "Yes");
 
     ASSERT_TRUE(TagLyrics(ctx, {0, 1}, "\n \n\t\n"));
