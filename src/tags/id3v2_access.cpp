@@ -425,7 +425,10 @@ class TagEdit {
                 continue;
             }
             if (!e.frame)
-                refuseFrame(path, e.raw->id, "");
+                refuseFrame(path, e.raw->id,
+                            e.raw->encrypted ? " (it is encrypted)"
+                            : e.raw->bomb    ? " (it inflates beyond 16 MB)"
+                                             : "");
             if (e.raw)
                 convertStored(e, path, out);
             else

@@ -207,6 +207,31 @@ for l in sorted(lines): print(l)
               {path});
 }
 
+// The frames of a file's leading v2.3/v2.4 tag as stored, in order, one "ID hex-of-the-whole-frame"
+// each, found by a walk of their headers in Python (no unsynchronisation or extended header).
+inline std::vector<std::string> StoredFrames(const std::string& path) {
+    const std::string out = Py(R"(import sys
+d = open(sys.argv[1], 'rb').read()
+def ss(b): return (b[0] << 21) | (b[1] << 14) | (b[2] << 7) | b[3]
+v = d[3]
+body = d[10:10 + ss(d[6:10])]
+pos = 0
+while pos + 10 <= len(body) and body[pos] != 0:
+    n = ss(body[pos + 4:pos + 8]) if v == 4 else int.from_bytes(body[pos + 4:pos + 8], 'big')
+    print(body[pos:pos + 4].decode('latin1'), body[pos:pos + 10 + n].hex())
+    pos += 10 + n
+)",
+                               {path});
+    std::vector<std::string> frames;
+    size_t start = 0;
+    while (start < out.size()) {
+        size_t end = out.find('\n', start);
+        frames.push_back(out.substr(start, end - start));
+        start = end == std::string::npos ? out.size() : end + 1;
+    }
+    return frames;
+}
+
 // ---- Tags after the audio -----------------------------------------------------------------------
 
 inline Bytes Le32(uint32_t v) {

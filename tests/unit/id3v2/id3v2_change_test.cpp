@@ -1,0 +1,205 @@
+// Changing an ID3v2 tag touches only what was asked: a text equal to the one the file shows
+// keeps every byte, an edited frame keeps its place, language and description, the artist
+// write leaves album artist, conductor and composer alone, and a refused write says why.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "platform/file_error.h"
+#include "tags/id3v2_access.h"
+#include "unit/id3v2/id3v2_fixtures.h"
+
+namespace tavrin::test {
+namespace {
+
+#define REQUIRE_MUTAGEN()                                                                          \
+    if (!MutagenAvailable())                                                                       \
+    GTEST_SKIP() << "python3-mutagen is not available"
+
+// A tag as players leave them: duplicate and wide-encoded texts, the artist only in the album
+// artist frame, a multi-value genre (v2.4), iTunes' technical comment before the user's one.
+Bytes RealWorldTag(int version) {
+    Bytes b;
+    Append(b, RawFrame(version, "TIT2", TextData("Song", Enc::utf16)));
+    Append(b, RawFrame(version, "TIT2", TextData("Second title")));
+    Append(b, RawFrame(version, "TPE2", TextData("Band")));
+    Append(b, RawFrame(version, "TCOM", TextData("Composer")));
+    Append(b, RawFrame(version, "TALB",
+                       TextData("Album \xC3\xBC", version == 4 ? Enc::utf8 : Enc::utf16)));
+    if (version == 4) {
+        Append(b, RawFrame(4, "TCON", TextData(std::string("17\0Jazz", 7))));
+        Append(b, RawFrame(4, "TDRC", TextData("2004-05-06")));
+    } else {
+        Append(b, RawFrame(3, "TCON", TextData("(17)Jazz")));
+        Append(b, RawFrame(3, "TYER", TextData("2004")));
+    }
+    Append(b, RawFrame(version, "TRCK", TextData("3/12")));
+    Append(b, RawFrame(version, "COMM", CommentData("iTunNORM", " 00000A3F 00000B2C", "eng")));
+    Append(b, RawFrame(version, "COMM", CommentData("", "Kommentar", "deu")));
+    Append(b, RawFrame(version, "USLT", CommentData("", "la la\nla", "eng")));
+    Append(b, RawFrame(version, "APIC", PictureData(3, "image/png", "", Bytes(40, 0x7F))));
+    Append(b, RawFrame(version, "TXXX", Bytes{0, 'k', 0, 'v'}));
+    return RawTag(version, b, 64);
+}
+
+const Id3v2Field kFields[] = {Id3v2Field::title,   Id3v2Field::artist, Id3v2Field::album,
+                              Id3v2Field::year,    Id3v2Field::comment, Id3v2Field::track,
+                              Id3v2Field::genre};
+
+std::string TextOf(const Id3v2Fields& f, Id3v2Field field) {
+    switch (field) {
+    case Id3v2Field::title:
+        return f.title;
+    case Id3v2Field::artist:
+        return f.artist;
+    case Id3v2Field::album:
+        return f.album;
+    case Id3v2Field::year:
+        return f.year;
+    case Id3v2Field::comment:
+        return f.comment;
+    case Id3v2Field::track:
+        return f.track;
+    case Id3v2Field::genre:
+        return f.genre;
+    }
+    return {};
+}
+
+TEST(Id3v2Change, WritingTheShownTextsAgainKeepsEveryByte) {
+    TempDir dir;
+    for (int version : {3, 4}) {
+        SCOPED_TRACE("v2." + std::to_string(version));
+        const std::string path = WriteMp3(dir, "a.mp3", RealWorldTag(version));
+        const Bytes original = ReadFileBytes(path);
+        const Id3v2Fields shown = ReadId3v2Fields(path, false);
+        ASSERT_EQ(shown.artist, "Band");
+        ASSERT_EQ(shown.comment, " 00000A3F 00000B2C");
+
+        // Write Tags of the tag box (all fields and the lyrics, one write) ...
+        Id3v2Changes all;
+        for (Id3v2Field field : kFields)
+            all.setField(field, TextOf(shown, field));
+        all.setLyrics(GetLyrics(path));
+        EXPECT_FALSE(ApplyId3v2Changes(path, all));
+        // ... field by field, and the adders of tag-from-name.
+        for (Id3v2Field field : kFields) {
+            EXPECT_FALSE(SetId3v2TextField(path, field, TextOf(shown, field)));
+            EXPECT_FALSE(ApplyId3v2Changes(path, Id3v2Changes().addField(field, TextOf(shown, field))));
+        }
+        EXPECT_EQ(ReadFileBytes(path), original);
+    }
+}
+
+// Frame ids in stored order, and how many frames kept their bytes.
+struct FrameChange {
+    std::vector<std::string> ids;
+    size_t kept = 0;
+};
+FrameChange Compare(const std::vector<std::string>& before, const std::vector<std::string>& after) {
+    FrameChange c;
+    for (const std::string& f : after) {
+        c.ids.push_back(f.substr(0, 4));
+        c.kept += std::count(before.begin(), before.end(), f) > 0;
+    }
+    return c;
+}
+
+TEST(Id3v2Change, AnEditedFrameKeepsItsPlaceAndLanguageAndTheOthersTheirBytes) {
+    REQUIRE_MUTAGEN();
+    struct Case {
+        std::string name;
+        Id3v2Changes changes;
+        std::vector<std::string> ids; // after the change, in stored order
+        size_t edited;                // frames new or rewritten
+        std::string line;             // the new frame as mutagen reads it
+    };
+    const std::vector<std::string> ids = {"TIT2", "TIT2", "TPE2", "TCOM", "TALB", "TCON", "TDRC",
+                                          "TRCK", "COMM", "COMM", "USLT", "APIC", "TXXX"};
+    auto without = [&](size_t i) {
+        std::vector<std::string> v = ids;
+        v.erase(v.begin() + long(i));
+        return v;
+    };
+    auto plus = [&](const std::string& id) {
+        std::vector<std::string> v = ids;
+        v.push_back(id);
+        return v;
+    };
+    const std::vector<Case> cases = {
+        {"title: the first frame takes it, the second goes",
+         Id3v2Changes().setField(Id3v2Field::title, "New"), without(1), 1, "TIT2\t0\tNew"},
+        {"artist: a lead artist frame joins album artist and composer",
+         Id3v2Changes().setField(Id3v2Field::artist, "Lead"), plus("TPE1"), 1, "TPE1\t0\tLead"},
+        {"comment: the user's comment keeps its language, iTunes' stays",
+         Id3v2Changes().setField(Id3v2Field::comment, "Neu"), ids, 1, "COMM\t0\tdeu\t\tNeu"},
+        {"lyrics keep their language",
+         Id3v2Changes().setLyrics("new words\n"), ids, 1, "USLT\t0\teng\t\tnew words"},
+        {"genre as given", Id3v2Changes().setField(Id3v2Field::genre, "Rock"), ids, 1,
+         "TCON\t0\tRock"},
+    };
+    TempDir dir;
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.name);
+        const std::string path = WriteMp3(dir, "c" + std::to_string(i) + ".mp3", RealWorldTag(4));
+        const auto before = StoredFrames(path);
+        ASSERT_TRUE(ApplyId3v2Changes(path, c.changes));
+        const FrameChange got = Compare(before, StoredFrames(path));
+        EXPECT_EQ(got.ids, c.ids);
+        EXPECT_EQ(got.kept, c.ids.size() - c.edited);
+        EXPECT_NE(MutagenDump(path).find("\n" + c.line + "\n"), std::string::npos)
+            << MutagenDump(path);
+    }
+}
+
+TEST(Id3v2Change, NewCommentAndLyricsFramesGetLanguageXXX) {
+    REQUIRE_MUTAGEN();
+    TempDir dir;
+    const std::string path =
+        WriteMp3(dir, "a.mp3", RawTag(3, RawFrame(3, "TIT2", TextData("Song")), 32));
+    ASSERT_TRUE(ApplyId3v2Changes(
+        path, Id3v2Changes().setField(Id3v2Field::comment, "note").setLyrics("words")));
+    const std::string dump = MutagenDump(path);
+    EXPECT_NE(dump.find("COMM\t0\tXXX\t\tnote\n"), std::string::npos) << dump;
+    EXPECT_NE(dump.find("USLT\t0\tXXX\t\twords\n"), std::string::npos) << dump;
+}
+
+TEST(Id3v2Change, ARefusedWriteSaysWhy) {
+    struct Case {
+        std::string name;
+        Bytes tag;
+        std::string reason;
+    };
+    Bytes crm;
+    Append(crm, RawFrame(2, "TT2", TextData("Title")));
+    Append(crm, RawFrame(2, "CRM", ToBytes(std::string("owner\0x\0data", 12))));
+    Bytes encrypted;
+    Append(encrypted, RawFrame(4, "TIT2", TextData("Title")));
+    Append(encrypted, RawFrame(4, "PRIV", {0x01, 'a', 0, 1, 2}, 0x0004)); // encrypted, method 1
+    const std::vector<Case> cases = {
+        {"an ID3v2.2 frame without an ID3v2.3 form", RawTag(2, crm, 10),
+         "Tag left unchanged: frame CRM cannot be written as ID3v2.3"},
+        {"an encrypted frame in a tag that must be rendered again",
+         RawTag(4, encrypted, 10, 0x80),
+         "Tag left unchanged: frame PRIV cannot be written as ID3v2.4 (it is encrypted)"},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = WriteMp3(dir, "a.mp3", c.tag);
+        const Bytes original = ReadFileBytes(path);
+        try {
+            SetId3v2TextField(path, Id3v2Field::title, "New");
+            ADD_FAILURE() << "the write was not refused";
+        } catch (const FileError& e) {
+            EXPECT_EQ(e.cause(), causeInvalidFile);
+            EXPECT_EQ(e.reason(), c.reason);
+            EXPECT_EQ(std::string(e.what()), "\"" + path + "\": " + c.reason);
+        }
+        EXPECT_EQ(ReadFileBytes(path), original);
+    }
+}
+
+} // namespace
+} // namespace tavrin::test
