@@ -51,9 +51,10 @@ const Registration reg({
         {"file", "F", "read the lyrics from the UTF-8 text file F"},
         PreserveTimesOption(),
     },
-    "Replaces every lyrics frame (USLT) of each file's ID3v2 tag with one holding the text\n"
-    "(language XXX, no description); white space at the end of the text is dropped. Lyrics\n"
-    "of nothing but white space remove the lyrics frames.\n"
+    "Replaces every lyrics frame (USLT) of each file's ID3v2 tag with one holding the text:\n"
+    "the first lyrics frame keeps its language and description (a new one gets language XXX\n"
+    "and no description); white space at the end of the text is dropped. Lyrics of nothing\n"
+    "but white space remove the lyrics frames.\n"
     "Prints one line per file: its status (OK or ERROR: ...), a tab, its path.",
     &runLyrics,
 });

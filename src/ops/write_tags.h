@@ -72,8 +72,9 @@ void WriteTagsOfFileWithFormats(ListId list, const TagBoxValues& box, const std:
 bool MassTag(BatchContext& ctx, ListId list, const std::vector<int>& rows, const TagBoxValues& box);
 
 // Lyrics tab: the batch "Tagged Lyrics" over the ID3v2.x list. Trailing white space is cut
-// from the text; what is left replaces every lyrics frame (language "XXX", no description),
-// and a text of nothing but white space removes them all.
+// from the text; what is left replaces every lyrics frame (the first keeps its language and
+// description; a new one gets language "XXX", no description), and a text of nothing but
+// white space removes them all.
 bool TagLyrics(BatchContext& ctx, const std::vector<int>& rows, const std::string& lyricsText);
 
 // The picture page's values: the image file to embed, its extension as the page holds it

@@ -385,7 +385,7 @@ TEST(CorrectCaseOfTags, BothVersions) {
     EXPECT_EQ(t.album, "X vs UB40");
     EXPECT_EQ(t.year, "19ab");
     EXPECT_EQ(t.comment, "C");
-    EXPECT_EQ(CId3v1File::ReadTag(b).noTag, 0);
+    EXPECT_EQ(CId3v1File::ReadTag(b).noTag, 1); // a file without a trailer gets none
     EXPECT_EQ(f.progress.begins[0].label, "Corrected Case of Tags");
 
     ASSERT_TRUE(CorrectCaseOfTags(f.ctx, ListId::v2, f.allRows(ListId::v2), CCaseCorrector()));
