@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -130,6 +131,43 @@ TEST_F(Rewrites, AFileWithHardLinksOrAnOwnerThatCannotBeKeptIsRewrittenInPlace) 
     EXPECT_EQ(ReadFileText(g), "new old");
     EXPECT_EQ(statOf(g).st_ino, gInode);
     EXPECT_EQ(ListFolder(dir.path()), (std::vector<std::string>{"a.mp3", "b.mp3", "c.mp3"}));
+}
+
+TEST_F(Rewrites, AnotherUsersFileEditedInASharedFolderKeepsItsOwner) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to act as two users";
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);
+    const std::string f = dir.file("shared.mp3");
+    WriteFileText(f, "old");
+    ASSERT_EQ(::chown(f.c_str(), 12346, 12346), 0);
+    ASSERT_EQ(::chmod(f.c_str(), 0666), 0);
+    ASSERT_EQ(::setxattr(f.c_str(), "user.rating", "3", 1, 0), 0);
+    const ino_t inode = statOf(f).st_ino;
+    // User 12345 edits the file of user 12346: a new file would be 12345's.
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        int code = 1;
+        if (::setgid(12345) == 0 && ::setuid(12345) == 0) {
+            try {
+                Rewrite(f, "new ");
+                code = 0;
+            } catch (const FileError&) {
+                code = 2;
+            }
+        }
+        ::_exit(code);
+    }
+    int status = -1;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(ReadFileText(f), "new old");
+    EXPECT_EQ(statOf(f).st_uid, 12346u);
+    EXPECT_EQ(statOf(f).st_gid, 12346u);
+    EXPECT_EQ(statOf(f).st_ino, inode) << "rewritten in place";
+    char value[4] = {};
+    EXPECT_EQ(::getxattr(f.c_str(), "user.rating", value, sizeof value), 1);
+    EXPECT_EQ(ListFolder(dir.path()), std::vector<std::string>{"shared.mp3"});
 }
 
 // The two ways a file is rewritten, each with a file set up for it.
