@@ -11,6 +11,14 @@
 
 namespace tavrin {
 
+namespace {
+
+FileError NoAudioAfterTag(const std::string& path) {
+    return FileError::refused("No audio frame found after the ID3v2 tag; nothing removed", path);
+}
+
+} // namespace
+
 std::string RemoveTagsLabel(MainTab tab) {
     switch (tab) {
     case MainTab::lyrics:
@@ -35,10 +43,6 @@ std::optional<uint64_t> HeaderPositionBytes(const std::string& cell) {
         value = value * 10 + uint64_t(c - '0');
     }
     return value;
-}
-
-std::system_error NoAudioAfterTag() {
-    return OsFailure(ENODATA);
 }
 
 bool StripToHeaderPosition(const std::string& path, uint64_t count) {
@@ -75,7 +79,7 @@ bool RemoveTags(BatchContext& ctx, MainTab tab, const std::vector<int>& rows) {
             // would remove all the file holds.
             if (!count || *count == 0) {
                 if (HasId3v2Tag(item.path))
-                    throw NoAudioAfterTag();
+                    throw NoAudioAfterTag(item.path);
                 break;
             }
             StripToHeaderPosition(item.path, *count);

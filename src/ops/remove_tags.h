@@ -3,7 +3,6 @@
 // every picture), Remove All Non-ID3 Tags and Clean ID3v1.1 Tags over the selected rows.
 #include <cstdint>
 #include <optional>
-#include <system_error>
 #include <string>
 #include <vector>
 
@@ -20,9 +19,6 @@ std::string RemoveTagsLabel(MainTab tab);
 // (an empty cell, a sign, a separator) gives nullopt.
 std::optional<uint64_t> HeaderPositionBytes(const std::string& cell);
 
-// The failure of an ID3v2 removal that found no audio frame after the tag (nothing removed).
-std::system_error NoAudioAfterTag();
-
 // Cuts the first `count` bytes of the file (the ID3v2 tag and whatever lies before the first
 // audio frame) in one crash-safe step. The count is the header position the list shows; the
 // cut is made only when an MPEG frame header begins there in the file as it is now, so a file
@@ -34,14 +30,14 @@ bool StripToHeaderPosition(const std::string& path, uint64_t count);
 //  0 "Removed All Tags": the ID3v1.1 trailer is cut off;
 //  1 "Removed All Tags": the bytes before the header position of the row's HeaderPosition
 //    cell are cut (StripToHeaderPosition); "0 bytes" leaves the file unchanged: no error
-//    when the file has no ID3v2 tag, NoAudioAfterTag() when it has one (no audio frame was
-//    found after it: cutting would remove everything the file holds);
+//    when the file has no ID3v2 tag, the Status "ERROR: No audio frame found after the ID3v2
+//    tag; nothing removed" when it has one (cutting would remove all the file holds);
 //  2 "Removed All Lyrics": every lyrics frame;  3 "Removed All Pictures": every picture.
 // Returns false when the batch did not run (not ready).
 bool RemoveTags(BatchContext& ctx, MainTab tab, const std::vector<int>& rows);
 
 // "Removed All Non-ID3 Tags": Lyrics3, APEv2 and MusicMatch tags after the audio are cut; the
-// ID3v1.1 trailer that ended the file stays.
+// ID3v1.1 trailer that ended the file and an appended ID3v2 tag stay (RemoveNonId3Tags).
 bool RemoveNonId3TagsOfSelection(BatchContext& ctx, ListId list, const std::vector<int>& rows);
 
 // "Cleaned ID3v1.1 Tags": the padding of each trailer text field becomes zero bytes; a file

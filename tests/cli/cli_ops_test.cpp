@@ -9,7 +9,6 @@
 #include <sys/stat.h>
 #include <vector>
 
-#include "ops/remove_tags.h"
 #include "platform/file_error.h"
 #include "platform/file_ops.h"
 #include "platform/recovery.h"
@@ -332,7 +331,7 @@ TEST_F(CliOps, RemovingAnId3v2TagWithNoAudioAfterItIsAnError) {
 
     ProcessResult r = run({"remove", "--what", "v2", music});
     EXPECT_EQ(r.exitStatus, 1) << r.out << r.err;
-    EXPECT_NE(r.out.find("ERROR: " + OsErrorText(NoAudioAfterTag().code().value()) + "\t" +
+    EXPECT_NE(r.out.find("ERROR: No audio frame found after the ID3v2 tag; nothing removed\t" +
                          file("tag-only.mp3")),
               std::string::npos)
         << r.out;

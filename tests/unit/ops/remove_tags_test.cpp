@@ -95,8 +95,7 @@ TEST_F(RemoveV2, ATagWithoutAudioFrameAfterItStaysAndTheStatusSaysSo) {
     RemoveTags(ctx, MainTab::id3v2, {0});
     EXPECT_EQ(ReadFileBytes(dir.file("a.mp3")), junk);
     EXPECT_EQ(status(ListId::v2, "a.mp3"),
-              "ERROR: " + OsErrorText(NoAudioAfterTag().code().value()));
-    EXPECT_NE(status(ListId::v2, "a.mp3"), "OK");
+              "ERROR: No audio frame found after the ID3v2 tag; nothing removed");
     EXPECT_EQ(progress.steps, 0);
 }
 
