@@ -45,6 +45,7 @@ void CId3v2ListDlg::saveEditsOfFocusedRow() {
             FileState state;
             state.fileError = e.cause();
             state.osError = e.osErrno();
+            state.reason = e.reason();
             cat_.setRowState(list_, focusedRow, state);
             model()->refreshRow(focusedRow);
         }

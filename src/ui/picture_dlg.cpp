@@ -372,6 +372,7 @@ void CPictureDlg::RemovePicture() {
             FileState state;
             state.fileError = e.cause();
             state.osError = e.osErrno();
+            state.reason = e.reason();
             v2List->catalogue().setRowState(ListId::v2, row, state);
             failure = e.what();
             break;

@@ -556,6 +556,7 @@ void CTagListPage::saveEditsOfFocusedRow() {
         // The write failed: the row says why; nothing else changes.
         state.fileError = e.cause();
         state.osError = e.osErrno();
+        state.reason = e.reason();
         cat_.setRowState(list_, focusedRow, state);
         model_->refreshRow(focusedRow);
         return;
