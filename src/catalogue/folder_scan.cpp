@@ -355,15 +355,16 @@ void ReadTrackFile(const std::string& path, bool listedRegular, FileRef& ref, Fi
     uint64_t tagSize = 0;
     try {
         head.append(fd.get(), static_cast<size_t>(std::min<long long>(size, kHeadSize)), 0, path);
-        tagSize = Id3v2TagSize(head.data(), head.size());
-        if (tagSize > head.size() && static_cast<long long>(head.size()) < size) {
+        const uint64_t needs = Id3v2TagSizeNeeds(head.data(), head.size());
+        if (needs > head.size() && static_cast<long long>(head.size()) < size) {
             // A tag larger than the head: read the rest of it (never beyond the file) and
             // the first frames behind it.
-            long long want = std::min<long long>(size, static_cast<long long>(tagSize) +
+            long long want = std::min<long long>(size, static_cast<long long>(needs) +
                                                            static_cast<long long>(kHeadSize));
             head.append(fd.get(), static_cast<size_t>(want) - head.size(),
                         static_cast<long long>(head.size()), path);
         }
+        tagSize = Id3v2TagSize(head.data(), head.size());
         headRead = true;
     } catch (const FileError& e) {
         state.osError = e.osErrno() ? e.osErrno() : EIO;

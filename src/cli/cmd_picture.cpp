@@ -55,8 +55,9 @@ const Registration reg({
         PreserveTimesOption(),
     },
     "Embeds the image into each file's ID3v2 tag, replacing the first picture of the same\n"
-    "type. The MIME type is \"image/\" followed by the last three characters of the image's\n"
-    "name (cover.jpg: image/jpg, cover.png: image/png).\n"
+    "type. The MIME type follows the image's name (cover.jpg and cover.jpeg: image/jpeg,\n"
+    "cover.png: image/png; also .gif, .bmp, .webp, .tif); a name without a known extension\n"
+    "takes the type the image's bytes show.\n"
     "Prints one line per file: its status (OK or ERROR: ...), a tab, its path.",
     &runPicture,
 });

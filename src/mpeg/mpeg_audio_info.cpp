@@ -11,30 +11,11 @@
 #include "platform/file_error.h"
 #include "platform/file_ops.h"
 #include "tags/id3v2_access.h"
+#include "tags/mpeg_frame_header.h"
 
 namespace tavrin {
 
 namespace {
-
-// Bitrates in kbps by [MPEG 1 table][layer number - 1][index].
-constexpr int kBitrates[2][3][16] = {
-    // MPEG 2 and 2.5 (lower sampling frequencies)
-    {{0, 32, 48, 56, 64, 80, 96, 112, 128, 144, 160, 176, 192, 224, 256, 0},
-     {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160, 0},
-     {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160, 0}},
-    // MPEG 1
-    {{0, 32, 64, 96, 128, 160, 192, 224, 256, 288, 320, 352, 384, 416, 448, 0},
-     {0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384, 0},
-     {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 0}},
-};
-
-// Sampling frequencies in Hz by [version bits][index]; the reserved version gives 0.
-constexpr int kSampleRates[4][4] = {
-    {11025, 12000, 8000, 0},  // MPEG 2.5
-    {0, 0, 0, 0},             // reserved
-    {22050, 24000, 16000, 0}, // MPEG 2
-    {44100, 48000, 32000, 0}, // MPEG 1
-};
 
 const char* const kModeNames[4] = {"Stereo", "Joint Stereo", "Dual Channel", "Mono"};
 const char* const kEmphasisNames[4] = {"None", "50/15 ms", "reserved", "CCIT J.17"};
@@ -140,50 +121,23 @@ bool CMpegAudioInfo::IsValidHeader(const unsigned char b[4]) {
 
 bool CMpegAudioInfo::IsValidHeader(uint32_t h) {
     header_ = h;
-    if ((h & 0xFFE00000u) != 0xFFE00000u)
-        return false;
-    if (((h >> 19) & 3) == 1) // reserved version
-        return false;
-    if (((h >> 17) & 3) == 0) // reserved layer
-        return false;
-    unsigned bitrateIndex = (h >> 12) & 15;
-    if (bitrateIndex == 0 || bitrateIndex == 15)
-        return false;
-    if (((h >> 10) & 3) == 3)
-        return false;
-    if ((h & 3) == 2) // reserved emphasis
-        return false;
-    return true;
+    return IsValidMpegHeader(h);
 }
 
 double CMpegAudioInfo::VersionNumber() const {
-    switch ((header_ >> 19) & 3) {
-    case 0:
-        return 2.5;
-    case 2:
-        return 2.0;
-    case 3:
-        return 1.0;
-    default:
-        return 0.0;
-    }
+    return MpegVersionNumber(header_);
 }
 
 int CMpegAudioInfo::LayerNumber() const {
-    int bits = (header_ >> 17) & 3;
-    return bits == 0 ? 0 : 4 - bits;
+    return MpegLayerNumber(header_);
 }
 
 int CMpegAudioInfo::SampleRate() const {
-    return kSampleRates[(header_ >> 19) & 3][(header_ >> 10) & 3];
+    return MpegSampleRate(header_);
 }
 
 int CMpegAudioInfo::TableBitrate() const {
-    int layer = LayerNumber();
-    if (layer == 0)
-        return 0;
-    int mpeg1Table = (header_ >> 19) & 1;
-    return kBitrates[mpeg1Table][layer - 1][(header_ >> 12) & 15];
+    return MpegTableBitrate(header_);
 }
 
 int CMpegAudioInfo::SamplesPerFrame() const {
@@ -206,30 +160,8 @@ int CMpegAudioInfo::SideInfoSize() const {
     return mono ? 9 : 17;
 }
 
-// Frame length in bytes as the standards define it: Layer I counts 4-byte slots of 384/32
-// samples, Layer II and MPEG 1 Layer III 1152/8 bytes per bit/s and sample rate, MPEG 2 and
-// 2.5 Layer III half as many (576 samples per frame). The padding bit adds one slot.
 int CMpegAudioInfo::frameLengthFor(int bitrateKbps) const {
-    int sr = SampleRate();
-    if (sr == 0 || bitrateKbps <= 0)
-        return 0;
-    long long bps = static_cast<long long>(bitrateKbps) * 1000;
-    int pad = Padding() ? 1 : 0;
-    long long len = 0;
-    switch (LayerNumber()) {
-    case 1:
-        len = (12 * bps / sr + pad) * 4;
-        break;
-    case 2:
-        len = 144 * bps / sr + pad;
-        break;
-    case 3:
-        len = (VersionNumber() == 1.0 ? 144 : 72) * bps / sr + pad;
-        break;
-    default:
-        return 0;
-    }
-    return static_cast<int>(std::min<long long>(len, INT_MAX));
+    return MpegFrameLength(header_, bitrateKbps);
 }
 
 int CMpegAudioInfo::FrameLength() const {
@@ -340,15 +272,24 @@ void CMpegAudioInfo::Analyze(const std::string& path) {
         return ReadAt(raw, data, n, off, path);
     };
     std::string head;
+    auto bytes = [&head] { return reinterpret_cast<const uint8_t*>(head.data()); };
     try {
         head.resize(static_cast<size_t>(std::min<long long>(size, kBlockSize)));
         size_t got = head.empty() ? 0 : ReadAt(raw, head.data(), head.size(), 0, path);
         head.resize(got);
+        // The whole leading tag, so that its extent is known as the load knows it.
+        const long long needs = std::min<long long>(
+            size, static_cast<long long>(Id3v2TagSizeNeeds(bytes(), head.size())));
+        if (needs > static_cast<long long>(head.size())) {
+            const size_t had = head.size();
+            head.resize(static_cast<size_t>(needs));
+            head.resize(had + ReadAt(raw, head.data() + had, head.size() - had,
+                                     static_cast<long long>(had), path));
+        }
     } catch (const FileError&) {
         return;
     }
-    long long start = static_cast<long long>(
-        Id3v2TagSize(reinterpret_cast<const uint8_t*>(head.data()), head.size()));
+    long long start = static_cast<long long>(Id3v2TagSize(bytes(), head.size()));
     AnalyzeBytes(head, size, start, reader);
 }
 

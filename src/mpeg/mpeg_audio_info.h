@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "tags/mpeg_frame_header.h"
 #include "tags/track_records.h"
 
 namespace tavrin {
@@ -20,7 +21,7 @@ class CMpegAudioInfo {
   public:
     // Largest distance from a frame start to the end of the next frame's header plus the
     // Xing bytes: the search needs this many bytes past a candidate position.
-    static constexpr int kMaxFrameLength = 2881; // MPEG 2.5 Layer II, 160 kbps, 8000 Hz, padded
+    static constexpr int kMaxFrameLength = kMaxMpegFrameLength;
     // The search reads the file in blocks: the first of kBlockSize bytes (most files need
     // at most that much beyond the bytes already in memory), each further one twice as large
     // up to kMaxBlockSize (a long run of junk).

@@ -182,8 +182,8 @@ bool TagLyrics(BatchContext& ctx, const std::vector<int>& rows, const std::strin
 }
 
 bool TagPicture(BatchContext& ctx, const std::vector<int>& rows, const PictureInput& picture) {
-    const std::string mimeType = PictureMimeType(picture.pictureExt);
     std::unique_ptr<std::vector<uint8_t>> data;
+    std::string mimeType;
     return RunBatch(ctx, ListId::v2, rows, "Tagged Picture", [&](BatchItem& item) {
         if (!HasMp3Extension(item.path))
             return; // a file that fails the ".mp3" rule is never changed
@@ -194,6 +194,8 @@ bool TagPicture(BatchContext& ctx, const std::vector<int>& rows, const PictureIn
             data = std::make_unique<std::vector<uint8_t>>(readPictureFile(picture.pictureFile));
         if (data->empty())
             return; // the image file is empty now: there is no picture to embed
+        if (mimeType.empty())
+            mimeType = PictureMimeType(picture.pictureExt, *data);
         ApplyId3v2Changes(item.path, Id3v2Changes().addPicture(*data, mimeType, picture.pictureType,
                                                                picture.pictureDescription));
     });

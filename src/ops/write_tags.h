@@ -89,8 +89,8 @@ struct PictureInput {
 };
 
 // Picture tab: the batch "Tagged Picture" over the ID3v2.x list. With a picture, the first
-// picture of the same type in each file is replaced by it, with the MIME type "image/" + the
-// last three characters of pictureExt; with pictureSize 0 no file is changed (they are only
+// picture of the same type in each file is replaced by it, with the MIME type PictureMimeType
+// gives for pictureExt and the image's bytes; with pictureSize 0 no file is changed (they are only
 // made writable). The image file is read once; a failure to read it is each row's error.
 bool TagPicture(BatchContext& ctx, const std::vector<int>& rows, const PictureInput& picture);
 

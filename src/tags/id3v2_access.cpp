@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -171,9 +172,10 @@ int PlainPictureHasData(const Id3v2Image& img, const Id3v2RawFrame& f) {
     return pos < n ? 1 : 0;
 }
 
-// The entry a field's text is read from: the first TIT2 / TALB / TDRC / TRCK / TCON; for the
-// artist the first present of TPE1, TPE2, TPE3, TCOM; for the comment the first COMM, or the
-// one after it when the first is described "ID3v1 Comment". Null when the field reads "".
+// The entry a field's text is read from: the first TIT2 / TALB / TRCK / TCON; for the year the
+// first TDRC, else the first TYER; for the artist the first present of TPE1, TPE2, TPE3, TCOM;
+// for the comment the first COMM, or the one after it when the first is described "ID3v1
+// Comment". Null when the field reads "".
 const Entry* FieldSource(const std::vector<Entry>& entries, Id3v2Field field) {
     auto first = [&](const char* key) -> const Entry* {
         for (const Entry& e : entries)
@@ -191,8 +193,20 @@ const Entry* FieldSource(const std::vector<Entry>& entries, Id3v2Field field) {
         return nullptr;
     case Id3v2Field::album:
         return first("TALB");
-    case Id3v2Field::year:
-        return first("TDRC");
+    case Id3v2Field::year: {
+        // TDRC before TYER, whatever the tag's version (v2.4 tags often keep a TYER; v2.3 ones
+        // may hold a TDRC). TagLib reads a TYER (TYE) of v2.2/v2.3 as TDRC: the stored id
+        // tells them apart.
+        auto isTyer = [](const Entry& e) {
+            return e.key == "TYER" || (e.raw && e.raw->id.compare(0, 3, "TYE") == 0);
+        };
+        for (bool tyer : {false, true})
+            for (const Entry& e : entries)
+                if (!e.removed && e.frame && (e.key == "TDRC" || e.key == "TYER") &&
+                    isTyer(e) == tyer)
+                    return &e;
+        return nullptr;
+    }
     case Id3v2Field::comment: {
         const Entry* c0 = nullptr;
         for (const Entry& e : entries) {
@@ -260,7 +274,7 @@ std::vector<Entry> MakeEntries(const Id3v2Image& img, bool (*wanted)(const std::
 
 bool ReadViewKey(const std::string& key) {
     static const char* const keys[] = {"TIT2", "TPE1", "TPE2", "TPE3", "TCOM", "TALB",
-                                       "TDRC", "COMM", "TRCK", "TCON", "APIC"};
+                                       "TDRC", "TYER", "COMM", "TRCK", "TCON", "APIC"};
     for (const char* k : keys)
         if (key == k)
             return true;
@@ -276,14 +290,14 @@ uint64_t FileSizeOf(int fd, const std::string& path) {
     return static_cast<uint64_t>(st.st_size);
 }
 
-// The leading tag's bytes (all of them the file holds), empty when there is no tag.
+// The leading tag's bytes (all of them the file holds) and the few bytes after it that show
+// where the audio starts; empty when there is no tag.
 std::vector<uint8_t> ReadLeadingTag(int fd, uint64_t fileSize, const std::string& path) {
     uint8_t head[10];
     size_t n = ReadAt(fd, head, sizeof head, 0, path);
-    uint64_t complete = Id3v2CompleteSize(head, n);
-    if (complete == 0)
+    if (Id3v2CompleteSize(head, n) == 0)
         return {};
-    size_t want = static_cast<size_t>(std::min<uint64_t>(complete, fileSize));
+    size_t want = static_cast<size_t>(std::min<uint64_t>(Id3v2TagSizeNeeds(head, n), fileSize));
     std::vector<uint8_t> bytes(want);
     size_t got = ReadAt(fd, bytes.data(), want, 0, path);
     bytes.resize(got);
@@ -754,7 +768,12 @@ int NewId3v2Version() {
 // ---- Reading --------------------------------------------------------------------------------
 
 uint64_t Id3v2TagSize(const uint8_t* head, size_t size) {
-    return Id3v2CompleteSize(head, size);
+    return Id3v2TagExtent(head, size);
+}
+
+uint64_t Id3v2TagSizeNeeds(const uint8_t* head, size_t size) {
+    const uint64_t declared = Id3v2CompleteSize(head, size);
+    return declared == 0 ? 0 : declared + kId3v2AudioCheckBytes;
 }
 
 Id3v2Fields ParseId3v2Fields(const uint8_t* tag, size_t size, bool lyricsAfterAudio) {
@@ -777,12 +796,9 @@ Id3v2Fields ReadId3v2Fields(const std::string& path, bool withAppendedLyrics) {
 
 uint64_t PrependedTagSize(const std::string& path) {
     UniqueFd fd = UniqueFd::openRead(path);
-    uint8_t head[10];
-    size_t n = ReadAt(fd.get(), head, sizeof head, 0, path);
-    uint64_t size = Id3v2CompleteSize(head, n);
-    if (size == 0)
-        return 0;
-    return std::min(size, FileSizeOf(fd.get(), path));
+    const uint64_t fileSize = FileSizeOf(fd.get(), path);
+    std::vector<uint8_t> tag = ReadLeadingTag(fd.get(), fileSize, path);
+    return std::min(Id3v2TagExtent(tag.data(), tag.size()), fileSize);
 }
 
 bool HasId3v2Tag(const std::string& path) {
@@ -992,18 +1008,68 @@ bool RemoveComments(const std::string& path, CommentRemoval removal) {
     return ApplyId3v2Changes(path, Id3v2Changes().removeField(Id3v2Field::comment, removal));
 }
 
-std::string PictureMimeType(const std::string& pictureExt) {
-    std::string tail =
-        pictureExt.size() > 3 ? pictureExt.substr(pictureExt.size() - 3) : pictureExt;
-    // "image/peg" is no MIME type: a name or type ending in "jpeg" keeps its registered type.
-    if (pictureExt.size() >= 4) {
-        std::string four = pictureExt.substr(pictureExt.size() - 4);
-        for (char& c : four)
-            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        if (four == "jpeg")
+namespace {
+
+std::string Lower(std::string s) {
+    for (char& c : s)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+// The registered type of an image file extension (lower case, no dot); "" when unknown.
+std::string MimeOfExtension(const std::string& ext) {
+    static const char* const map[][2] = {
+        {"jpg", "image/jpeg"},  {"jpeg", "image/jpeg"}, {"jpe", "image/jpeg"},
+        {"png", "image/png"},   {"gif", "image/gif"},   {"bmp", "image/bmp"},
+        {"webp", "image/webp"}, {"tif", "image/tiff"},  {"tiff", "image/tiff"},
+    };
+    for (const auto& m : map)
+        if (ext == m[0])
+            return m[1];
+    return std::string();
+}
+
+// The type the first bytes of an image show; "" when they show none.
+std::string SniffImageType(const std::vector<uint8_t>& d) {
+    auto starts = [&](std::initializer_list<uint8_t> sig, size_t at = 0) {
+        return d.size() >= at + sig.size() && std::equal(sig.begin(), sig.end(), d.begin() + at);
+    };
+    if (starts({0xFF, 0xD8, 0xFF}))
+        return "image/jpeg";
+    if (starts({0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A}))
+        return "image/png";
+    if (starts({'G', 'I', 'F', '8'}))
+        return "image/gif";
+    if (starts({'R', 'I', 'F', 'F'}) && starts({'W', 'E', 'B', 'P'}, 8))
+        return "image/webp";
+    if (starts({'B', 'M'}))
+        return "image/bmp";
+    if (starts({'I', 'I', 42, 0}) || starts({'M', 'M', 0, 42}))
+        return "image/tiff";
+    return std::string();
+}
+
+} // namespace
+
+std::string PictureMimeType(const std::string& pictureExt, const std::vector<uint8_t>& data) {
+    const std::string lower = Lower(pictureExt);
+    const size_t slash = lower.rfind('/');
+    if (slash != std::string::npos) {
+        // A type read from a tag is kept as stored; only the common "image/jpg" is mended.
+        if (lower.substr(slash + 1) == "jpg")
             return "image/jpeg";
+        return pictureExt;
     }
-    return "image/" + tail;
+    // The end of a file name: its extension, if it has one in those characters.
+    const size_t dot = lower.rfind('.');
+    std::string ext = dot == std::string::npos ? lower : lower.substr(dot + 1);
+    std::string mime = MimeOfExtension(ext);
+    if (mime.empty())
+        mime = SniffImageType(data);
+    if (!mime.empty())
+        return mime;
+    // Neither the name nor the bytes say: "image/" and the last three characters of the name.
+    return "image/" + (lower.size() > 3 ? lower.substr(lower.size() - 3) : lower);
 }
 
 } // namespace tavrin

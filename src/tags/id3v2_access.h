@@ -27,9 +27,15 @@ int NewId3v2Version();
 
 // ---- Reading -------------------------------------------------------------------------------
 
-// Size of the leading ID3v2 tag from the file's first bytes (header+frames+padding(+footer)),
-// 0 when the bytes do not start with a valid ID3v2 header. Needs at least 10 bytes.
+// Where the audio starts: the size of the leading ID3v2 tag from the file's first bytes
+// (header+frames+padding(+footer)), 0 when the bytes do not start with a valid ID3v2 header.
+// A declared size that runs into the audio ends where a frame header confirmed by the next
+// one starts after the frames. Needs Id3v2TagSizeNeeds(...) bytes; fewer give the declared
+// size. The load, the MPEG analysis and every writer take the tag's extent from here.
 uint64_t Id3v2TagSize(const uint8_t* head, size_t size);
+// The number of leading bytes Id3v2TagSize needs (the declared tag and a few bytes after it),
+// from at least the first 10; 0 without a tag.
+uint64_t Id3v2TagSizeNeeds(const uint8_t* head, size_t size);
 
 // Fields from a complete tag image (the bytes from the header on, `size` >= the tag size;
 // fewer bytes read as what they hold). `lyricsAfterAudio`: the file has lyrics in a Lyrics3
@@ -161,9 +167,13 @@ bool RemovePictureType(const std::string& path, int pictureType);
 // Removes the description-less comments (the tag edit box) or every comment (the copy).
 bool RemoveComments(const std::string& path, CommentRemoval removal);
 
-// The MIME type the picture page stores for a picture: "image/" + the last three characters
-// of `pictureExt` (".png" -> "image/png", ".jpg" -> "image/jpg"), except that a name or MIME
-// type ending in "jpeg" gives "image/jpeg".
-std::string PictureMimeType(const std::string& pictureExt);
+// The MIME type the picture page stores for a picture. `pictureExt` is the end of the image
+// file's name (its last four characters) or the MIME type of a picture read from a tag;
+// `data` the picture's bytes. A known image extension gives its registered type (.jpg and
+// .jpeg: "image/jpeg", .png: "image/png", also .gif, .bmp, .webp, .tif); a name that says
+// nothing gives the type the bytes show (JPEG, PNG, GIF, WebP, BMP, TIFF), and failing that
+// "image/" + the name's last three characters. A stored MIME type is kept ("image/jpg" becomes
+// "image/jpeg").
+std::string PictureMimeType(const std::string& pictureExt, const std::vector<uint8_t>& data = {});
 
 } // namespace tavrin

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <zlib.h>
 
+#include "tags/mpeg_frame_header.h"
+
 namespace tavrin {
 
 namespace {
@@ -122,19 +124,64 @@ std::vector<uint8_t> Id3v2Image::normalisedHeader() const {
     return h;
 }
 
-Id3v2Image WalkId3v2Tag(const uint8_t* tag, size_t size) {
+namespace {
+
+bool IsFrameId(const uint8_t* p) {
+    return IsIdChar(p[0]) && IsIdChar(p[1]) && IsIdChar(p[2]) && IsIdChar(p[3]);
+}
+
+// Where a v2.4 frame of `dataSize` bytes at `pos` would end: true when that is the end of the
+// body, the start of another frame id, or padding that runs to the end of the body.
+bool LandsOnFrameOrPadding(const uint8_t* b, size_t bodyLen, size_t pos, uint64_t dataSize) {
+    const uint64_t next = uint64_t(pos) + 10 + dataSize;
+    if (next > bodyLen)
+        return false;
+    if (next == bodyLen)
+        return true;
+    if (bodyLen - next >= 4 && IsFrameId(b + next))
+        return true;
+    return std::all_of(b + next, b + bodyLen, [](uint8_t c) { return c == 0; });
+}
+
+// The size of the v2.4 frame whose header is at `pos`. Sizes are synchsafe, but a common
+// writer bug stores them as plain 32-bit integers. Like TagLib: a size whose synchsafe
+// reading does not end on the next frame (or the padding, or the end of the tag) while its
+// plain reading does is plain. `plain` tells which reading was taken.
+uint32_t V4FrameSize(const uint8_t* b, size_t bodyLen, size_t pos, bool& plain) {
+    const uint8_t* sizeBytes = b + pos + 4;
+    plain = false;
+    const uint32_t synchsafe = ReadV4Size(sizeBytes);
+    const uint32_t asInteger = ReadBigEndian32(sizeBytes);
+    if (synchsafe == asInteger || LandsOnFrameOrPadding(b, bodyLen, pos, synchsafe))
+        return synchsafe;
+    if (LandsOnFrameOrPadding(b, bodyLen, pos, asInteger)) {
+        plain = true;
+        return asInteger;
+    }
+    return synchsafe;
+}
+
+// The number of stored bytes that resynchronise into the first `decodedCount` bytes.
+size_t StoredLength(const uint8_t* p, size_t n, size_t decodedCount) {
+    size_t i = 0;
+    for (size_t out = 0; i < n && out < decodedCount; ++out, ++i) {
+        if (p[i] == 0xFF && i + 1 < n && p[i + 1] == 0x00)
+            ++i;
+    }
+    return i;
+}
+
+// Walks a tag whose body (after the 10-byte header) is taken to be `bodyDeclared` bytes long
+// and which occupies `completeSize` bytes of the file.
+Id3v2Image WalkBody(const uint8_t* tag, size_t size, uint64_t bodyDeclared, uint64_t completeSize) {
     Id3v2Image img;
-    uint64_t complete = Id3v2CompleteSize(tag, size);
-    if (complete == 0)
-        return img;
     img.version = tag[3];
     img.flags = tag[5];
-    img.completeSize = complete;
+    img.completeSize = completeSize;
 
     // The body as given: the declared size, cut to the bytes present.
-    uint64_t declared = ReadSynchsafe(tag + 6);
     size_t avail = size - 10;
-    size_t bodySize = static_cast<size_t>(std::min<uint64_t>(declared, avail));
+    size_t bodySize = static_cast<size_t>(std::min<uint64_t>(bodyDeclared, avail));
     const uint8_t* body = tag + 10;
 
     if (img.version < 4 && (img.flags & 0x80)) {
@@ -155,14 +202,23 @@ Id3v2Image WalkId3v2Tag(const uint8_t* tag, size_t size) {
     }
 
     // Drop the extended header (v2.3: size excludes its own 4 bytes; v2.4: synchsafe, includes).
+    // Some writers set the flag with no extended header: a frame id where its size would be
+    // means the frames start right after the tag header (as TagLib and mutagen read them).
     if (img.version >= 3 && (img.flags & 0x40) && img.bodySize() >= 4) {
-        uint64_t ext = img.version == 3 ? 4 + uint64_t(ReadBigEndian32(img.bodyData()))
-                                        : uint64_t(ReadSynchsafe(img.bodyData()));
-        if (ext >= 4 && ext <= img.bodySize()) {
+        const uint8_t* e = img.bodyData();
+        uint64_t ext =
+            img.version == 3 ? 4 + uint64_t(ReadBigEndian32(e)) : uint64_t(ReadSynchsafe(e));
+        if (IsFrameId(e)) {
+            img.extendedHeaderMissing = true;
+        } else if (ext >= 4 && ext <= img.bodySize()) {
             img.bodyBegin = static_cast<size_t>(ext);
             img.bodyLen -= static_cast<size_t>(ext);
         } else {
-            img.bodyLen = 0; // an extended header larger than the tag: nothing readable
+            // An extended header larger than the tag: nothing can be read, nothing rewritten.
+            img.unreadable = true;
+            img.junk = true;
+            img.bodyLen = 0;
+            return img;
         }
     }
 
@@ -170,6 +226,7 @@ Id3v2Image WalkId3v2Tag(const uint8_t* tag, size_t size) {
     const size_t idSize = img.version == 2 ? 3 : 4;
     const uint8_t* b = img.bodyData();
     const size_t bodyLen = img.bodySize();
+    std::vector<size_t> plainSized; // offsets of v2.4 frames whose size was stored plain
     size_t pos = 0;
     while (pos < bodyLen) {
         if (b[pos] == 0)
@@ -181,11 +238,13 @@ Id3v2Image WalkId3v2Tag(const uint8_t* tag, size_t size) {
         f.id.assign(reinterpret_cast<const char*>(h), idSize);
         f.offset = pos;
         f.headerSize = headerSize;
+        bool plain = false;
         if (img.version == 2) {
             f.dataSize = (size_t(h[3]) << 16) | (size_t(h[4]) << 8) | h[5];
             f.validId = IsIdChar(h[0]) && IsIdChar(h[1]) && IsIdChar(h[2]);
         } else {
-            f.dataSize = img.version == 3 ? ReadBigEndian32(h + 4) : ReadV4Size(h + 4);
+            f.dataSize =
+                img.version == 3 ? ReadBigEndian32(h + 4) : V4FrameSize(b, bodyLen, pos, plain);
             f.flags = static_cast<uint16_t>((h[8] << 8) | h[9]);
             bool three = IsIdChar(h[0]) && IsIdChar(h[1]) && IsIdChar(h[2]);
             // An ID3v2.2 id in a v2.3 tag ("TT2\0", written by some players) is read too.
@@ -197,6 +256,8 @@ Id3v2Image WalkId3v2Tag(const uint8_t* tag, size_t size) {
             pos += headerSize; // an empty frame holds nothing; TagLib would stop here
             continue;
         }
+        if (plain)
+            plainSized.push_back(pos);
         if (img.version == 3) {
             f.compressed = f.flags & 0x0080;
             f.encrypted = f.flags & 0x0040;
@@ -209,6 +270,7 @@ Id3v2Image WalkId3v2Tag(const uint8_t* tag, size_t size) {
         img.frames.push_back(f);
         pos += f.totalSize();
     }
+    img.framesEnd = pos;
     img.junk = std::any_of(b + pos, b + bodyLen, [](uint8_t c) { return c != 0; });
     if (img.junk) {
         // Keep the unreadable rest as it is, so a rewrite does not lose it.
@@ -222,7 +284,57 @@ Id3v2Image WalkId3v2Tag(const uint8_t* tag, size_t size) {
             --rest.dataSize;
         img.frames.push_back(rest);
     }
+    if (!plainSized.empty()) {
+        // The frames as they must be written: the same bytes with synchsafe sizes.
+        if (!img.owned) {
+            img.decoded.assign(img.external, img.external + img.bodyBegin + img.bodyLen);
+            img.owned = true;
+        }
+        for (const Id3v2RawFrame& f : img.frames)
+            if (std::find(plainSized.begin(), plainSized.end(), f.offset) != plainSized.end())
+                WriteSynchsafe(img.decoded.data() + img.bodyBegin + f.offset + 4,
+                               static_cast<uint32_t>(f.dataSize));
+        img.plainFrameSizes = true;
+    }
     return img;
+}
+
+} // namespace
+
+Id3v2Image WalkId3v2Tag(const uint8_t* tag, size_t size) {
+    const uint64_t complete = Id3v2CompleteSize(tag, size);
+    if (complete == 0)
+        return Id3v2Image();
+    const uint64_t declared = ReadSynchsafe(tag + 6);
+    Id3v2Image img = WalkBody(tag, size, declared, complete);
+    if (!img.junk || img.unreadable || size < 10 + declared)
+        return img;
+    // A declared size that runs into the audio (a writer that counted the header, or worse):
+    // where MPEG frames start after the tag's frames and run on, frame after frame, past the
+    // declared end, the audio starts and the tag ends. Frames that stop inside the tag are
+    // bytes of the tag.
+    size_t from = img.bodyBegin + img.framesEnd;
+    if (img.version < 4 && (img.flags & 0x80))
+        from = StoredLength(tag + 10, static_cast<size_t>(declared), from);
+    for (size_t at = 10 + from; at < 10 + declared; ++at) {
+        const void* ff = std::memchr(tag + at, 0xFF, static_cast<size_t>(10 + declared - at));
+        if (!ff)
+            break;
+        at = static_cast<size_t>(static_cast<const uint8_t*>(ff) - tag);
+        if (MpegFramesRunPast(tag + at, size - at, static_cast<size_t>(10 + declared - at))) {
+            Id3v2Image cut = WalkBody(tag, size, at - 10, at);
+            cut.audioInside = true;
+            return cut;
+        }
+    }
+    return img;
+}
+
+uint64_t Id3v2TagExtent(const uint8_t* bytes, size_t size) {
+    const uint64_t complete = Id3v2CompleteSize(bytes, size);
+    if (complete == 0 || size < complete)
+        return complete;
+    return WalkId3v2Tag(bytes, size).completeSize;
 }
 
 } // namespace tavrin

@@ -160,10 +160,11 @@ TEST(PicturePage, LoadPictureTakesAnImageFile) {
         const char* format;
         std::string ext;      // pictureExt: the last four characters of the name
         std::string writeExt; // what Write Tags gets to build the MIME type from
+        std::string mimeType;
     } cases[] = {
-        {"cover.jpg", "JPEG", ".jpg", ".jpg"},
-        {"logo.png", "PNG", ".png", ".png"},
-        {"big.jpeg", "JPEG", "jpeg", "jpeg"},
+        {"cover.jpg", "JPEG", ".jpg", ".jpg", "image/jpeg"},
+        {"logo.png", "PNG", ".png", ".png", "image/png"},
+        {"big.jpeg", "JPEG", "jpeg", "jpeg", "image/jpeg"},
     };
     CPictureDlg page;
     for (const Case& c : cases) {
@@ -185,8 +186,7 @@ TEST(PicturePage, LoadPictureTakesAnImageFile) {
         page.takeControls();
         PictureInput in = page.pictureInput();
         EXPECT_EQ(in.pictureExt, c.writeExt);
-        EXPECT_EQ(PictureMimeType(in.pictureExt),
-                  c.writeExt == "jpeg" ? "image/jpeg" : "image/" + c.writeExt.substr(1));
+        EXPECT_EQ(PictureMimeType(in.pictureExt), c.mimeType);
         EXPECT_EQ(in.pictureDescription, "desc");
         EXPECT_EQ(in.pictureFile, dir.file(c.name));
         EXPECT_EQ(in.pictureSize, bytes.size());

@@ -97,7 +97,7 @@ TEST_F(PictureWindow, WriteTagsEmbedsTheLoadedPictureIntoTheSelectedFiles) {
     choose(dir.file("logo.png"));
     win->runCommand(cmdWriteTags);
 
-    std::string expected = "3|image/jpg|Front|" + std::to_string(jpg.size()) + "\n" +
+    std::string expected = "3|image/jpeg|Front|" + std::to_string(jpg.size()) + "\n" +
                            "20|image/png|Label|" + std::to_string(png.size()) + "\n";
     EXPECT_EQ(MutagenPictures(paths[0]), expected);
     EXPECT_EQ(MutagenPictures(paths[1]), expected);

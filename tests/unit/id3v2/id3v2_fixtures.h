@@ -47,6 +47,17 @@ inline Bytes RawFrame(int version, const std::string& id, const Bytes& data, uin
     return f;
 }
 
+// 0x00 after every 0xFF (tag-wide unsynchronisation of v2.3, frame-wise of v2.4).
+inline Bytes Unsynchronise(const Bytes& in) {
+    Bytes out;
+    for (uint8_t b : in) {
+        out.push_back(b);
+        if (b == 0xFF)
+            out.push_back(0);
+    }
+    return out;
+}
+
 // A tag: header (with `flags`) + body + zero padding.
 inline Bytes RawTag(int version, const Bytes& body, size_t padding = 0, uint8_t flags = 0) {
     Bytes t = {'I', 'D', '3', uint8_t(version), 0, flags};

@@ -138,17 +138,6 @@ Bytes Deflate(const Bytes& in) {
     return out;
 }
 
-// 0x00 after every 0xFF (tag-wide unsynchronisation of v2.3, frame-wise of v2.4).
-Bytes Unsynchronise(const Bytes& in) {
-    Bytes out;
-    for (uint8_t b : in) {
-        out.push_back(b);
-        if (b == 0xFF)
-            out.push_back(0);
-    }
-    return out;
-}
-
 TEST(Id3v2Read, HandMadeVersionsEncodingsAndFrameFlags) {
     const std::string cyr = "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82";
     const std::string cjk = "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E";

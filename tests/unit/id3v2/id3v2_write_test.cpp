@@ -374,7 +374,7 @@ TEST(Id3v2Write, PicturesByType) {
     EXPECT_EQ(PictureMimeType("x.png"), "image/png");
     EXPECT_EQ(PictureMimeType("image/jpeg"), "image/jpeg");
     EXPECT_EQ(PictureMimeType("C.JPEG"), "image/jpeg");
-    EXPECT_EQ(PictureMimeType(".jpg"), "image/jpg");
+    EXPECT_EQ(PictureMimeType(".jpg"), "image/jpeg");
 }
 
 TEST(Id3v2Write, FileWithoutTagAndNothingToAttachIsLeftAlone) {
