@@ -704,6 +704,9 @@ class TagEdit {
                 FrameHeaderAccess::of(f)->setFrameID("TORY");
             else if (id == "TIPL")
                 FrameHeaderAccess::of(f)->setFrameID("IPLS");
+        } else if (e.edited && f.frameID() == "TYER") {
+            // A year written into a v2.4 tag that held it in TYER: v2.4 readers look for TDRC.
+            FrameHeaderAccess::of(f)->setFrameID("TDRC");
         }
         if (f.frameID().size() != 4)
             refuseFrame(path, e.raw->id, "");
