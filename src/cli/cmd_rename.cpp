@@ -44,8 +44,9 @@ const Registration reg({
     "First gives each file the name its tag renders by the filename format (in its folder),\n"
     "then moves it into the folder tree its tag renders by the directory format, creating the\n"
     "folders and removing the folders it left when they are empty. An existing file is never\n"
-    "replaced: such a rename fails and shows the reason in the file's Status. A tag text\n"
-    "renders as one folder name (characters no name may hold are removed). Options not given\n"
+    "replaced: such a rename or move fails and shows the reason in the file's Status. A tag\n"
+    "text renders as one folder name (characters no name may hold, control characters and\n"
+    "leading dots are removed); a file whose tag renders no name keeps it. Options not given\n"
     "come from the settings file. Prints each file's Status and (new) path.",
     &runRename,
 });

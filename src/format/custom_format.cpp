@@ -80,6 +80,33 @@ std::string StripIllegalCharacters(const std::string& name) {
     return out;
 }
 
+namespace {
+// Leading dots would hide the name (and "." or ".." would name another folder); blanks
+// uncovered by dropping them go too.
+size_t leadingDotsAndBlanks(const std::string& s, size_t end) {
+    size_t n = 0;
+    while (n < end && (s[n] == '.' || isBlank(s[n])))
+        ++n;
+    return n;
+}
+} // namespace
+
+std::string HarmlessFileName(const std::string& name) {
+    std::string out = StripIllegalCharacters(name);
+    const size_t stem = out.size() >= 4 ? out.size() - 4 : 0; // the extension stays
+    const size_t lead = leadingDotsAndBlanks(out, stem);
+    if (lead == stem)
+        return {};
+    out.erase(0, lead);
+    return out;
+}
+
+std::string HarmlessFolderName(const std::string& name) {
+    std::string out = StripIllegalCharacters(name);
+    out.erase(0, leadingDotsAndBlanks(out, out.size()));
+    return out;
+}
+
 void EnsureFolder(const std::string& path) {
     struct stat st {};
     if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
@@ -346,16 +373,6 @@ std::string CCustomFormat::RenderFileNameV2(Id3v2Fields f, bool z, const std::st
     return render(nameFormat, r, true, false, z, z1, z2);
 }
 
-namespace {
-// A rendered level is one folder name: nothing in it may name another folder.
-std::string harmlessFolderName(const std::string& rendered) {
-    std::string name = StripIllegalCharacters(rendered);
-    if (name == "." || name == "..")
-        return {};
-    return name;
-}
-} // namespace
-
 std::string CCustomFormat::RenderLevelV1(const CFormatPattern& level, Id3v1Fields f, bool z,
                                          const std::string& z1, const std::string& z2) {
     if (!level.literal.empty())
@@ -365,7 +382,7 @@ std::string CCustomFormat::RenderLevelV1(const CFormatPattern& level, Id3v1Field
     RenderFields r{f.artist, f.title, f.album, f.year, f.comment, f.genre, f.track};
     trimRight(r.artist), trimRight(r.title), trimRight(r.album), trimRight(r.year),
         trimRight(r.comment);
-    return harmlessFolderName(render(level, r, false, true, z, z1, z2));
+    return HarmlessFolderName(render(level, r, false, true, z, z1, z2));
 }
 
 std::string CCustomFormat::RenderLevelV2(const CFormatPattern& level, Id3v2Fields f, bool z,
@@ -377,7 +394,7 @@ std::string CCustomFormat::RenderLevelV2(const CFormatPattern& level, Id3v2Field
     RenderFields r{f.artist, f.title, f.album, f.year, f.comment, f.genre, f.track};
     trimRight(r.artist), trimRight(r.title), trimRight(r.album), trimRight(r.year),
         trimRight(r.comment), trimRight(r.track);
-    return harmlessFolderName(render(level, r, true, true, z, z1, z2));
+    return HarmlessFolderName(render(level, r, true, true, z, z1, z2));
 }
 
 namespace {

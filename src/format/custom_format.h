@@ -64,8 +64,9 @@ class CCustomFormat {
     std::string RenderFileNameV2(Id3v2Fields f, bool z, const std::string& z1,
                                  const std::string& z2);
     // One folder name from a level: a literal level gives its text; a placeholder level is
-    // rendered from the fields and then made one harmless folder name (the characters no name
-    // may hold and control characters removed; "." and ".." give ""). "" when nothing renders.
+    // rendered from the fields and then made one harmless folder name (HarmlessFolderName:
+    // no character a name may not hold, no control character, no leading dot; "." and ".."
+    // give ""). "" when nothing renders.
     std::string RenderLevelV1(const CFormatPattern& level, Id3v1Fields f, bool z,
                               const std::string& z1, const std::string& z2);
     std::string RenderLevelV2(const CFormatPattern& level, Id3v2Fields f, bool z,
@@ -93,6 +94,15 @@ class CCustomFormat {
 // Removes the characters no file name may hold (\ / : * ? < > | ") and every character with
 // a code from 1 to 31, then white space at both ends.
 std::string StripIllegalCharacters(const std::string& name);
+
+// A file name rendered from tags ("... .mp3") made one plain, visible name of the folder:
+// StripIllegalCharacters, then the dots and blanks at the start of the name are dropped
+// ("...And Justice for All.mp3" gives "And Justice for All.mp3"). "" when nothing is left
+// in front of the extension (a title "..").
+std::string HarmlessFileName(const std::string& name);
+// The same for a folder level rendered from tags (no extension): "" when nothing is left,
+// so "." and ".." add no level.
+std::string HarmlessFolderName(const std::string& name);
 
 // Creates the folder when it does not exist (one level). Failures are ignored: the move that
 // follows reports them.

@@ -146,12 +146,12 @@ std::string RenameByFilenameFormat(TrackCatalogue& cat, ListId list, int row,
             insertBeforeExtension(name, " - " + mpeg.bitrate);
         if (options.appendMode)
             insertBeforeExtension(name, " - " + mpeg.mode);
-        name = StripIllegalCharacters(name);
+        name = HarmlessFileName(name);
     }
     MakeWritable(path);
-    // Nothing rendered (no tag, every field empty): there is no name to give.
-    if (name.empty() || name == ".mp3")
-        throw OsFailure(EINVAL);
+    // Nothing rendered (no tag, every field empty, only dots): there is no name to give.
+    if (name.empty())
+        throw StatusFailure(kEmptyNameFailure);
     const std::string newPath = folder + name;
     try {
         MoveFileNoReplace(path, newPath);
@@ -195,8 +195,7 @@ std::string MoveByDirectoryFormat(TrackCatalogue& cat, ListId list, int row,
     try {
         MoveFileNoReplace(old, newPath);
     } catch (const FileError& e) {
-        notifier.notify(OsErrorText(e.osErrno() != 0 ? e.osErrno() : EIO), NoticeKind::plain);
-        return old;
+        throw OsFailure(e.osErrno() != 0 ? e.osErrno() : EIO);
     }
 
     // Remove the folders the move emptied, from the old folder up to the new one.

@@ -51,18 +51,23 @@ bool TagFromFormats(BatchContext& ctx, ListId list, const std::vector<int>& rows
 bool RenameFromFormats(BatchContext& ctx, ListId list, const std::vector<int>& rows,
                        const FormatUse& use);
 
+// The Status of a file whose fields render no name by the filename format.
+inline constexpr const char* kEmptyNameFailure = "The format gives an empty name";
+
 // Gives the file of `row` its new name by the filename format (from the row's fields of
-// `list`) in its folder; returns the new full path. A rename refused by the system (a file of
-// that name exists, nothing rendered, name too long) throws a std::system_error with the
-// system's error; an existing file is never replaced.
+// `list`) in its folder; returns the new full path. The rendered name is made harmless
+// (HarmlessFileName). Nothing rendered throws StatusFailure(kEmptyNameFailure); a rename
+// refused by the system (a file of that name exists, name too long) throws a
+// std::system_error with the system's error; an existing file is never replaced.
 std::string RenameByFilenameFormat(TrackCatalogue& cat, ListId list, int row,
                                    const std::string& path, CCustomFormat& engine,
                                    const RenameOptions& options);
 
 // Moves the file of `row` into the folder tree of `dirFormat` built from the row's fields,
-// creating the folders; returns the new full path. A refused move shows the system's message
-// through the notifier and returns the old path (the file stays). After a move, the folders
-// the file left are removed while they are empty, up to the folder it moved into.
+// creating the folders; returns the new full path. A move the system refuses (a file of that
+// name exists there) throws a std::system_error with the system's error: the file stays and
+// the row's Status says why. After a move, the folders the file left are removed while they
+// are empty, up to the folder it moved into.
 std::string MoveByDirectoryFormat(TrackCatalogue& cat, ListId list, int row,
                                   const CDirectoryFormat& dirFormat, const RenameOptions& options,
                                   Notifier& notifier);

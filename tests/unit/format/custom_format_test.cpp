@@ -232,7 +232,7 @@ TEST(RenderLevel, FolderNamesAreOneHarmlessName) {
         const char* name;
     } cases[] = {
         {"<Artist>", "Band", "Band"},
-        {"<Artist>", "../../x", "....x"},
+        {"<Artist>", "../../x", "x"}, // no leading dots: no hidden folder
         {"<Artist>", "a/b", "ab"},
         {"<Artist>", "..", ""},
         {"<Artist>", ".", ""},

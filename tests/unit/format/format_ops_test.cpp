@@ -2,6 +2,7 @@
 // the batch commands over a loaded catalogue.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <filesystem>
@@ -299,8 +300,52 @@ TEST(RenameFromFormats, FileWithoutTagFailsAndKeepsItsName) {
     FormatUse use = renameUse(true, false, "<Artist> - <Title>", "");
     RenameFromFormats(f.ctx, ListId::v1, {0}, use);
     EXPECT_TRUE(fs::exists(a));
-    EXPECT_EQ(f.cat.states[0].osError, EINVAL);
+    EXPECT_EQ(statusText(f.cat.states[0]), "ERROR: The format gives an empty name");
     EXPECT_EQ(f.cat.refs[0].path, a);
+}
+
+TEST(RenameFromFormats, NamesFromTagsAreVisiblePlainNames) {
+    struct Case {
+        const char* file;
+        std::optional<Id3v1Spec> v1;
+        std::string newName; // "" when the file keeps its name
+        std::string status;
+    };
+    const std::string empty = "ERROR: The format gives an empty name";
+    const Case cases[] = {
+        {"a.mp3", Id3v1Spec{.title = "...And Justice for All"}, "And Justice for All.mp3", "OK"},
+        {"b.mp3", Id3v1Spec{.title = ". .hidden"}, "hidden.mp3", "OK"},
+        {"c.mp3", Id3v1Spec{.title = "Tab\there\x01\x1f"}, "Tabhere.mp3", "OK"},
+        {"d.mp3", Id3v1Spec{.title = "Yes."}, "Yes..mp3", "OK"},
+        {"e.mp3", Id3v1Spec{.title = ".."}, "", empty},
+        {"f.mp3", Id3v1Spec{.title = "/."}, "", empty},
+        {"g.mp3", Id3v1Spec{}, "", empty},
+        {"h.mp3", std::nullopt, "", empty},
+    };
+    Fixture f;
+    for (const Case& c : cases)
+        makeMp3(f.dir.file(c.file), c.v1);
+    f.load();
+    FormatUse use = renameUse(true, false, "<Title>", "");
+    ASSERT_TRUE(RenameFromFormats(f.ctx, ListId::v1, f.allRows(ListId::v1), use));
+    Strings expectedFolder;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string now = f.dir.file(c.newName.empty() ? c.file : c.newName);
+        expectedFolder.push_back(c.newName.empty() ? c.file : c.newName);
+        int row = f.row(ListId::v1, now);
+        ASSERT_GE(row, 0);
+        EXPECT_EQ(statusText(f.cat.stateOfRow(ListId::v1, row)), c.status);
+    }
+    std::sort(expectedFolder.begin(), expectedFolder.end());
+    EXPECT_EQ(ListFolder(f.dir.path()), expectedFolder);
+    // A folder level: no hidden folder either.
+    makeMp3(f.dir.file("in/x.mp3"), Id3v1Spec{.album = "...And Justice for All"});
+    f.load();
+    use = renameUse(false, true, "<Title>", "<Current Folder>/<Album>/");
+    ASSERT_TRUE(RenameFromFormats(f.ctx, ListId::v1, {f.row(ListId::v1, f.dir.file("in/x.mp3"))},
+                                  use));
+    EXPECT_TRUE(fs::exists(f.dir.file("in/And Justice for All/x.mp3")));
 }
 
 TEST(RenameFromFormats, TagTextsCannotLeaveTheFolderTree) {
@@ -311,14 +356,14 @@ TEST(RenameFromFormats, TagTextsCannotLeaveTheFolderTree) {
     f.load();
     FormatUse use = renameUse(false, true, "<Title>", "<Current Folder>/<Artist>/<Album>/");
     ASSERT_TRUE(RenameFromFormats(f.ctx, ListId::v1, f.allRows(ListId::v1), use));
-    EXPECT_TRUE(fs::exists(in + "/....x/ab/a.mp3"));
+    EXPECT_TRUE(fs::exists(in + "/x/ab/a.mp3")); // no leading dots: no hidden folder
     EXPECT_TRUE(fs::exists(in + "/b.mp3")); // both levels add nothing: the file stays
     EXPECT_EQ(ListFolder(f.dir.path()), Strings{"deep"});
     EXPECT_EQ(ListFolder(f.dir.path() + "/deep"), Strings{"in"});
     EXPECT_TRUE(f.notifier.notices.empty());
 }
 
-TEST(RenameFromFormats, RefusedMoveShowsTheSystemMessageAndKeepsTheFile) {
+TEST(RenameFromFormats, RefusedMoveIsTheFilesStatusAndKeepsTheFile) {
     Fixture f;
     std::string a = makeMp3(f.dir.file("a.mp3"), Id3v1Spec{.artist = "Band"});
     f.load();
@@ -329,8 +374,8 @@ TEST(RenameFromFormats, RefusedMoveShowsTheSystemMessageAndKeepsTheFile) {
     }
     EXPECT_TRUE(fs::exists(a));
     EXPECT_EQ(f.cat.refs[0].path, a);
-    EXPECT_EQ(statusText(f.cat.states[0]), "OK");
-    EXPECT_EQ(f.notifier.texts(), Strings{OsErrorText(EACCES)});
+    EXPECT_EQ(statusText(f.cat.states[0]), "ERROR: " + OsErrorText(EACCES));
+    EXPECT_TRUE(f.notifier.texts().empty());
 }
 
 TEST(RenameFromFormats, Id3v2GenreLevelIsAnErrorAndAddsNothing) {
