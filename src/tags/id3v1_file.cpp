@@ -183,6 +183,7 @@ constexpr TextField kArtist{33, 30};
 constexpr TextField kAlbum{63, 30};
 constexpr TextField kYear{93, 4};
 constexpr TextField kComment{97, 28};
+constexpr TextField kComment10{97, 30}; // the comment of a version 1.0 trailer (no track)
 
 bool IsBlank(uint8_t c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
@@ -190,6 +191,16 @@ bool IsBlank(uint8_t c) {
 
 bool StartsWithTag(const uint8_t* bytes) {
     return std::memcmp(bytes, "TAG", 3) == 0;
+}
+
+// A trailer whose byte 125 is not zero is version 1.0: its comment runs over bytes 125 and
+// 126, and it has no track.
+bool IsVersion10(const uint8_t* trailer) {
+    return trailer[kVersionByte] != 0;
+}
+
+TextField CommentField(const uint8_t* trailer) {
+    return IsVersion10(trailer) ? kComment10 : kComment;
 }
 
 // The field's bytes with zero bytes read as spaces and trailing white space removed,
@@ -213,8 +224,8 @@ Id3v1Fields FieldsOfTrailer(const uint8_t* trailer) {
     record.artist = FieldText(trailer, kArtist);
     record.album = FieldText(trailer, kAlbum);
     record.year = FieldText(trailer, kYear);
-    record.comment = FieldText(trailer, kComment);
-    record.track = std::to_string(trailer[kTrackByte]);
+    record.comment = FieldText(trailer, CommentField(trailer));
+    record.track = IsVersion10(trailer) ? "0" : std::to_string(trailer[kTrackByte]);
     record.genre = CId3v1File::GenreName(trailer[kGenreByte]);
     record.noTag = 0;
     return record;
@@ -274,16 +285,17 @@ template <class Change> void ChangeTrailer(const std::string& path, Change&& cha
     WriteAllAt(fd.get(), trailer.data(), trailer.size(), size - kTrailerSize, path);
 }
 
+// Writes a text field; the comment field is the one the trailer has (30 bytes in a version
+// 1.0 trailer, which a comment write therefore does not cut).
 int WriteTextField(const std::string& path, std::string_view text, TextField field,
-                   bool makeVersion11) {
+                   bool isComment) {
     if (!HasMp3Extension(path))
         return 1;
-    std::string bytes = EncodeCut(text, field.size);
     ChangeTrailer(path, [&](Trailer& t) {
-        if (makeVersion11)
-            t[kVersionByte] = 0;
-        std::memset(t.data() + field.offset, 0, field.size);
-        std::memcpy(t.data() + field.offset, bytes.data(), bytes.size());
+        const TextField f = isComment ? CommentField(t.data()) : field;
+        std::string bytes = EncodeCut(text, f.size);
+        std::memset(t.data() + f.offset, 0, f.size);
+        std::memcpy(t.data() + f.offset, bytes.data(), bytes.size());
     });
     return 1;
 }
@@ -381,6 +393,9 @@ int CId3v1File::WriteTrack(const std::string& path, int track) {
     if (track < 0 || track > 255)
         track = 0;
     ChangeTrailer(path, [&](Trailer& t) {
+        // Track 0 is "no track": a version 1.0 trailer already reads so and keeps its comment.
+        if (track == 0 && IsVersion10(t.data()))
+            return;
         t[kVersionByte] = 0;
         t[kTrackByte] = static_cast<uint8_t>(track);
     });
@@ -412,9 +427,9 @@ void CId3v1File::CleanTag(const std::string& path) {
     Trailer trailer{};
     if (!ReadTrailer(fd.get(), path, size, trailer))
         return;
-    // The comment is cleaned together with byte 125, which a version 1.0 trailer uses as
-    // the comment's 29th byte.
-    constexpr TextField kFields[] = {kTitle, kArtist, kAlbum, kYear, {kComment.offset, 29}};
+    // A version 1.0 comment is cleaned over its 30 bytes (bytes 125 and 126 zero after a text
+    // of 28 bytes or less); a version 1.1 comment ends before the zero byte 125.
+    const TextField kFields[] = {kTitle, kArtist, kAlbum, kYear, CommentField(trailer.data())};
     for (TextField field : kFields) {
         uint8_t* bytes = trailer.data() + field.offset;
         size_t n = 0;
@@ -424,7 +439,6 @@ void CId3v1File::CleanTag(const std::string& path) {
             --n;
         std::memset(bytes + n, 0, field.size - n);
     }
-    trailer[kVersionByte] = 0;
     WriteAllAt(fd.get(), trailer.data(), trailer.size(), size - kTrailerSize, path);
 }
 

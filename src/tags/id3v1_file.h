@@ -12,6 +12,10 @@
 //      126    1 track number 0..255
 //      127    1 genre number; 0..147 index the genre table, any other value reads as "Other"
 //
+// A trailer whose byte 125 is not zero is version 1.0: its comment has 30 bytes (97..126) and
+// it has no track (read as "0"). Every writer keeps that comment whole until a track other
+// than 0 is written, which makes the trailer version 1.1 (comment cut to 28 bytes).
+//
 // Texts are UTF-8 in the record and code-page bytes in the file (Id3v1Decode/Id3v1Encode);
 // field sizes count the encoded bytes.
 //
@@ -63,7 +67,8 @@ class CId3v1File {
 
     // Single-field writers: the field becomes the encoded text cut to the field size (never
     // inside a character) followed by zero bytes; an empty text leaves it all zeros.
-    // WriteComment also zeroes byte 125 (a version 1.0 trailer becomes 1.1). Return 1.
+    // WriteComment fills the 30-byte comment of a version 1.0 trailer, the 28 bytes of a
+    // version 1.1 one (its track stays). Return 1.
     static int WriteTitle(const std::string& path, std::string_view text);
     static int WriteArtist(const std::string& path, std::string_view text);
     static int WriteAlbum(const std::string& path, std::string_view text);
@@ -71,8 +76,9 @@ class CId3v1File {
     static int WriteComment(const std::string& path, std::string_view text);
     // Writes the low byte of `genre`; -1 writes nothing and returns 0, else returns 1.
     static int WriteGenre(const std::string& path, int genre);
-    // Writes the track (a number outside 0..255 is stored as 0) and zeroes byte 125.
-    // Returns 1.
+    // Writes the track (a number outside 0..255 is stored as 0) and zeroes byte 125, making
+    // a version 1.0 trailer 1.1; track 0 leaves a version 1.0 trailer (and its 30-byte
+    // comment) as it is. Returns 1.
     static int WriteTrack(const std::string& path, int track);
 
     // Cuts the trailer off the file when it has one; only one trailer per call (a second
@@ -80,7 +86,8 @@ class CId3v1File {
     static int RemoveTag(const std::string& path);
 
     // Makes every text field hold its text (up to the first zero byte, trailing white space
-    // removed) followed only by zero bytes; byte 125 ends up zero. Track and genre are kept.
+    // removed) followed only by zero bytes; the comment of a version 1.0 trailer is cleaned
+    // over its 30 bytes and keeps them. Track and genre are kept.
     // A file without a trailer is left as it is.
     static void CleanTag(const std::string& path);
 

@@ -88,9 +88,9 @@ std::vector<WriteCase> WriteCases() {
          With(full, 93, Field("2024", 4))},
         {"CommentCutTo28", full, [forty](auto& p) { return CId3v1File::WriteComment(p, forty); }, 1,
          With(full, 97, Field(forty, 28))},
-        {"CommentMakesVersion11", Version10Trailer(),
-         [](auto& p) { return CId3v1File::WriteComment(p, "new"); }, 1,
-         WithByte(With(Version10Trailer(), 97, Field("new", 28)), 125, 0)},
+        {"CommentOfVersion10Has30Bytes", Version10Trailer(),
+         [forty](auto& p) { return CId3v1File::WriteComment(p, forty); }, 1,
+         With(Version10Trailer(), 97, Field(forty, 30))},
         {"TrackMakesVersion11", Version10Trailer(),
          [](auto& p) { return CId3v1File::WriteTrack(p, 7); }, 1,
          WithByte(WithByte(Version10Trailer(), 125, 0), 126, 7)},
@@ -132,15 +132,17 @@ std::vector<WriteCase> WriteCases() {
          },
          1,
          [] {
+             // A version 1.0 trailer (byte 125 is '9'): its comment keeps 29 bytes, the tab
+             // in byte 126 is trailing white space.
              Bytes t = Id3v1Trailer({"Abcd", "Art", "Album", "2001", "", 9, 31});
-             return With(t, 97, Field("1234567890123456789012345678", 28));
+             return With(t, 97, Field("12345678901234567890123456789", 30));
          }()},
-        {"CleanVersion10KeepsTrackByte", Version10Trailer(),
+        {"CleanVersion10KeepsItsComment", Version10Trailer(),
          [](auto& p) {
              CId3v1File::CleanTag(p);
              return 1;
          },
-         1, WithByte(Version10Trailer(), 125, 0)},
+         1, Version10Trailer()},
         {"CleanWithoutTrailer",
          {},
          [](auto& p) {
@@ -263,7 +265,7 @@ std::vector<ReadCase> ReadCases() {
          Fields(std::string(30, 'T'), std::string(30, 'A'), std::string(30, 'L'), "2000",
                 std::string(28, 'C'), "1", "Classic Rock")},
         {"Version10", Version10Trailer(),
-         Fields("Song", "Band", "Record", "1999", "abcdefghijklmnopqrstuvwxyz12", "52", "Rock")},
+         Fields("Song", "Band", "Record", "1999", "abcdefghijklmnopqrstuvwxyz1234", "0", "Rock")},
         {"Cp1252", Id3v1Trailer({"Caf\xE9", "Mot\xF6rhead", "", "", "\x80 5", 0, 0}),
          Fields("Café", "Motörhead", "", "", "€ 5", "0", "Blues")},
         {"ShortFileHasNoTrailer", Bytes{'T', 'A', 'G'}, none},
