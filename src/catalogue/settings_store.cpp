@@ -238,13 +238,11 @@ bool ParseIntList(const std::string& text, int count, std::vector<int>& out) {
     return true;
 }
 
-std::string DefaultSettingsPath() {
-    std::error_code ec;
-    std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (!ec) {
-        std::filesystem::path dir = exe.parent_path();
-        std::filesystem::path beside = dir / "setup.ini";
-        if (std::filesystem::exists(beside, ec) || access(dir.c_str(), W_OK) == 0)
+std::string SettingsPathFor(const std::string& programFolder) {
+    if (!programFolder.empty()) {
+        std::error_code ec;
+        std::filesystem::path beside = std::filesystem::path(programFolder) / "setup.ini";
+        if (std::filesystem::exists(beside, ec))
             return beside.string();
     }
     std::string config;
@@ -253,6 +251,12 @@ std::string DefaultSettingsPath() {
     else
         config = homeFolder() + "/.config";
     return config + "/tavrin/setup.ini";
+}
+
+std::string DefaultSettingsPath() {
+    std::error_code ec;
+    std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return SettingsPathFor(ec ? std::string() : exe.parent_path().string());
 }
 
 void loadSettings(const std::string& iniPath, Settings& s, Notifier& notifier,

@@ -128,9 +128,12 @@ struct FormatChecks {
     std::function<bool(const std::string&, Notifier&)> directory;
 };
 
-// The settings file Tavrin uses: "setup.ini" beside the executable when that file exists
-// or the executable's folder is writable; otherwise $XDG_CONFIG_HOME/tavrin/setup.ini
-// (~/.config/tavrin/setup.ini).
+// The settings file of a program in `programFolder`: "setup.ini" in that folder when the file
+// exists there (a portable install); otherwise $XDG_CONFIG_HOME/tavrin/setup.ini, where an
+// unset or relative XDG_CONFIG_HOME means ~/.config. A writable program folder alone (a
+// per-user install, a build tree) does not make it the settings folder.
+std::string SettingsPathFor(const std::string& programFolder);
+// SettingsPathFor the folder of the running executable.
 std::string DefaultSettingsPath();
 
 // Reads every setting from the file (a missing file or key gives the defaults; malformed
