@@ -19,33 +19,39 @@ int runExport(Context& ctx) {
     if (chosen)
         (list == ListId::v1 ? cat.v1ExportColumns : cat.v2ExportColumns) = columns;
     std::vector<int> rows = AllRows(cat, list);
+    const ExportFormat format =
+        ctx.args.has("csv") ? ExportFormat::csv : ExportFormat::tabDelimited;
 
     if (ctx.args.has("output")) {
         ExportOutcome outcome =
-            ExportToFile(cat, list, rows, ctx.args.value("output"), false, ctx.notifier);
+            ExportToFile(cat, list, rows, ctx.args.value("output"), format, ctx.notifier);
         return outcome == ExportOutcome::written ? exitOk : exitRowFailed;
     }
     if (rows.empty()) {
         ctx.notifier.notify(kNoItemsSelected, NoticeKind::plain);
         return exitRowFailed;
     }
-    std::string text = ExportText(cat, list, ExportColumns(cat, list), rows);
+    std::string text = ExportText(cat, list, ExportColumns(cat, list), rows, format);
     std::fwrite(text.data(), 1, text.size(), stdout);
     return exitOk;
 }
 
 const Registration reg({
     "export",
-    "Export Data: the tags and audio properties of every file as tab-delimited text",
+    "Export Data: the tags and audio properties of every file as tab-delimited text or CSV",
     {
         {"list", "v1|v2", "the list to export: v1 the ID3v1.1 list (default), v2 the ID3v2.x list"},
         {"columns", "N,N,...",
          "column indices in output order (default: the settings' export "
          "columns, all but Status)"},
         {"output", "FILE", "write to FILE (any name; replaced in one step) instead of stdout"},
+        {"csv", "", "write CSV (RFC 4180) instead of tab-delimited text"},
     },
     "Writes a header line of quoted column names, then one line per file in file name order:\n"
     "each column's text in double quotes, separated by tabs, lines ended by CR LF, UTF-8.\n"
+    "A tab, carriage return or line feed inside a text is written as one space, so every\n"
+    "file is one line. With --csv the texts are separated by commas, a double quote inside a\n"
+    "text is doubled and tabs and line breaks inside a text are kept within its quotes.\n"
     "Columns: 0 FileName, 1 Title, 2 Artist, 3 Album, 4 Year, 5 Comment, 6 Track, 7 Genre,\n"
     "8 FilePath, 9 TagInfo, 10 FileSize, 11 HeaderPosition, 12 Length, 13 MPEGVersion,\n"
     "14 Bitrate, 15 Frequency, 16 Mode, 17 Frames, 18 CRC, 19 Copyright, 20 Original,\n"

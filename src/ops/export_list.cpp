@@ -10,44 +10,58 @@ namespace tavrin {
 
 namespace {
 
-bool endsWithTxt(const std::string& path) {
+std::string lowerExtension(const std::string& path) {
     if (path.size() < 4)
-        return false;
+        return std::string();
     std::string end = path.substr(path.size() - 4);
     for (char& c : end)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return end == ".txt";
+    return end;
+}
+
+// A value in double quotes, made safe for the format.
+void appendQuoted(std::string& line, const std::string& value, ExportFormat format) {
+    line += '"';
+    for (char c : value) {
+        if (format == ExportFormat::tabDelimited && (c == '\t' || c == '\r' || c == '\n'))
+            line += ' ';
+        else if (format == ExportFormat::csv && c == '"')
+            line += "\"\"";
+        else
+            line += c;
+    }
+    line += '"';
 }
 
 } // namespace
 
 std::string ExportLine(const TrackCatalogue& cat, ListId list, const std::vector<int>& columns,
-                       int row) {
+                       int row, ExportFormat format) {
     if (columns.empty())
         return std::string();
     std::string line;
     for (size_t k = 0; k < columns.size(); ++k) {
         if (k > 0)
-            line += '\t';
-        line += '"';
-        line += row < 0 ? cat.columnName(list, columns[k]) : cat.cellText(list, row, columns[k]);
-        line += '"';
+            line += format == ExportFormat::csv ? ',' : '\t';
+        appendQuoted(line,
+                     row < 0 ? cat.columnName(list, columns[k]) : cat.cellText(list, row, columns[k]),
+                     format);
     }
     line += "\r\n";
     return line;
 }
 
 std::string ExportText(const TrackCatalogue& cat, ListId list, const std::vector<int>& columns,
-                       const std::vector<int>& selectedRows) {
+                       const std::vector<int>& selectedRows, ExportFormat format) {
     if (columns.empty())
         return std::string();
     std::vector<int> rows = selectedRows;
     std::sort(rows.begin(), rows.end());
     rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
-    std::string text = ExportLine(cat, list, columns, -1);
+    std::string text = ExportLine(cat, list, columns, -1, format);
     for (int row : rows) {
         if (row >= 0 && row < cat.rowCount(list))
-            text += ExportLine(cat, list, columns, row);
+            text += ExportLine(cat, list, columns, row, format);
     }
     return text;
 }
@@ -56,9 +70,20 @@ const std::vector<int>& ExportColumns(const TrackCatalogue& cat, ListId list) {
     return list == ListId::v1 ? cat.v1ExportColumns : cat.v2ExportColumns;
 }
 
-ExportOutcome ExportToFile(const TrackCatalogue& cat, ListId list,
+std::optional<ExportFormat> ExportFormatOfName(const std::string& path) {
+    const std::string extension = lowerExtension(path);
+    if (extension == ".txt")
+        return ExportFormat::tabDelimited;
+    if (extension == ".csv")
+        return ExportFormat::csv;
+    return std::nullopt;
+}
+
+namespace {
+
+ExportOutcome exportToFile(const TrackCatalogue& cat, ListId list,
                            const std::vector<int>& selectedRows, const std::string& path,
-                           bool requireTxt, Notifier& notifier) {
+                           std::optional<ExportFormat> format, Notifier& notifier) {
     if (selectedRows.empty()) {
         notifier.notify(kNoItemsSelected, NoticeKind::plain);
         return ExportOutcome::noSelection;
@@ -66,9 +91,9 @@ ExportOutcome ExportToFile(const TrackCatalogue& cat, ListId list,
     const std::vector<int>& columns = ExportColumns(cat, list);
     if (columns.empty())
         return ExportOutcome::noColumns;
-    std::string text = ExportText(cat, list, columns, selectedRows);
-    if (requireTxt && !endsWithTxt(path))
+    if (!format)
         return ExportOutcome::notTxt;
+    std::string text = ExportText(cat, list, columns, selectedRows, *format);
     try {
         AtomicReplace(path, [&](int fd) { WriteAllAt(fd, text.data(), text.size(), 0, path); });
     } catch (const FileError& e) {
@@ -76,6 +101,21 @@ ExportOutcome ExportToFile(const TrackCatalogue& cat, ListId list,
         return ExportOutcome::failed;
     }
     return ExportOutcome::written;
+}
+
+} // namespace
+
+ExportOutcome ExportToFile(const TrackCatalogue& cat, ListId list,
+                           const std::vector<int>& selectedRows, const std::string& path,
+                           ExportFormat format, Notifier& notifier) {
+    return exportToFile(cat, list, selectedRows, path, format, notifier);
+}
+
+ExportOutcome ExportToFile(const TrackCatalogue& cat, ListId list,
+                           const std::vector<int>& selectedRows, const std::string& path,
+                           bool byName, Notifier& notifier) {
+    return exportToFile(cat, list, selectedRows, path,
+                        byName ? ExportFormatOfName(path) : ExportFormat::tabDelimited, notifier);
 }
 
 } // namespace tavrin

@@ -1,8 +1,13 @@
 #pragma once
-// Export Data: the selected rows of one list as a tab-delimited UTF-8 text file. The first
-// line holds the names of the export columns, each following line the cell texts of one
-// selected row (top to bottom as the list shows them); every value in double quotes, values
-// separated by a tab, lines ended by CR LF, nothing after the last line end.
+// Export Data: the selected rows of one list as a UTF-8 text file. The first line holds the
+// names of the export columns, each following line the cell texts of one selected row (top to
+// bottom as the list shows them); every value in double quotes, lines ended by CR LF, nothing
+// after the last line end. Two formats:
+//  - tab-delimited: values separated by a tab; a tab, CR or LF inside a value is written as
+//    one space, so every line is one row;
+//  - CSV (RFC 4180): values separated by a comma; a double quote inside a value is doubled,
+//    and tabs and line breaks inside a value are kept (the quotes hold them).
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,29 +19,41 @@ namespace tavrin {
 // The message shown when an operation finds no selected row.
 inline constexpr const char* kNoItemsSelected = "No items were selected!\n";
 
+enum class ExportFormat { tabDelimited, csv };
+
 // The line of `row` (row -1: the header of column names) with its CR LF; "" when `columns`
-// is empty. Values are written as they are (not escaped); no tab follows the last value.
+// is empty. No separator follows the last value.
 std::string ExportLine(const TrackCatalogue& cat, ListId list, const std::vector<int>& columns,
-                       int row);
+                       int row, ExportFormat format = ExportFormat::tabDelimited);
 
 // The whole text: the header, then the selected rows in screen order (`selectedRows` may be
 // in any order and hold duplicates). "" when `columns` is empty.
 std::string ExportText(const TrackCatalogue& cat, ListId list, const std::vector<int>& columns,
-                       const std::vector<int>& selectedRows);
+                       const std::vector<int>& selectedRows,
+                       ExportFormat format = ExportFormat::tabDelimited);
 
 // The export columns of a list as the catalogue holds them.
 const std::vector<int>& ExportColumns(const TrackCatalogue& cat, ListId list);
 
+// The format of a file chosen in the window's save dialog: ".txt" tab-delimited, ".csv" CSV
+// (any letter case); none for another name.
+std::optional<ExportFormat> ExportFormatOfName(const std::string& path);
+
 enum class ExportOutcome { written, noSelection, noColumns, notTxt, failed };
 
 // Steps of Export Data after the file was chosen: no selected row shows "No items were
-// selected!\n"; no export columns writes nothing; when `requireTxt` (the window's command) a
-// path that does not end in ".txt" (any letter case) writes nothing and shows nothing. The
-// file is replaced in one step (a failure leaves an existing file as it was); a failure is
-// shown through `notifier` with the file's name and the system's message.
+// selected!\n"; no export columns writes nothing. The file is replaced in one step (a failure
+// leaves an existing file as it was); a failure is shown through `notifier` with the file's
+// name and the system's message. Any file name is taken.
 ExportOutcome ExportToFile(const TrackCatalogue& cat, ListId list,
                            const std::vector<int>& selectedRows, const std::string& path,
-                           bool requireTxt, Notifier& notifier);
+                           ExportFormat format, Notifier& notifier);
+// The same with `byName` (the window's command): the format follows the name
+// (ExportFormatOfName) and another name writes nothing and shows nothing (notTxt); without
+// it, tab-delimited under any name.
+ExportOutcome ExportToFile(const TrackCatalogue& cat, ListId list,
+                           const std::vector<int>& selectedRows, const std::string& path,
+                           bool byName, Notifier& notifier);
 
 // The default file names of the save dialog.
 inline constexpr const char* kV1ExportFileName = "Mp3 ID3v1.1 List";

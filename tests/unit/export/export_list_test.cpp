@@ -159,13 +159,13 @@ TEST_F(ExportFileTest, NothingIsWrittenWithoutSelectionColumnsOrTxtName) {
     EXPECT_FALSE(std::filesystem::exists(path));
 
     cat = makeCatalogue();
-    std::string csv = dir.file("list.csv");
-    EXPECT_EQ(ExportToFile(cat, ListId::v1, {0}, csv, true, notifier), ExportOutcome::notTxt);
-    EXPECT_FALSE(std::filesystem::exists(csv));
+    std::string other = dir.file("list.tsv");
+    EXPECT_EQ(ExportToFile(cat, ListId::v1, {0}, other, true, notifier), ExportOutcome::notTxt);
+    EXPECT_FALSE(std::filesystem::exists(other));
     EXPECT_TRUE(notifier.notices.empty());
     // The command line takes any name.
-    EXPECT_EQ(ExportToFile(cat, ListId::v1, {0}, csv, false, notifier), ExportOutcome::written);
-    EXPECT_TRUE(std::filesystem::exists(csv));
+    EXPECT_EQ(ExportToFile(cat, ListId::v1, {0}, other, false, notifier), ExportOutcome::written);
+    EXPECT_TRUE(std::filesystem::exists(other));
 }
 
 TEST_F(ExportFileTest, AFailureKeepsTheOldFileAndIsReported) {
