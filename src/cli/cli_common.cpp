@@ -10,7 +10,9 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <unordered_set>
@@ -222,6 +224,33 @@ void TerminalProgress::finish() {
     shown_ = false;
 }
 
+std::string AbsolutePath(const std::string& typed) {
+    std::string p = typed;
+    while (p.size() > 1 && p.back() == '/')
+        p.pop_back();
+    if (p.empty())
+        return p;
+    size_t slash = p.rfind('/');
+    std::string name = slash == std::string::npos ? p : p.substr(slash + 1);
+    std::string folder = slash == std::string::npos ? "." : p.substr(0, std::max<size_t>(slash, 1));
+    if (name == "." || name == ".." || name.empty()) { // "/" or a path ending in a dot name
+        folder = p;
+        name.clear();
+    }
+    std::string out;
+    if (char* real = ::realpath(folder.c_str(), nullptr)) {
+        out = real;
+        std::free(real);
+    } else {
+        out = std::filesystem::absolute(folder).lexically_normal().string();
+        while (out.size() > 1 && out.back() == '/')
+            out.pop_back();
+    }
+    if (!name.empty())
+        out += (out == "/" ? "" : "/") + name;
+    return out;
+}
+
 void LoadCliSettings(Context& ctx, const std::string& settingsPath, bool named) {
     ctx.settingsPath = settingsPath;
     if (named) {
@@ -244,9 +273,7 @@ void LoadPaths(Context& ctx, TrackCatalogue& cat) {
         bool folder;
     };
     std::vector<Item> items;
-    for (std::string p : ctx.args.paths) {
-        while (p.size() > 1 && p.back() == '/')
-            p.pop_back();
+    for (const std::string& p : ctx.args.paths) {
         struct stat st {};
         if (::stat(p.c_str(), &st) != 0)
             throw UsageError("cannot read \"" + p + "\": " + OsErrorText(errno));

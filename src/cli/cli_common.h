@@ -109,12 +109,18 @@ class TerminalProgress : public ProgressSink {
     long long lastDrawMs_ = 0;
 };
 
+// The absolute form of a PATH argument, trailing '/' removed: its folder part resolved to the
+// real folder (so ".", ".." and the current folder give real names), its last name kept as
+// typed, so a symbolic link given as PATH stays that link. A folder that cannot be resolved
+// (it does not exist) gives the path joined to the current folder.
+std::string AbsolutePath(const std::string& typed);
+
 // Reads the settings file (a missing default file gives the defaults; a FILE named with
 // --settings must exist) and applies what the core needs: the ID3v1 code page, the ID3v2
 // version of new tags. Throws UsageError when the named file cannot be read.
 void LoadCliSettings(Context& ctx, const std::string& settingsPath, bool named);
 
-// Loads the PATH arguments into one catalogue: a folder as "Add Files" loads it (into
+// Loads the PATH arguments (absolute, see AbsolutePath) into one catalogue: a folder as "Add Files" loads it (into
 // subfolders with --recurse), a file when its name passes the ".mp3" rule (others are
 // skipped with a note on stderr). The rows of both lists are then sorted by FileName and the
 // export columns come from the settings. Throws UsageError when there is no PATH or a PATH

@@ -66,6 +66,10 @@ int main(int argc, char** argv) {
     Context ctx{Settings{}, std::string(), notifier, progress, ParsedArgs{}};
     try {
         ctx.args = ParseArgs(*command, std::vector<std::string>(args.begin() + i, args.end()));
+        // Everything after works on absolute paths: folder formats, the folders a move
+        // empties and the FilePath column all need the real folders.
+        for (std::string& path : ctx.args.paths)
+            path = AbsolutePath(path);
         if (ctx.args.has("help")) {
             printOut(CommandHelp(*command));
             return exitOk;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "cli_fixture.h"
 #include "support/mp3_fixture.h"
 #include "support/mutagen.h"
 #include "support/process.h"
@@ -19,35 +20,7 @@ namespace {
 using namespace tavrin::test;
 namespace fs = std::filesystem;
 
-class CliFormat : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        settings = dir.file("setup.ini");
-        WriteFileText(settings, "[Preferences]\n");
-        music = dir.mkdir("music");
-    }
-    std::string put(const std::string& name, const std::optional<Id3v1Spec>& v1,
-                    const Bytes& v2Frames = {}) {
-        std::string path = music + "/" + name;
-        fs::create_directories(fs::path(path).parent_path());
-        Mp3Builder b;
-        if (!v2Frames.empty())
-            b.raw(Id3v2Tag(3, v2Frames, 32));
-        b.frames(FrameSpec{}, 4);
-        if (v1)
-            b.id3v1(*v1);
-        b.writeTo(path);
-        return path;
-    }
-    static std::string cliPath() { return TavrinCliPath(); }
-    ProcessResult run(std::vector<std::string> args) {
-        std::vector<std::string> argv{cliPath(), "--settings", settings};
-        argv.insert(argv.end(), args.begin(), args.end());
-        return RunProcess(argv);
-    }
-    TempDir dir;
-    std::string settings, music;
-};
+class CliFormat : public CliTest {};
 
 TEST_F(CliFormat, TagFromNameOnBothVersions) {
     std::string a = put("Band/Record/07. Song.mp3", std::nullopt);
@@ -132,7 +105,7 @@ TEST_F(CliFormat, HostileTagTextsRenderAsOneHarmlessFolder) {
     ProcessResult r =
         run({"rename", "--dir-format", "<Current Folder>/<Artist>/<Album>/", "--recurse", music});
     ASSERT_EQ(r.exitStatus, 0) << r.err;
-    EXPECT_TRUE(fs::exists(music + "/in/....x/ab/a.mp3"));
+    EXPECT_TRUE(fs::exists(music + "/in/x/ab/a.mp3"));
     EXPECT_EQ(ListFolder(dir.path()), (std::vector<std::string>{"music", "setup.ini"}));
 }
 
