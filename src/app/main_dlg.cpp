@@ -1242,9 +1242,15 @@ void CMainDlg::exportList(CTagListPage& page) {
     } else {
         QFileDialog dlg(this, tr("Export Data"), folder);
         dlg.setAcceptMode(QFileDialog::AcceptSave);
-        dlg.setNameFilters({QStringLiteral("Tab Delimited Text Files (*.txt)"),
+        // The name's extension chooses the format (ExportFormatOfName): ".txt" tab-delimited,
+        // ".csv" CSV; a name typed without one gets the chosen filter's.
+        const QString csvFilter = QStringLiteral("CSV Files (*.csv)");
+        dlg.setNameFilters({QStringLiteral("Tab Delimited Text Files (*.txt)"), csvFilter,
                             QStringLiteral("All Files (*.*)")});
         dlg.setDefaultSuffix(QStringLiteral("txt"));
+        connect(&dlg, &QFileDialog::filterSelected, &dlg, [&dlg, csvFilter](const QString& f) {
+            dlg.setDefaultSuffix(f == csvFilter ? QStringLiteral("csv") : QStringLiteral("txt"));
+        });
         dlg.selectFile(name);
         if (dlg.exec() == QDialog::Accepted && !dlg.selectedFiles().isEmpty())
             path = dlg.selectedFiles().front();
