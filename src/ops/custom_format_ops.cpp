@@ -151,7 +151,7 @@ std::string RenameByFilenameFormat(TrackCatalogue& cat, ListId list, int row,
     MakeWritable(path);
     // Nothing rendered (no tag, every field empty, only dots): there is no name to give.
     if (name.empty())
-        throw StatusFailure(kEmptyNameFailure);
+        throw FileError::refused(kEmptyNameFailure, path);
     const std::string newPath = folder + name;
     try {
         MoveFileNoReplace(path, newPath);

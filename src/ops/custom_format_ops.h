@@ -56,7 +56,7 @@ inline constexpr const char* kEmptyNameFailure = "The format gives an empty name
 
 // Gives the file of `row` its new name by the filename format (from the row's fields of
 // `list`) in its folder; returns the new full path. The rendered name is made harmless
-// (HarmlessFileName). Nothing rendered throws StatusFailure(kEmptyNameFailure); a rename
+// (HarmlessFileName). Nothing rendered throws FileError::refused(kEmptyNameFailure); a rename
 // refused by the system (a file of that name exists, name too long) throws a
 // std::system_error with the system's error; an existing file is never replaced.
 std::string RenameByFilenameFormat(TrackCatalogue& cat, ListId list, int row,
