@@ -1295,6 +1295,8 @@ template <typename Batch> void CMainDlg::runBatch(Batch batch) {
     CTagListPage* page = currentPage();
     std::vector<int> rows = page->selectedRows();
     BatchContext ctx{cat_, *this, *this, &ready, settings_.bTime != 0};
+    std::unique_ptr<Journal> journal = JournalFromSettings(settings_); // what undo needs
+    ctx.journal = journal.get();
     setPagesReady(false);
     batch(ctx, page->list(), rows);
     setPagesReady(true);

@@ -1,5 +1,6 @@
 #include "catalogue/settings_store.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
@@ -310,6 +311,9 @@ void loadSettings(const IniFile& ini, Settings& s, Notifier& notifier, const For
     if (s.id3v1CodePage.empty())
         s.id3v1CodePage = "WINDOWS-1252";
     s.id3v2Version = ini.readInt(kPreferences, "ID3v2Version", 3) == 4 ? 4 : 3;
+    s.bJournal = ini.readInt(kPreferences, "bJournal", 1) != 0 ? 1 : 0;
+    s.journalBatches = std::max(1, ini.readInt(kPreferences, "JournalBatches", 100));
+    s.journalMaxMiB = std::max(1, ini.readInt(kPreferences, "JournalMaxMiB", 512));
 
     s.cfChk = ini.readInt(kCustomFormat, "CFChk", 0);
     loadFormatList(ini, "FilenameFormat", "FFlistcount", "FF", kDefaultFilenameFormat,
@@ -394,6 +398,9 @@ void saveSettings(IniFile& ini, const Settings& s) {
     ini.writeString(kPreferences, "arCopyTag", copy);
     ini.writeString(kPreferences, "ID3v1CodePage", s.id3v1CodePage);
     ini.writeInt(kPreferences, "ID3v2Version", s.id3v2Version);
+    ini.writeInt(kPreferences, "bJournal", s.bJournal);
+    ini.writeInt(kPreferences, "JournalBatches", s.journalBatches);
+    ini.writeInt(kPreferences, "JournalMaxMiB", s.journalMaxMiB);
     ini.writeString(kAbout, "MakerUrl", s.makerUrl);
     if (!s.v1ColOrder.empty())
         ini.writeString("ID3v1ColOrder", "ColOrder", FormatIntList(s.v1ColOrder));

@@ -111,6 +111,11 @@ struct Settings {
     std::array<int, 7> arCopyTag{1, 1, 1, 1, 1, 1, 1};
     std::string id3v1CodePage = "WINDOWS-1252"; // "ID3v1CodePage": any iconv name
     int id3v2Version = 3;                       // "ID3v2Version": 3 or 4, for new tags
+    // The undo journal: "bJournal" 0 records nothing; it keeps the newest "JournalBatches"
+    // batches (at least 1) and drops the oldest while it holds more than "JournalMaxMiB" MiB.
+    int bJournal = 1;
+    int journalBatches = 100;
+    int journalMaxMiB = 512;
 
     // [About]
     std::string makerUrl = "https://tavrin.example.org/"; // "MakerUrl"

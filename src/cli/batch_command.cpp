@@ -1,5 +1,7 @@
 #include "cli/batch_command.h"
 
+#include <memory>
+
 namespace tavrin::cli {
 
 OptionSpec PreserveTimesOption() {
@@ -15,6 +17,8 @@ int RunBatchCommand(Context& ctx, ListId list, const BatchOperation& operation) 
     bool ready = true;
     BatchContext batch{cat, ctx.notifier, ctx.progress, &ready,
                        ctx.args.has("preserve-times") || ctx.settings.bTime != 0};
+    std::unique_ptr<Journal> journal = JournalFromSettings(ctx.settings);
+    batch.journal = journal.get();
     operation(batch, rows);
     // The progress line on the terminal goes before the result lines are printed.
     if (auto* terminal = dynamic_cast<TerminalProgress*>(&ctx.progress))

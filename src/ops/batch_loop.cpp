@@ -47,6 +47,21 @@ void tidyFolders(BatchContext& ctx, ListId list, const std::vector<int>& rows) {
     }
 }
 
+// Records the batch in the journal (when there is one) and ends it however the batch ends.
+class JournalBatchGuard {
+  public:
+    explicit JournalBatchGuard(Journal* journal) : journal_(journal) {}
+    ~JournalBatchGuard() {
+        if (journal_)
+            journal_->endBatch();
+    }
+    JournalBatchGuard(const JournalBatchGuard&) = delete;
+    JournalBatchGuard& operator=(const JournalBatchGuard&) = delete;
+
+  private:
+    Journal* journal_;
+};
+
 } // namespace
 
 std::string RowPath(const TrackCatalogue& cat, ListId list, int row) {
@@ -71,13 +86,34 @@ bool RunBatch(BatchContext& ctx, ListId list, const std::vector<int>& selectedRo
         return true;
     }
     tidyFolders(ctx, list, rows);
+    int journalError = 0;
+    if (ctx.journal) {
+        std::vector<std::string> paths;
+        for (int row : rows)
+            if (row >= 0 && row < cat.rowCount(list))
+                paths.push_back(RowPath(cat, list, row));
+        try {
+            ctx.journal->beginBatch(label, paths);
+        } catch (const JournalError& e) {
+            journalError = e.osError();
+            ctx.notifier.notify(std::string(e.what()) + "\nNo file was changed.", NoticeKind::error);
+        }
+    }
+    JournalBatchGuard journalGuard(journalError ? nullptr : ctx.journal);
     for (int row : rows) {
         if (row < 0 || row >= cat.rowCount(list))
             continue;
         FileState state;
+        if (journalError) {
+            state.osError = journalError;
+            cat.setRowState(list, row, state);
+            continue;
+        }
         try {
             BatchItem item{row, RowPath(cat, list, row)};
             cat.setRowState(list, row, FileState{});
+            if (ctx.journal)
+                ctx.journal->recordBefore(item.path);
             const bool keepTimes = ctx.preserveTimes && options.restoreTimes;
             FileTimes times;
             if (keepTimes)
@@ -87,6 +123,8 @@ bool RunBatch(BatchContext& ctx, ListId list, const std::vector<int>& selectedRo
             protection.restore(item.path);
             if (keepTimes)
                 SetFileTimes(item.path, times);
+            if (ctx.journal)
+                ctx.journal->recordAfter(item.path);
             if (options.refreshRows) {
                 RefreshRow(cat, list, row);
                 int otherRow = FindRowByPath(cat, other, item.path);
@@ -95,6 +133,11 @@ bool RunBatch(BatchContext& ctx, ListId list, const std::vector<int>& selectedRo
             }
             ctx.progress.stepProgress();
             continue;
+        } catch (const JournalError& e) {
+            journalError = e.osError();
+            state.osError = journalError;
+            ctx.notifier.notify(std::string(e.what()) + "\nThe batch stopped before this file.",
+                                NoticeKind::error);
         } catch (const FileError& e) {
             state.fileError = e.cause() != causeNone ? e.cause() : causeGeneric;
             state.reason = e.reason();

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "catalogue/track_catalogue.h"
+#include "journal/journal.h"
 #include "platform/notifier.h"
 
 namespace tavrin {
@@ -20,6 +21,7 @@ struct BatchContext {
     ProgressSink& progress;
     bool* ready = nullptr;      // null: no guard
     bool preserveTimes = false; // setting "bTime"
+    Journal* journal = nullptr; // the undo journal; null: nothing is recorded
 };
 
 // The file being processed: the row, and its full path. A per-file step that gives the file
@@ -56,7 +58,10 @@ using PerFileStep = std::function<void(BatchItem&)>;
 //    progress step and the loop goes on;
 //  - a read-only file the step made writable (MakeWritable) gets its mode back after it;
 //  - with preserveTimes (and options.restoreTimes) the modification time read before the
-//    step is put back after a step that succeeded.
+//    step is put back after a step that succeeded;
+//  - with a journal: the batch is recorded in it, each file before its step; a journal that
+//    cannot be written stops the batch there (that row and every later one get its errno, the
+//    notifier its message), so no file is changed without its record.
 // Returns true when the batch ran (even when files failed).
 bool RunBatch(BatchContext& ctx, ListId list, const std::vector<int>& rows,
               const std::string& label, const PerFileStep& perFile,

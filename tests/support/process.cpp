@@ -1,4 +1,6 @@
 #include "support/process.h"
+
+#include "support/temp_dir.h"
 #include <cstdlib>
 
 #include <cerrno>
@@ -38,8 +40,20 @@ std::string envName(const std::string& entry) {
     return entry.substr(0, entry.find('='));
 }
 
+// The state folder of the programs the tests run (the undo journal goes there): one temporary
+// folder for the test program, removed when it ends, never the user's ~/.local/state.
+const std::string& testStateHome() {
+    static const TempDir dir;
+    return dir.path();
+}
+
 std::vector<std::string> buildEnvironment(const ProcessOptions& options) {
     std::vector<std::string> env;
+    bool stateGiven = false;
+    for (const auto& e : options.env)
+        stateGiven = stateGiven || envName(e) == "XDG_STATE_HOME";
+    if (!stateGiven)
+        env.push_back("XDG_STATE_HOME=" + testStateHome());
     auto overridden = [&](const std::string& name) {
         for (const auto& e : options.env)
             if (envName(e) == name)
@@ -51,7 +65,7 @@ std::vector<std::string> buildEnvironment(const ProcessOptions& options) {
     };
     for (char** e = environ; *e; ++e) {
         std::string entry(*e);
-        if (!overridden(envName(entry)))
+        if (!overridden(envName(entry)) && envName(entry) != "XDG_STATE_HOME")
             env.push_back(entry);
     }
     env.insert(env.end(), options.env.begin(), options.env.end());

@@ -1,0 +1,136 @@
+#include "journal/undo.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <set>
+#include <stdexcept>
+
+#include "platform/file_error.h"
+#include "platform/file_ops.h"
+
+namespace tavrin {
+
+namespace {
+
+std::string parentOf(const std::string& path) {
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos || slash == 0 ? std::string() : path.substr(0, slash);
+}
+
+bool exists(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+// Makes the missing folders above a file again (a move the batch made may have removed them).
+void makeFolders(const std::string& dir) {
+    if (dir.empty() || exists(dir))
+        return;
+    makeFolders(parentOf(dir));
+    if (::mkdir(dir.c_str(), 0777) != 0 && errno != EEXIST)
+        throw FileError::fromErrno(errno, dir);
+}
+
+std::string errorStatus(const FileError& e) {
+    return "ERROR: " + (e.osErrno() != 0 ? OsErrorText(e.osErrno()) : FileCauseText(e.cause()));
+}
+
+// Puts one file back. Returns its status.
+std::string undoEntry(const JournalEntry& e, Journal* record, std::string& where) {
+    where = e.after ? e.newPath : e.oldPath;
+    if (!exists(where))
+        return "ERROR: " + OsErrorText(ENOENT);
+    if (e.after && ReadTagRegions(where).stateHash() != e.afterHash)
+        return kChangedSinceStatus;
+    if (where != e.oldPath && exists(e.oldPath))
+        return "ERROR: " + OsErrorText(EEXIST); // never replaces a file
+    if (record)
+        record->recordBefore(where);
+    try {
+        if (where != e.oldPath) {
+            makeFolders(parentOf(e.oldPath));
+            MoveFileNoReplace(where, e.oldPath);
+            where = e.oldPath;
+            for (const std::string& dir : e.created)
+                ::rmdir(dir.c_str()); // only an empty folder goes
+        }
+        RestoreTagRegions(where, e.prefix, e.suffix);
+        SetFileTimes(where, FileTimes{e.oldModified});
+    } catch (const FileError&) {
+        if (record)
+            record->recordAfter(where);
+        throw;
+    }
+    if (record)
+        record->recordAfter(where);
+    return "OK";
+}
+
+} // namespace
+
+UndoResult UndoBatches(Journal& journal, bool record, int64_t id, const UndoReport& report) {
+    const std::vector<JournalBatch> all = journal.batches(); // newest first
+    if (all.empty())
+        throw std::invalid_argument("the journal holds no batch");
+    auto found = id == 0 ? all.begin()
+                         : std::find_if(all.begin(), all.end(),
+                                        [id](const JournalBatch& b) { return b.id == id; });
+    if (found == all.end())
+        throw std::invalid_argument("the journal holds no batch " + std::to_string(id));
+
+    // The batch and every later one that shares a file with it (or with one of those).
+    std::vector<const JournalBatch*> chain{&*found};
+    std::set<std::string> paths;
+    auto addPaths = [&paths](const std::vector<JournalEntry>& entries) {
+        for (const JournalEntry& e : entries) {
+            paths.insert(e.oldPath);
+            if (e.after)
+                paths.insert(e.newPath);
+        }
+    };
+    addPaths(journal.entries(found->id));
+    for (auto it = std::make_reverse_iterator(found); it != all.rend(); ++it) {
+        const std::vector<JournalEntry> entries = journal.entries(it->id);
+        bool shares = std::any_of(entries.begin(), entries.end(), [&](const JournalEntry& e) {
+            return paths.count(e.oldPath) || (e.after && paths.count(e.newPath));
+        });
+        if (shares) {
+            chain.push_back(&*it);
+            addPaths(entries);
+        }
+    }
+
+    UndoResult result;
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+        const JournalBatch& batch = **it;
+        const std::vector<JournalEntry> entries = journal.entries(batch.id);
+        if (record)
+            journal.beginBatch("Undo #" + std::to_string(batch.id) + " " + batch.operation);
+        for (auto e = entries.rbegin(); e != entries.rend(); ++e) {
+            std::string where;
+            std::string status;
+            try {
+                status = undoEntry(*e, record ? &journal : nullptr, where);
+            } catch (const FileError& err) {
+                status = errorStatus(err);
+            } catch (const JournalError&) {
+                journal.endBatch();
+                throw;
+            }
+            if (status == "OK")
+                ++result.restored;
+            else
+                ++result.failed;
+            report(status, where);
+        }
+        if (record)
+            journal.endBatch();
+        result.batches.push_back(batch.id);
+    }
+    return result;
+}
+
+} // namespace tavrin

@@ -1,0 +1,288 @@
+// tavrin-cli undo: every changing command, then undo, gives back byte-identical files under
+// their old names (folders the batch made are gone again); a file changed since the batch is
+// left alone; a journal that cannot be written stops the batch before any change; the journal
+// survives the program being killed in the middle of a batch.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "unit/ops/ops_fixtures.h"
+
+namespace tavrin {
+namespace {
+
+using namespace tavrin::test;
+namespace fs = std::filesystem;
+
+// Every file (its bytes) and every folder under `root`, by path relative to it.
+std::map<std::string, Bytes> Tree(const std::string& root) {
+    std::map<std::string, Bytes> out;
+    for (const auto& e : fs::recursive_directory_iterator(root)) {
+        const std::string rel = fs::relative(e.path(), root).string();
+        if (e.is_directory())
+            out[rel + "/"] = {};
+        else
+            out[rel] = ReadFileBytes(e.path().string());
+    }
+    return out;
+}
+
+// A file with every kind of tag: an ID3v2.3 tag with texts, lyrics and a picture (and
+// padding), stray bytes before the first frame, Lyrics3 and an ID3v1.1 trailer whose padding
+// holds stray bytes.
+Bytes RichFile(const std::string& title, const std::string& artist) {
+    Bytes frames = Text23("TIT2", title);
+    Put(frames, Text23("TPE1", artist));
+    Put(frames, Text23("TALB", "first album"));
+    Put(frames, LangText23("COMM", "eng", "", "a comment"));
+    Put(frames, LangText23("USLT", "eng", "", "old words"));
+    Put(frames, Apic23(3, "image/png", "", Bytes(40, 7)));
+    Bytes b = Id3v2Tag(3, frames, 32);
+    Put(b, Bytes{0, 0, 0, 0, 0});
+    Put(b, FixtureAudio());
+    Put(b, Lyrics3v2("appended words"));
+    Bytes v1 = Id3v1Trailer({.title = "v1 title", .artist = "v1 artist", .album = "v1 album",
+                             .track = 5, .genre = 17});
+    v1[3 + 9] = 'x'; // a stray byte after the title's end
+    Put(b, v1);
+    return b;
+}
+
+class CliUndo : public ::testing::Test {
+  protected:
+    TempDir dir;
+    std::string settings, music, state;
+
+    void SetUp() override {
+        settings = dir.file("setup.ini");
+        WriteFileText(settings, "[Preferences]\n");
+        music = dir.mkdir("music");
+        state = dir.mkdir("state");
+        WriteFileBytes(dir.file("cover.png"), Bytes(300, 0xAB));
+        WriteFileBytes(music + "/Some Band - night song.mp3", RichFile("night song", "some band"));
+        WriteFileBytes(music + "/b_file%20two.mp3",
+                       Mp3({}, Id3v1Trailer({.title = "lower title", .artist = "an artist",
+                                             .album = "an album", .track = 2})));
+        WriteFileBytes(music + "/c.mp3", Mp3(Id3v2Tag(3, Text23("TIT2", "only v2"), 0)));
+    }
+    ProcessResult run(std::vector<std::string> args, const std::string& stateHome = {}) {
+        std::vector<std::string> argv{TavrinCliPath(), "--settings", settings};
+        argv.insert(argv.end(), args.begin(), args.end());
+        ProcessOptions options;
+        options.env = {"XDG_STATE_HOME=" + (stateHome.empty() ? state : stateHome)};
+        return RunProcess(argv, options);
+    }
+};
+
+struct UndoCase {
+    const char* name;
+    std::vector<std::string> args; // "MUSIC" and "COVER" stand for the paths
+};
+
+TEST_F(CliUndo, EveryChangingCommandIsUndoneByteForByte) {
+    const std::vector<UndoCase> cases = {
+        {"write v1", {"write", "--list", "v1", "--title", "T", "--artist", "A", "MUSIC"}},
+        {"write v2", {"write", "--list", "v2", "--title", "T", "MUSIC"}},
+        {"mass tagging",
+         {"write", "--list", "v2", "--artist", "New", "--album", "Al", "--year", "1999", "--track",
+          "3/9", "--genre", "Jazz", "--comment", "c", "MUSIC"}},
+        {"tag from name", {"tag-from-name", "--list", "v2", "--format", "<Artist> - <Title>",
+                           "MUSIC"}},
+        {"rename and move",
+         {"rename", "--list", "v1", "--format", "<Track> <Title>", "--dir-format",
+          "<Current Folder>/<Artist>/<Album>/", "MUSIC"}},
+        {"case v1", {"case", "--list", "v1", "MUSIC"}},
+        {"case v2", {"case", "--list", "v2", "MUSIC"}},
+        {"clean names", {"clean-names", "MUSIC"}},
+        {"copy to v2", {"copy", "--to", "v2", "MUSIC"}},
+        {"copy to v1", {"copy", "--to", "v1", "MUSIC"}},
+        {"sync", {"sync", "MUSIC"}},
+        {"remove v1", {"remove", "--what", "v1", "MUSIC"}},
+        {"remove v2", {"remove", "--what", "v2", "MUSIC"}},
+        {"remove lyrics", {"remove", "--what", "lyrics", "MUSIC"}},
+        {"remove pictures", {"remove", "--what", "pictures", "MUSIC"}},
+        {"remove non-id3", {"remove", "--what", "non-id3", "MUSIC"}},
+        {"clean v1", {"clean-v1", "MUSIC"}},
+        {"picture", {"picture", "--image", "COVER", "--type", "4", "MUSIC"}},
+        {"lyrics", {"lyrics", "--text", "new words", "MUSIC"}},
+    };
+    const std::map<std::string, Bytes> before = Tree(music);
+    for (const UndoCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> args = c.args;
+        for (std::string& a : args)
+            a = a == "MUSIC" ? music : a == "COVER" ? dir.file("cover.png") : a;
+        ProcessResult r = run(args);
+        ASSERT_LE(r.exitStatus, 1) << r.err;
+        ASSERT_NE(Tree(music), before) << "the command changed nothing: " << r.out;
+        r = run({"undo"});
+        EXPECT_EQ(r.exitStatus, 0) << r.out << r.err;
+        EXPECT_EQ(r.out.find("ERROR"), std::string::npos) << r.out;
+        ASSERT_EQ(Tree(music), before) << r.out;
+    }
+    // Each command and each undo is one batch in the history.
+    ProcessResult list = run({"undo", "--list"});
+    EXPECT_EQ(list.exitStatus, 0) << list.err;
+    EXPECT_NE(list.out.find("\tUndo #1 Mass Tagged\t3 files\n"), std::string::npos) << list.out;
+    EXPECT_EQ(std::count(list.out.begin(), list.out.end(), '\n'), long(2 * cases.size()));
+}
+
+TEST_F(CliUndo, UndoOfTheUndoRedoesAndIdUndoesLaterBatchesFirst) {
+    const std::map<std::string, Bytes> original = Tree(music);
+    ASSERT_EQ(run({"write", "--list", "v2", "--title", "One", music}).exitStatus, 0); // batch 1
+    const std::map<std::string, Bytes> afterOne = Tree(music);
+    ASSERT_EQ(run({"clean-names", music}).exitStatus, 0);                               // batch 2
+    ASSERT_EQ(run({"write", "--list", "v1", "--title", "Two", music}).exitStatus, 0);   // batch 3
+    ProcessResult r = run({"undo"}); // batch 4 undoes 3
+    ASSERT_EQ(r.exitStatus, 0) << r.out << r.err;
+    r = run({"undo"}); // batch 5 undoes 4: a redo of 3
+    ASSERT_EQ(r.exitStatus, 0) << r.out << r.err;
+    EXPECT_EQ(ReadId3v2Fields(music + "/B File Two.mp3", false).title, "One");
+
+    // Batch 2 and everything after it that touched its files, newest first.
+    r = run({"undo", "--id", "2"});
+    ASSERT_EQ(r.exitStatus, 0) << r.out << r.err;
+    EXPECT_EQ(Tree(music), afterOne);
+    r = run({"undo", "--id", "1"});
+    ASSERT_EQ(r.exitStatus, 0) << r.out << r.err;
+    EXPECT_EQ(Tree(music), original);
+
+    EXPECT_EQ(run({"undo", "--id", "99"}).exitStatus, 1);
+    EXPECT_EQ(run({"undo", "--id", "x"}).exitStatus, 2);
+}
+
+TEST_F(CliUndo, AFileChangedSinceTheBatchIsLeftAsItIs) {
+    const std::map<std::string, Bytes> before = Tree(music);
+    ASSERT_EQ(run({"write", "--list", "v2", "--artist", "Batch", music}).exitStatus, 0);
+    // Another program writes the ID3v1 trailer of one file.
+    const std::string changed = music + "/c.mp3";
+    Bytes bytes = ReadFileBytes(changed);
+    Put(bytes, Id3v1Trailer({.title = "elsewhere"}));
+    WriteFileBytes(changed, bytes);
+
+    ProcessResult r = run({"undo"});
+    EXPECT_EQ(r.exitStatus, 1);
+    EXPECT_NE(r.out.find("ERROR: Changed since the batch; left as it is\t" + changed + "\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(ReadFileBytes(changed), bytes);
+    std::map<std::string, Bytes> now = Tree(music), expected = before;
+    expected["c.mp3"] = bytes;
+    EXPECT_EQ(now, expected);
+}
+
+TEST_F(CliUndo, AJournalThatCannotBeWrittenStopsTheBatchBeforeAnyChange) {
+    const std::map<std::string, Bytes> before = Tree(music);
+    // The state folder lies below a regular file: it can never be made.
+    WriteFileText(dir.file("plain"), "a file");
+    ProcessResult r = run({"write", "--list", "v2", "--title", "T", music}, dir.file("plain/st"));
+    EXPECT_EQ(r.exitStatus, 1);
+    EXPECT_NE(r.err.find("undo journal"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(dir.file("plain")), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("Not a directory"), std::string::npos) << r.err;
+    EXPECT_NE(r.out.find("ERROR: Not a directory\t" + music + "/c.mp3"), std::string::npos)
+        << r.out;
+    EXPECT_EQ(Tree(music), before);
+
+    // bJournal=0: the batch runs and records nothing.
+    WriteFileText(settings, "[Preferences]\nbJournal=0\n");
+    r = run({"write", "--list", "v2", "--title", "T", music}, dir.file("plain/st"));
+    EXPECT_EQ(r.exitStatus, 0) << r.err;
+    EXPECT_FALSE(fs::exists(state + "/tavrin/journal.sqlite"));
+}
+
+TEST_F(CliUndo, TheJournalKeepsTheNewestBatches) {
+    WriteFileText(settings, "[Preferences]\nJournalBatches=2\n");
+    for (const char* title : {"a", "b", "c"})
+        ASSERT_EQ(run({"write", "--list", "v1", "--title", title, music}).exitStatus, 0);
+    ProcessResult r = run({"undo", "--list"});
+    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 2) << r.out;
+    EXPECT_EQ(r.out.rfind("3\t", 0), 0u) << r.out;
+    EXPECT_EQ(r.out.find("\n1\t"), std::string::npos) << r.out;
+    // Journal folders are private.
+    struct stat st {};
+    ASSERT_EQ(::stat((state + "/tavrin").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+}
+
+// Starts tavrin-cli without waiting for it.
+pid_t Spawn(const std::vector<std::string>& args, const std::string& stateHome) {
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e)
+        if (std::string(*e).rfind("XDG_STATE_HOME=", 0) != 0)
+            env.push_back(*e);
+    env.push_back("XDG_STATE_HOME=" + stateHome);
+    std::vector<char*> argv, envp;
+    for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    for (const std::string& e : env)
+        envp.push_back(const_cast<char*>(e.c_str()));
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = -1;
+    int rc = posix_spawn(&pid, args[0].c_str(), &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    return rc == 0 ? pid : -1;
+}
+
+TEST_F(CliUndo, TheJournalSurvivesAKillInTheMiddleOfABatch) {
+    std::mt19937 random(std::random_device{}());
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        TempDir work;
+        const std::string files = work.mkdir("files"), stateHome = work.mkdir("state");
+        for (int i = 0; i < 300; ++i)
+            WriteFileBytes(files + "/" + std::to_string(1000 + i) + ".mp3",
+                           RichFile("title " + std::to_string(i), "artist"));
+        const std::map<std::string, Bytes> before = Tree(files);
+        // A tag that no longer fits its padding: every file is rewritten.
+        pid_t pid = Spawn({TavrinCliPath(), "--settings", settings, "write", "--list", "v2",
+                           "--comment", std::string(200, 'c'), files},
+                          stateHome);
+        ASSERT_GT(pid, 0);
+        // Once the batch has changed its first file, a random moment later.
+        const std::string first = files + "/1000.mp3";
+        const auto firstSize = fs::file_size(first);
+        int status = 0;
+        bool ended = false;
+        for (int i = 0; i < 4000 && fs::file_size(first) == firstSize; ++i) {
+            if (::waitpid(pid, &status, WNOHANG) == pid) {
+                ended = true;
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        ASSERT_FALSE(ended) << "the batch ended before its first change";
+        std::this_thread::sleep_for(
+            std::chrono::milliseconds(std::uniform_int_distribution<int>(0, 300)(random)));
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &status, 0);
+
+        ProcessResult r = run({"undo"}, stateHome);
+        EXPECT_EQ(r.out.find("ERROR"), std::string::npos) << r.out;
+        // The .mp3 files (a temporary file of the write cut short may stay beside them).
+        std::map<std::string, Bytes> now = Tree(files);
+        std::erase_if(now, [](const auto& kv) {
+            return kv.first.size() < 4 || kv.first.compare(kv.first.size() - 4, 4, ".mp3") != 0;
+        });
+        EXPECT_EQ(now, before) << r.out << r.err;
+    }
+}
+
+} // namespace
+} // namespace tavrin
