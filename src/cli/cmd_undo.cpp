@@ -64,6 +64,8 @@ int runUndo(Context& ctx) {
                                 NoticeKind::error);
             return exitRowFailed;
         }
+        for (const std::string& line : result.notices)
+            ctx.notifier.notify(line, NoticeKind::plain);
         return result.failed == 0 ? exitOk : exitRowFailed;
     } catch (const JournalError& e) {
         ctx.notifier.notify(e.what(), NoticeKind::error);

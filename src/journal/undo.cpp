@@ -10,6 +10,7 @@
 
 #include "platform/file_error.h"
 #include "platform/file_ops.h"
+#include "platform/recovery.h"
 
 namespace tavrin {
 
@@ -107,6 +108,16 @@ UndoResult UndoBatches(Journal& journal, bool record, int64_t id, const UndoRepo
     for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
         const JournalBatch& batch = **it;
         const std::vector<JournalEntry> entries = journal.entries(batch.id);
+        std::set<std::string> folders;
+        for (const JournalEntry& e : entries) {
+            folders.insert(parentOf(e.oldPath));
+            if (e.after)
+                folders.insert(parentOf(e.newPath));
+        }
+        for (const std::string& folder : folders) {
+            const std::vector<std::string> lines = TidyNotices(TidyFolder(folder));
+            result.notices.insert(result.notices.end(), lines.begin(), lines.end());
+        }
         if (record)
             journal.beginBatch("Undo #" + std::to_string(batch.id) + " " + batch.operation);
         for (auto e = entries.rbegin(); e != entries.rend(); ++e) {

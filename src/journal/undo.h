@@ -21,8 +21,11 @@ struct UndoResult {
     int restored = 0;
     int failed = 0;
     std::vector<int64_t> batches; // the batches undone, in the order undone
+    std::vector<std::string> notices; // what tidying the folders did (writes a crash cut short)
 };
 
+// Before a batch is undone, the folders of its files are tidied (TidyFolder): a write the
+// program's end cut short is put back first.
 // Undoes batch `id` (0: the newest batch) and, before it, every later batch that touched one of
 // its files (or a file of such a batch), newest first. With `record` each undo is recorded in
 // the journal as a batch "Undo #N <operation>". Throws JournalError when the history cannot be

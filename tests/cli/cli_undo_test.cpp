@@ -210,6 +210,19 @@ TEST_F(CliUndo, TheJournalKeepsTheNewestBatches) {
     EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 2) << r.out;
     EXPECT_EQ(r.out.rfind("3\t", 0), 0u) << r.out;
     EXPECT_EQ(r.out.find("\n1\t"), std::string::npos) << r.out;
+    // By size: a batch that records more than JournalMaxMiB drops every older one, never
+    // itself.
+    WriteFileText(settings, "[Preferences]\nJournalMaxMiB=1\n");
+    WriteFileBytes(dir.file("big.png"), Bytes(400 * 1024, 0x5A));
+    ASSERT_EQ(run({"picture", "--image", dir.file("big.png"), music}).exitStatus, 0);
+    const std::map<std::string, Bytes> withPictures = Tree(music);
+    ASSERT_EQ(run({"remove", "--what", "pictures", music}).exitStatus, 0);
+    r = run({"undo", "--list"});
+    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << r.out;
+    EXPECT_NE(r.out.find("Removed All Pictures"), std::string::npos) << r.out;
+    r = run({"undo"});
+    EXPECT_EQ(r.exitStatus, 0) << r.out << r.err;
+    EXPECT_EQ(Tree(music), withPictures);
     // Journal folders are private.
     struct stat st {};
     ASSERT_EQ(::stat((state + "/tavrin").c_str(), &st), 0);
@@ -275,11 +288,9 @@ TEST_F(CliUndo, TheJournalSurvivesAKillInTheMiddleOfABatch) {
 
         ProcessResult r = run({"undo"}, stateHome);
         EXPECT_EQ(r.out.find("ERROR"), std::string::npos) << r.out;
-        // The .mp3 files (a temporary file of the write cut short may stay beside them).
-        std::map<std::string, Bytes> now = Tree(files);
-        std::erase_if(now, [](const auto& kv) {
-            return kv.first.size() < 4 || kv.first.compare(kv.first.size() - 4, 4, ".mp3") != 0;
-        });
+        // Undo tidied the folder first: a write cut short was put back, its temporary files
+        // removed.
+        const std::map<std::string, Bytes> now = Tree(files);
         EXPECT_EQ(now, before) << r.out << r.err;
     }
 }
