@@ -818,10 +818,14 @@ void CMainDlg::relockFormatFields() {
 
 void CMainDlg::formatOptions() {
     storeWindowState();
+    if (!RunFormatOptions(settings_, *this, this)) {
+        // Cancel: the ticks and locks of the tag boxes stay as they are.
+        currentPage()->view()->setFocus();
+        return;
+    }
     unlockFormatFields(activeFilenameFormat_);
     unlockFormatFields(activeDirectoryFormat_);
-    if (RunFormatOptions(settings_, *this, this))
-        fillFormatControls();
+    fillFormatControls();
     if (useFilenameFormat_->isChecked())
         lockFormatFields(activeFilenameFormat_);
     if (useDirectoryFormat_->isChecked())
@@ -892,6 +896,8 @@ void CMainDlg::switchTab() {
     int newTab = tabs_->currentIndex();
     if (newTab < 0)
         return;
+    // What was typed on the tab being left is saved first.
+    saveEdits();
     applyFormatLocks(oldTab, false);
     if (oldTab == 0)
         v1Page_->hide();
@@ -1051,6 +1057,7 @@ void CMainDlg::refresh() {
 }
 
 void CMainDlg::runLoad(bool findingText) {
+    saveEdits(); // the files shown are about to leave the lists
     emptyLists();
     central_->repaint();
     if (findingText)
@@ -1088,8 +1095,14 @@ void CMainDlg::runLoad(bool findingText) {
 // ---------------------------------------------------------------------------------------
 // Ending
 
+void CMainDlg::saveEdits() {
+    v1Page_->saveEdits();
+    v2Page_->saveEdits();
+}
+
 void CMainDlg::cancelAction() {
     stopRequested = true;
+    saveEdits();
     saveSettingsNow();
     if (!loading) {
         closing_ = true;
@@ -1105,6 +1118,7 @@ void CMainDlg::exitProgram() {
         saveSettingsNow();
         return;
     }
+    saveEdits();
     if (!exitAfterLoad_)
         saveSettingsNow();
     exitAfterLoad_ = false;
@@ -1120,6 +1134,7 @@ void CMainDlg::closeEvent(QCloseEvent* event) {
     }
     // The close box, Alt+F4: the cancel action.
     stopRequested = true;
+    saveEdits();
     saveSettingsNow();
     if (loading) {
         event->ignore();
@@ -1333,11 +1348,19 @@ void CMainDlg::writeTags() {
     currentPage()->view()->setFocus();
     if (TagBoxView* box = tagBox(currentTab))
         box->setLoadedByProgram();
+    if (currentTab == 2 && lyricsView_)
+        lyricsView_->markSaved();
 }
 
 void CMainDlg::renameFiles() {
     if (!ready)
         return;
+    if (!useFilenameFormat_->isChecked() && !useDirectoryFormat_->isChecked()) {
+        // No format to rename by: the focused file's name is edited in place.
+        if (!currentPage()->editFileName())
+            notify(kNoSelection, NoticeKind::plain);
+        return;
+    }
     FormatUse use = formatUse();
     runBatch([&](BatchContext& ctx, ListId list, const std::vector<int>& rows) {
         RenameFromFormats(ctx, list, rows, use);

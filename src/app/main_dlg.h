@@ -169,6 +169,8 @@ class CMainDlg : public QMainWindow, public ProgressSink, public Notifier, publi
     // load, saves the settings, and closes the window unless a load runs.
     void cancelAction();
     void saveSettingsNow();
+    // Saves what the user typed into a tag box or the lyrics box into its files (once).
+    void saveEdits();
 
     // Format controls.
     void lockFormatFields(const std::string& format);

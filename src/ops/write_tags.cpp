@@ -4,7 +4,7 @@
 
 #include <cerrno>
 
-#include <memory>
+#include <exception>
 
 #include "platform/file_error.h"
 #include "platform/file_ops.h"
@@ -164,11 +164,96 @@ FieldSet FieldsOfFormats(const FormatUse& use) {
     return fields;
 }
 
+std::string FieldLabel(TagField field) {
+    std::string label(FieldName(field)); // "album" -> "Album"
+    if (!label.empty())
+        label[0] = static_cast<char>(label[0] - 'a' + 'A');
+    return label;
+}
+
+std::string FieldLabels(FieldSet fields) {
+    std::string text;
+    for (TagField field : kBoxFieldOrder) {
+        if (!fields.has(field))
+            continue;
+        if (!text.empty())
+            text += ", ";
+        text += FieldLabel(field);
+    }
+    return text;
+}
+
+CommonFieldTexts CommonTextsOfRows(const TrackCatalogue& cat, ListId list,
+                                   const std::vector<int>& rows) {
+    static const std::pair<TagField, int> kColumns[] = {
+        {TagField::title, colTitle},     {TagField::artist, colArtist},
+        {TagField::album, colAlbum},     {TagField::year, colYear},
+        {TagField::comment, colComment}, {TagField::genre, colGenre},
+        {TagField::track, colTrack}};
+    CommonFieldTexts common;
+    bool first = true;
+    for (int row : rows) {
+        if (row < 0 || row >= cat.rowCount(list))
+            continue;
+        for (const auto& [field, column] : kColumns) {
+            std::string& text = common.text[static_cast<size_t>(field)];
+            if (common.differ.has(field))
+                continue;
+            std::string cell = cat.cellText(list, row, column);
+            if (first)
+                text = std::move(cell);
+            else if (cell != text) {
+                common.differ.set(field);
+                text.clear();
+            }
+        }
+        first = false;
+    }
+    return common;
+}
+
+namespace {
+
+// Passes the progress on and counts the files that were done.
+class CountingProgress : public ProgressSink {
+  public:
+    explicit CountingProgress(ProgressSink& inner) : inner_(inner) {}
+    void beginProgress(int total, const std::string& label) override {
+        total_ = total;
+        done_ = 0;
+        inner_.beginProgress(total, label);
+    }
+    void stepProgress() override {
+        ++done_;
+        inner_.stepProgress();
+    }
+    void setStatusText(const std::string& text) override { inner_.setStatusText(text); }
+    int total() const { return total_; }
+    int done() const { return done_; }
+
+  private:
+    ProgressSink& inner_;
+    int total_ = 0;
+    int done_ = 0;
+};
+
+} // namespace
+
 bool MassTag(BatchContext& ctx, ListId list, const std::vector<int>& rows,
              const TagBoxValues& box) {
+    CountingProgress progress(ctx.progress);
+    BatchContext counted{ctx.cat, ctx.notifier, progress, ctx.ready, ctx.preserveTimes};
     // The loop keeps the time stamps ("bTime"); the per-file step does not do it twice.
-    return RunBatch(ctx, list, rows, "Mass Tagged",
-                    [&](BatchItem& item) { WriteTagsOfFile(list, box, item.path, false); });
+    const bool ran = RunBatch(counted, list, rows, "Mass Tagged", [&](BatchItem& item) {
+        WriteTagsOfFile(list, box, item.path, false);
+    });
+    if (ran && progress.total() > 0) {
+        const FieldSet written = box.written();
+        ctx.progress.setStatusText("Status: Mass Tagged " + std::to_string(progress.done()) +
+                                   " of " + std::to_string(progress.total()) + " Files: " +
+                                   (written.empty() ? std::string("no field") : FieldLabels(written)));
+    }
+    return ran;
 }
 
 bool TagLyrics(BatchContext& ctx, const std::vector<int>& rows, const std::string& lyricsText) {
@@ -182,21 +267,32 @@ bool TagLyrics(BatchContext& ctx, const std::vector<int>& rows, const std::strin
 }
 
 bool TagPicture(BatchContext& ctx, const std::vector<int>& rows, const PictureInput& picture) {
-    std::unique_ptr<std::vector<uint8_t>> data;
-    std::string mimeType;
+    if (ctx.ready && !*ctx.ready)
+        return false;
+    // The image is read once, before any row is touched; a failure to read it is each row's
+    // error (the rows say why), an empty image is no picture at all.
+    std::vector<uint8_t> data;
+    std::exception_ptr readFailure;
+    if (picture.pictureSize != 0) {
+        try {
+            data = readPictureFile(picture.pictureFile);
+        } catch (const FileError&) {
+            readFailure = std::current_exception();
+        }
+    }
+    if (!readFailure && data.empty()) {
+        ctx.progress.setStatusText(kNoPictureWritten);
+        return true;
+    }
+    const std::string mimeType =
+        data.empty() ? std::string() : PictureMimeType(picture.pictureExt, data);
     return RunBatch(ctx, ListId::v2, rows, "Tagged Picture", [&](BatchItem& item) {
         if (!HasMp3Extension(item.path))
             return; // a file that fails the ".mp3" rule is never changed
+        if (readFailure)
+            std::rethrow_exception(readFailure);
         MakeWritable(item.path);
-        if (picture.pictureSize == 0)
-            return;
-        if (!data)
-            data = std::make_unique<std::vector<uint8_t>>(readPictureFile(picture.pictureFile));
-        if (data->empty())
-            return; // the image file is empty now: there is no picture to embed
-        if (mimeType.empty())
-            mimeType = PictureMimeType(picture.pictureExt, *data);
-        ApplyId3v2Changes(item.path, Id3v2Changes().addPicture(*data, mimeType, picture.pictureType,
+        ApplyId3v2Changes(item.path, Id3v2Changes().addPicture(data, mimeType, picture.pictureType,
                                                                picture.pictureDescription));
     });
 }

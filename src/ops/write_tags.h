@@ -5,6 +5,7 @@
 // the progress, the per-row Status and the refresh of both lists.
 //
 // The window fills the plain inputs below from its widgets; tavrin-cli fills them from flags.
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -37,10 +38,27 @@ struct TagBoxValues {
 
     FieldSet ticked;
     FieldSet enabled = FieldSet::All();
+    // The fields the box shows as "<keep>": their values differ among the selected files and
+    // the user has not typed into them. They are never written, whatever their ticks.
+    FieldSet kept;
 
-    // The fields that are written: ticked and enabled.
-    FieldSet written() const { return ticked & enabled; }
+    // The fields that are written: ticked and enabled, and not kept.
+    FieldSet written() const { return ticked & enabled & ~kept; }
 };
+
+// The name of a field as the tag edit box labels it ("Title", ... "Track").
+std::string FieldLabel(TagField field);
+// The labels of the fields in box order, joined by ", " ("Album, Year, Genre").
+std::string FieldLabels(FieldSet fields);
+
+// What a tag edit box shows for several selected rows: per field the text common to all of
+// them, or, where the rows differ, nothing (`differ` has the field; the box shows "<keep>").
+struct CommonFieldTexts {
+    std::array<std::string, 7> text; // by TagField
+    FieldSet differ;
+};
+CommonFieldTexts CommonTextsOfRows(const TrackCatalogue& cat, ListId list,
+                                   const std::vector<int>& rows);
 
 // One field step of the box: does nothing unless the field is ticked and enabled. On the
 // ID3v1.1 list the trailer field is written (an empty text leaves it all zeros; the trailer
@@ -68,7 +86,9 @@ void WriteTagsOfFileWithFormats(ListId list, const TagBoxValues& box, const std:
                                 const FormatUse& use, CCustomFormat& engine, bool preserveTimes);
 
 // Mass Tag: the batch "Mass Tagged" with WriteTagsOfFile over `rows` (the selected rows of
-// `list`). Returns false when it did not run (not ready).
+// `list`). The status line at the end names the fields written ("Status: Mass Tagged 12 of
+// 12 Files: Album, Year, Genre"; "no field" when none was). Returns false when it did not run
+// (not ready).
 bool MassTag(BatchContext& ctx, ListId list, const std::vector<int>& rows, const TagBoxValues& box);
 
 // Lyrics tab: the batch "Tagged Lyrics" over the ID3v2.x list. Trailing white space is cut
@@ -88,11 +108,13 @@ struct PictureInput {
     uint64_t pictureSize = 0;
 };
 
-// Picture tab: the batch "Tagged Picture" over the ID3v2.x list. With a picture, the first
-// picture of the same type in each file is replaced by it, with the MIME type PictureMimeType
-// gives for pictureExt and the image's bytes; with pictureSize 0 no file is changed (they are only
-// made writable). The image file is read once; a failure to read it is each row's error.
+// Picture tab: the batch "Tagged Picture" over the ID3v2.x list. The first picture of the
+// same type in each file is replaced by the picture, with the MIME type PictureMimeType gives
+// for pictureExt and the image's bytes. The image file is read once; a failure to read it is
+// each row's error. Without a picture (pictureSize 0, or an image file that is now empty) no
+// row is touched and the status line says that nothing was written.
 bool TagPicture(BatchContext& ctx, const std::vector<int>& rows, const PictureInput& picture);
+inline constexpr const char* kNoPictureWritten = "Status: No picture to write: nothing was written";
 
 // The fields a format fills (its placeholders; "<Ignore>" fills none): the window locks them
 // in the tag edit box while the format is in use. A directory format: those of its levels.

@@ -839,14 +839,17 @@ Id3v2Picture GetPictureOfType(const std::string& path, int pictureType) {
     WithTagEntries(path, [&](const std::vector<Entry>& entries) {
         for (const Entry& e : entries) {
             auto* p = dynamic_cast<const v2::AttachedPictureFrame*>(e.frame.get());
-            if (!p || e.key != "APIC" || static_cast<int>(p->type()) != pictureType)
+            if (!p || e.key != "APIC")
+                continue;
+            const int type = static_cast<int>(p->type());
+            pic.typesInTag.push_back(type);
+            if (pic.found || type != pictureType)
                 continue;
             pic.found = true;
             tl::ByteVector data = p->picture();
             pic.data.assign(data.begin(), data.end());
             pic.mimeType = Utf8(p->mimeType());
             pic.description = Utf8(p->description());
-            return;
         }
     });
     return pic;

@@ -65,6 +65,8 @@ struct Id3v2Picture {
     std::vector<uint8_t> data;
     std::string mimeType;
     std::string description;
+    // The picture types of every APIC of the tag, in tag order (with repeats).
+    std::vector<int> typesInTag;
 };
 Id3v2Picture GetPictureOfType(const std::string& path, int pictureType);
 

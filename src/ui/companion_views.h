@@ -7,11 +7,16 @@
 #include <QWidget>
 #include <string>
 
+#include "ops/field_set.h"
+
 namespace tavrin {
 
-// The seven texts a tag edit box shows for a row (cells 1..7 of the row).
+// The seven texts a tag edit box shows for a row (cells 1..7 of the row). For several
+// selected rows: the texts common to all of them; the fields where they differ are in `keep`
+// (the box shows "<keep>" there and does not write them until the user types into them).
 struct TagBoxTexts {
     std::string title, artist, album, year, comment, track, genre;
+    FieldSet keep;
 };
 
 class TagBoxView {
@@ -25,10 +30,13 @@ class TagBoxView {
     virtual void showTexts(const TagBoxTexts& texts) = 0;
     // Whether the user edited the box since it was last shown; resets the marks.
     virtual bool checkModified() = 0;
+    // The same question, without resetting anything.
+    virtual bool hasEdits() const = 0;
     // Clears the modification marks without saving.
     virtual void clearModified() = 0;
-    // Writes the ticked, enabled fields of the box into the file (the list page refreshes
-    // the rows afterwards). Throws FileError.
+    // Writes the ticked, enabled fields of the box (not those showing "<keep>") into the file,
+    // from the contents last taken over (takeControls); the list page refreshes the rows
+    // afterwards. Throws FileError.
     virtual void writeTagsOfFile(const std::string& path) = 0;
     // Format controls: a field (1 Artist, 2 Title, 3 Album, 4 Year, 5 Comment, 6 Track)
     // locked by an active custom format is disabled and unticked; unlocked, enabled and ticked.
@@ -59,6 +67,11 @@ class FileView {
     // The lyrics page: saves an edited text into the focused file before the row is left;
     // returns whether anything was written. The picture page writes nothing here.
     virtual bool saveIfEdited(const std::string& /*path*/) { return false; }
+    // Whether the page holds an edit not saved yet, and the file it was made for.
+    virtual bool hasEdits() const { return false; }
+    virtual std::string shownFile() const { return {}; }
+    // What the page holds was just written by Write Tags: it is no unsaved edit.
+    virtual void markSaved() {}
     // Empties the view (a new load).
     virtual void clearView() = 0;
     // The field that takes the focus with Switch Window Focus, and the page's own controls.

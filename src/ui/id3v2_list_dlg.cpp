@@ -10,49 +10,42 @@ CId3v2ListDlg::CId3v2ListDlg(TrackCatalogue& cat, ListPageHost& host, QWidget* p
 }
 
 void CId3v2ListDlg::showCompanionViews(int row, const TagBoxTexts& texts) {
+    const std::string path = row >= 0 ? pathOfRow(row) : std::string();
     switch (viewMode) {
     case 1:
-        if (tagBox)
-            tagBox->showTexts(texts);
+        showInTagBox(texts);
         break;
     case 2:
-        if (lyricsView)
-            lyricsView->showFile(row >= 0 ? pathOfRow(row) : std::string());
+        if (!lyricsView)
+            break;
+        if (lyricsView->hasEdits()) {
+            if (lyricsView->shownFile() == path)
+                break; // the lyrics typed for this file stay
+            saveLyricsEdits();
+        }
+        lyricsView->showFile(path);
         break;
     case 3:
         if (pictureView)
-            pictureView->showFile(row >= 0 ? pathOfRow(row) : std::string());
+            pictureView->showFile(path);
         break;
     default:
         break;
     }
 }
 
-void CId3v2ListDlg::saveEditsOfFocusedRow() {
-    if (viewMode == 2 && lyricsView && focusedRow >= 0 && focusedRow < rowCount() &&
-        hasSelection()) {
-        const std::string path = pathOfRow(focusedRow);
-        try {
-            if (lyricsView->saveIfEdited(path)) {
-                RefreshRow(focusedRow);
-                if (CTagListPage* other = host_.otherPage(*this)) {
-                    int otherRow = other->findRowByPath(path);
-                    if (otherRow >= 0)
-                        other->RefreshRow(otherRow);
-                }
-            }
-        } catch (const FileError& e) {
-            FileState state;
-            state.fileError = e.cause();
-            state.osError = e.osErrno();
-            state.reason = e.reason();
-            cat_.setRowState(list_, focusedRow, state);
-            model()->refreshRow(focusedRow);
-        }
+void CId3v2ListDlg::saveLyricsEdits() {
+    if (!lyricsView || !lyricsView->hasEdits())
         return;
-    }
-    if (viewMode == 1 || viewMode == 0)
-        CTagListPage::saveEditsOfFocusedRow();
+    const std::string path = lyricsView->shownFile();
+    if (path.empty())
+        return;
+    saveIntoFile(path, [&] { lyricsView->saveIfEdited(path); });
+}
+
+void CId3v2ListDlg::saveEdits() {
+    CTagListPage::saveEdits();
+    saveLyricsEdits();
 }
 
 } // namespace tavrin

@@ -16,10 +16,14 @@ class CId3v2ListDlg : public CTagListPage {
     FileView* lyricsView = nullptr;
     FileView* pictureView = nullptr;
 
-    void saveEditsOfFocusedRow() override;
+    // The tag box's edits, and edited lyrics into the file they were typed for.
+    void saveEdits() override;
 
   protected:
     void showCompanionViews(int row, const TagBoxTexts& texts) override;
+
+  private:
+    void saveLyricsEdits();
 };
 
 } // namespace tavrin

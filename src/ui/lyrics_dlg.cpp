@@ -62,6 +62,10 @@ bool CLyricsDlg::saveIfEdited(const std::string& path) {
     return true;
 }
 
+void CLyricsDlg::markSaved() {
+    edit_->document()->setModified(false);
+}
+
 void CLyricsDlg::clearView() {
     shownPath_.clear();
     setText({});

@@ -37,6 +37,9 @@ class CLyricsDlg : public QWidget, public FileView {
     // (trailing white space cut; a text of nothing but white space removes the lyrics) and
     // returns true. Throws FileError.
     bool saveIfEdited(const std::string& path) override;
+    bool hasEdits() const override { return edited(); }
+    std::string shownFile() const override { return shownPath_; }
+    void markSaved() override;
     void clearView() override;
     QWidget* firstField() override;
     bool ownsControl(QWidget* w) override;

@@ -206,6 +206,12 @@ CPictureDlg::CPictureDlg(QWidget* parent) : QWidget(parent) {
         b->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     grid->addLayout(buttons, 4, 1);
     grid->setRowMinimumHeight(4, 0);
+    info_ = new QLabel(this);
+    info_->setObjectName(QStringLiteral("pictureInfo"));
+    info_->setWordWrap(true);
+    info_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    info_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    grid->addWidget(info_, 5, 1);
     grid->setRowStretch(5, 1);
     grid->setColumnStretch(1, 1);
 
@@ -262,7 +268,26 @@ PictureInput CPictureDlg::pictureInput() const {
     return in;
 }
 
+void CPictureDlg::showInfo(const std::string& text) {
+    info_->setText(QString::fromStdString(text));
+}
+
+void CPictureDlg::showLoadedImageInfo() {
+    showInfo("Loaded image: Write Tags embeds it as " + std::string(PictureTypeName(pictureType)) +
+             ".");
+}
+
+void CPictureDlg::dropLoadedImage() {
+    loadedImage_ = false;
+    showInfo({});
+}
+
 void CPictureDlg::LoadPictureOfFile() {
+    if (loadedImage_) {
+        // The loaded image waits for Write Tags: it is what the page shows and writes.
+        selectType(pictureType);
+        return;
+    }
     Id3v2Picture picture;
     if (picturePath.empty()) {
         pictureExt.clear();
@@ -296,9 +321,23 @@ void CPictureDlg::LoadPictureOfFile() {
     else if (!ctrl_->LoadFromResource(CPictureCtrl::kDefaultPicture))
         ctrl_->clearPicture();
     showMembers();
+    // No picture of this type, but pictures of others: say which.
+    std::string info;
+    if (!picture.found && !picture.typesInTag.empty()) {
+        std::vector<int> types = picture.typesInTag;
+        std::sort(types.begin(), types.end());
+        types.erase(std::unique(types.begin(), types.end()), types.end());
+        info = "No picture of this type. The file holds: ";
+        for (size_t i = 0; i < types.size(); ++i)
+            info += (i ? ", " : "") + std::string(PictureTypeName(types[i]));
+        info += ".";
+    }
+    showInfo(info);
 }
 
 void CPictureDlg::ShowDefaultPicture() {
+    dropLoadedImage();
+    typeChosen_ = false;
     pictureExt.clear();
     pictureType = 0;
     pictureDescription.clear();
@@ -311,6 +350,12 @@ void CPictureDlg::ShowDefaultPicture() {
 
 void CPictureDlg::choosePictureType(int type) {
     pictureType = std::clamp(type, 0, 20);
+    typeChosen_ = true;
+    if (loadedImage_) {
+        // The loaded image stays; it will be written as the chosen type.
+        showLoadedImageInfo();
+        return;
+    }
     LoadPictureOfFile();
 }
 
@@ -338,6 +383,17 @@ void CPictureDlg::LoadPicture() {
     if (pictureSize == 0 || !ctrl_->LoadFromFile(QString::fromStdString(pictureFile)))
         if (!ctrl_->LoadFromResource(CPictureCtrl::kDefaultPicture))
             ctrl_->clearPicture();
+    if (pictureSize == 0) {
+        dropLoadedImage(); // an empty file is no picture
+        showInfo("The image file is empty: there is no picture to write.");
+        return;
+    }
+    loadedImage_ = true;
+    if (!typeChosen_) {
+        pictureType = kNewPictureType;
+        selectType(pictureType);
+    }
+    showLoadedImageInfo();
 }
 
 void CPictureDlg::RemovePicture() {
@@ -392,7 +448,14 @@ void CPictureDlg::showFile(const std::string& path) {
 }
 
 void CPictureDlg::clearView() {
-    // The file stays named: the main window shows its picture again after a load.
+    // A new load: a loaded image is forgotten. The file stays named: the main window shows
+    // its picture again after the load.
+    if (loadedImage_) {
+        dropLoadedImage();
+        pictureFile.clear();
+        pictureExt.clear();
+        pictureSize = 0;
+    }
     if (!ctrl_->LoadFromResource(CPictureCtrl::kDefaultPicture))
         ctrl_->clearPicture();
 }

@@ -5,6 +5,11 @@
 // on this tab then embeds into the selected files, "Remove Picture" removes the first
 // picture of the chosen type from every selected file. Without a picture the page shows
 // Tavrin's built-in picture.
+//
+// A loaded image stays on the page (whatever type is chosen, whichever row is focused) until
+// another is loaded, Remove Picture resets the page or a folder is loaded. A new image gets
+// the type "Cover (front)" unless the user chose a type. When the file shown has no picture
+// of the chosen type but has others, a line under the buttons names their types.
 #include <QWidget>
 #include <cstdint>
 #include <functional>
@@ -50,6 +55,8 @@ class CPictureDlg : public QWidget, public FileView {
         idDescriptionLabel = 1073,
         idPictureCtrl = 1064,
     };
+    // The type a new image gets unless the user chose one: "Cover (front)".
+    static constexpr int kNewPictureType = 3;
 
     explicit CPictureDlg(QWidget* parent = nullptr);
 
@@ -83,8 +90,13 @@ class CPictureDlg : public QWidget, public FileView {
     void OpenPicture();
     void LoadPicture();
     void RemovePicture();
-    // A picture type chosen in the list.
+    // A picture type chosen in the list: with a loaded image, the type it will be written
+    // as; otherwise the file's picture of that type is shown.
     void choosePictureType(int type);
+    // Whether the page holds an image loaded with Load Picture.
+    bool hasLoadedImage() const { return loadedImage_; }
+    // The line under the buttons.
+    QLabel* infoLabel() const { return info_; }
 
     // Takes the description box into its member.
     void takeControls();
@@ -113,10 +125,17 @@ class CPictureDlg : public QWidget, public FileView {
     void showMembers();
     void selectType(int type);
     void message(const std::string& text, NoticeKind kind);
+    void showInfo(const std::string& text);
+    void showLoadedImageInfo();
+    // Forgets a loaded image (the page then shows the files' pictures again).
+    void dropLoadedImage();
 
     CPictureCtrl* ctrl_ = nullptr;
     QComboBox* types_ = nullptr;
     QLineEdit* description_ = nullptr;
+    QLabel* info_ = nullptr;
+    bool loadedImage_ = false;
+    bool typeChosen_ = false;
 };
 
 } // namespace tavrin

@@ -270,8 +270,37 @@ void CTagBox::showMembers() {
     setLineText(static_cast<QLineEdit*>(controls_[index(TagField::year)]), year);
     setCommentText(comment);
     showOwnMembers();
+    for (TagField f : kBoxFieldOrder)
+        showKeep(f, keep_[index(f)]);
     programChange_ = false;
     resetMarks();
+}
+
+void CTagBox::showKeep(TagField field, bool keep) {
+    const QString placeholder = keep ? QString::fromLatin1(kKeepText) : QString();
+    const bool wasProgramChange = programChange_;
+    programChange_ = true;
+    QWidget* control = controls_[index(field)];
+    if (auto* edit = qobject_cast<QLineEdit*>(control)) {
+        if (keep)
+            edit->clear();
+        edit->setPlaceholderText(placeholder);
+    } else if (auto* text = qobject_cast<QPlainTextEdit*>(control)) {
+        if (keep)
+            text->clear();
+        text->setPlaceholderText(placeholder);
+    } else if (auto* combo = qobject_cast<QComboBox*>(control)) {
+        if (combo->isEditable()) {
+            if (keep)
+                combo->setEditText(QString());
+            combo->lineEdit()->setPlaceholderText(placeholder);
+        } else {
+            if (keep)
+                combo->setCurrentIndex(-1);
+            combo->setPlaceholderText(placeholder);
+        }
+    }
+    programChange_ = wasProgramChange;
 }
 
 void CTagBox::markChanged(TagField field) {
@@ -280,6 +309,18 @@ void CTagBox::markChanged(TagField field) {
     marks_[index(field)] = true;
     // An edit made after the program filled the box counts again.
     loadedByProgram = false;
+}
+
+void CTagBox::userTyped(TagField field) {
+    if (programChange_)
+        return;
+    int i = index(field);
+    if (keep_[i]) {
+        keep_[i] = false;
+        showKeep(field, false);
+    }
+    if (!locked_[i] && !isTicked(field))
+        setTicked(field, true);
 }
 
 void CTagBox::resetMarks() {
@@ -304,6 +345,18 @@ bool CTagBox::CheckModified() {
     return modified;
 }
 
+bool CTagBox::hasEdits() const {
+    if (loadedByProgram)
+        return false;
+    if (genreChanged)
+        return true;
+    for (TagField f : {TagField::title, TagField::artist, TagField::album, TagField::year,
+                       TagField::comment, TagField::track})
+        if (marks_[index(f)])
+            return true;
+    return false;
+}
+
 void CTagBox::clearModified() {
     modified = false;
     genreChanged = false;
@@ -325,6 +378,8 @@ void CTagBox::showTexts(const TagBoxTexts& texts) {
     year = texts.year;
     comment = texts.comment;
     setOwnMembers(texts);
+    for (TagField f : kBoxFieldOrder)
+        keep_[index(f)] = texts.keep.has(f);
     showMembers();
     modified = false;
     genreChanged = false;
@@ -338,13 +393,18 @@ void CTagBox::CorrectCase() {
                                    ? CCaseCorrector(settings->casesymbols, settings->prefixwords,
                                                     settings->upperwords, settings->lowerwords)
                                    : CCaseCorrector();
-    title = corrector.CorrectCase(title);
-    artist = corrector.CorrectCase(artist);
-    album = corrector.CorrectCase(album);
-    comment = corrector.CorrectCase(comment);
+    // A field showing "<keep>" holds no text of its own: it stays as it is.
+    const std::pair<TagField, std::string*> texts[] = {{TagField::title, &title},
+                                                       {TagField::artist, &artist},
+                                                       {TagField::album, &album},
+                                                       {TagField::comment, &comment}};
+    for (const auto& [field, text] : texts)
+        if (!keep_[index(field)])
+            *text = corrector.CorrectCase(*text);
     showMembers();
     for (TagField f : {TagField::title, TagField::artist, TagField::album, TagField::comment})
-        markChanged(f);
+        if (!keep_[index(f)])
+            markChanged(f);
 }
 
 void CTagBox::EmptyFields() {
@@ -354,9 +414,11 @@ void CTagBox::EmptyFields() {
     year.clear();
     comment.clear();
     emptyOwnMembers();
+    // A field showing "<keep>" stays so: emptying is no typing into it.
     showMembers();
     for (TagField f : {TagField::title, TagField::artist, TagField::album, TagField::comment})
-        markChanged(f);
+        if (!keep_[index(f)])
+            markChanged(f);
 }
 
 void CTagBox::SetAllFields(bool tick) {
@@ -426,7 +488,6 @@ TagBoxTicks CTagBox::ticks() const {
 // ---- writing
 
 void CTagBox::writeTagsOfFile(const std::string& path) {
-    takeContents();
     WriteTagsOfFile(list_, values(), path, settings && settings->bTime != 0);
 }
 

@@ -5,6 +5,10 @@
 // "Empty", "All", "None" and "Invert". The box knows whether the user edited it since it was
 // last filled (CheckModified), so the list page can save the edits when the user leaves a row.
 //
+// With several files selected the box shows, per field, the text common to all of them, or
+// the greyed placeholder "<keep>" where they differ. A field showing "<keep>" is never
+// written until the user types into it; typing into a field ticks it.
+//
 // The box holds no tag logic: it hands its contents to the core as a TagBoxValues.
 #include <QWidget>
 #include <array>
@@ -84,8 +88,13 @@ class CTagBox : public QWidget, public TagBoxView {
     // Where validation messages go (null: a message box over the box).
     Notifier* notifier = nullptr;
 
+    // The placeholder of a field whose values differ among the selected files.
+    static constexpr const char* kKeepText = "<keep>";
+
     // ---- the box's actions (the buttons and the main window's menu commands)
     bool CheckModified();
+    // Whether CheckModified would report a modification (nothing is reset).
+    bool hasEdits() const override;
     void CorrectCase();
     void EmptyFields();
     // "All" (true) / "None" (false): every check box that is enabled gets the tick, its field
@@ -109,6 +118,9 @@ class CTagBox : public QWidget, public TagBoxView {
     QPushButton* button(int id) const;
     // Whether the user changed the field since it was last set by the program or checked.
     bool fieldChanged(TagField field) const { return marks_[index(field)]; }
+    // Whether the field shows "<keep>" (its values differ among the selected files and the
+    // user has not typed into it).
+    bool isKept(TagField field) const { return keep_[index(field)]; }
 
     // Takes the controls' contents into the members; false when a value was refused (the
     // ID3v1.1 track: its message was shown and the member kept its previous value).
@@ -163,6 +175,11 @@ class CTagBox : public QWidget, public TagBoxView {
 
     // A user edit of a field.
     void markChanged(TagField field);
+    // The user typed into a field (or picked from its list): it no longer shows "<keep>"
+    // and it is ticked.
+    void userTyped(TagField field);
+    // Shows a field as "<keep>" (empty, the greyed placeholder) or takes the placeholder away.
+    void showKeep(TagField field, bool keep);
     void resetMarks();
 
     // A validation message (the refused ID3v1.1 track).
@@ -180,6 +197,8 @@ class CTagBox : public QWidget, public TagBoxView {
     std::array<bool, 7> marks_{};
     // Check boxes disabled by a custom format.
     std::array<bool, 7> locked_{};
+    // Fields showing "<keep>".
+    std::array<bool, 7> keep_{};
     // Set while the program changes the controls (their change signals are not user edits).
     bool programChange_ = false;
 };

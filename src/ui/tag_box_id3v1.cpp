@@ -50,7 +50,10 @@ CId3v1TagBox::CId3v1TagBox(QWidget* parent) : CTagBox(ListId::v1, parent) {
     auto lineEdit = [&](TagField field, QValidator* validator) {
         auto* e = new QLineEdit(this);
         e->setValidator(validator);
-        connect(e, &QLineEdit::textEdited, this, [this, field] { markChanged(field); });
+        connect(e, &QLineEdit::textEdited, this, [this, field] {
+            userTyped(field);
+            markChanged(field);
+        });
         controls[index(field)] = e;
         return e;
     };
@@ -68,6 +71,7 @@ CId3v1TagBox::CId3v1TagBox(QWidget* parent) : CTagBox(ListId::v1, parent) {
     genre_->addItems(SortedGenreNames());
     genre_->setMaxVisibleItems(20);
     connect(genre_, &QComboBox::activated, this, [this](int i) {
+        userTyped(TagField::genre);
         genreNumber = CId3v1File::GenreNumber(genre_->itemText(i).toStdString());
         genreChanged = true;
         loadedByProgram = false;
@@ -91,6 +95,8 @@ bool CId3v1TagBox::takeContents() {
     comment = commentText();
     if (genre_->currentIndex() >= 0)
         genreNumber = CId3v1File::GenreNumber(genre_->currentText().toStdString());
+    if (isKept(TagField::track))
+        return true; // "<keep>": no track of the box's own to check
     QLineEdit* trackEdit = edit(TagField::track);
     bool ok = false;
     int value = trackEdit->text().trimmed().toInt(&ok);
@@ -118,6 +124,7 @@ TagBoxValues CId3v1TagBox::values() const {
     for (TagField f : kBoxFieldOrder) {
         v.ticked.set(f, isTicked(f));
         v.enabled.set(f, isCheckEnabled(f));
+        v.kept.set(f, isKept(f));
     }
     return v;
 }

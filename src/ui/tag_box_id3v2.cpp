@@ -13,7 +13,10 @@ CId3v2TagBox::CId3v2TagBox(QWidget* parent) : CTagBox(ListId::v2, parent) {
     std::array<QWidget*, 7> controls{};
     auto lineEdit = [&](TagField field) {
         auto* e = new QLineEdit(this);
-        connect(e, &QLineEdit::textEdited, this, [this, field] { markChanged(field); });
+        connect(e, &QLineEdit::textEdited, this, [this, field] {
+            userTyped(field);
+            markChanged(field);
+        });
         controls[index(field)] = e;
         return e;
     };
@@ -37,8 +40,10 @@ CId3v2TagBox::CId3v2TagBox(QWidget* parent) : CTagBox(ListId::v2, parent) {
         comment_->setFixedHeight(fm.lineSpacing() * lines + 2 * comment_->frameWidth() +
                                  static_cast<int>(2 * comment_->document()->documentMargin()));
     }
-    connect(comment_, &QPlainTextEdit::textChanged, this,
-            [this] { markChanged(TagField::comment); });
+    connect(comment_, &QPlainTextEdit::textChanged, this, [this] {
+        userTyped(TagField::comment);
+        markChanged(TagField::comment);
+    });
     controls[index(TagField::comment)] = comment_;
 
     // The genre: a name from the list or any text typed in.
@@ -51,10 +56,13 @@ CId3v2TagBox::CId3v2TagBox(QWidget* parent) : CTagBox(ListId::v2, parent) {
     // Typing takes the text into the member at once; it is not an edit that CheckModified
     // reports. Picking a name from the list is.
     connect(genre_, &QComboBox::editTextChanged, this, [this](const QString& text) {
-        if (!programChange_)
-            genre = text.toStdString();
+        if (programChange_)
+            return;
+        userTyped(TagField::genre);
+        genre = text.toStdString();
     });
     connect(genre_, &QComboBox::activated, this, [this](int i) {
+        userTyped(TagField::genre);
         genre = genre_->itemText(i).toStdString();
         genreChanged = true;
         loadedByProgram = false;
@@ -92,6 +100,7 @@ TagBoxValues CId3v2TagBox::values() const {
     for (TagField f : kBoxFieldOrder) {
         v.ticked.set(f, isTicked(f));
         v.enabled.set(f, isCheckEnabled(f));
+        v.kept.set(f, isKept(f));
     }
     return v;
 }

@@ -13,6 +13,7 @@
 #include "catalogue/folder_scan.h"
 #include "catalogue/row_sort.h"
 #include "ops/file_commands.h"
+#include "ops/write_tags.h"
 #include "platform/file_error.h"
 #include "platform/file_ops.h"
 #include "ui/desktop_shell.h"
@@ -282,6 +283,8 @@ void CTagListPage::emptyList() {
     pathText.clear();
     pathEdit_->clear();
     focusedRow = -1;
+    boxFiles_.clear();
+    shownFiles_.clear();
     pageReady = ready;
 }
 
@@ -338,13 +341,43 @@ void CTagListPage::focusRow(int row, bool showIt) {
         ShowRow(row);
 }
 
+std::vector<int> CTagListPage::rowsToShow(int row) const {
+    if (row < 0 || row >= rowCount())
+        return {};
+    std::vector<int> selected = selectedRows();
+    if (selected.size() > 1 && std::binary_search(selected.begin(), selected.end(), row))
+        return selected;
+    return {row};
+}
+
+std::vector<int> CTagListPage::filesOfRows(const std::vector<int>& rows) const {
+    std::vector<int> files;
+    files.reserve(rows.size());
+    for (int row : rows)
+        files.push_back(cat_.indexOfRow(list_, row));
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
 void CTagListPage::ShowRow(int row) {
     if (row >= rowCount())
         row = -1;
     if (tagBox)
         tagBox->takeControls();
+    const std::vector<int> rows = rowsToShow(row);
     TagBoxTexts texts;
-    if (row >= 0) {
+    if (rows.size() > 1) {
+        CommonFieldTexts common = CommonTextsOfRows(cat_, list_, rows);
+        auto text = [&](TagField f) { return common.text[static_cast<size_t>(f)]; };
+        texts.title = text(TagField::title);
+        texts.artist = text(TagField::artist);
+        texts.album = text(TagField::album);
+        texts.year = text(TagField::year);
+        texts.comment = text(TagField::comment);
+        texts.track = text(TagField::track);
+        texts.genre = text(TagField::genre);
+        texts.keep = common.differ;
+    } else if (row >= 0) {
         texts.title = cell(row, colTitle);
         texts.artist = cell(row, colArtist);
         texts.album = cell(row, colAlbum);
@@ -353,6 +386,7 @@ void CTagListPage::ShowRow(int row) {
         texts.track = cell(row, colTrack);
         texts.genre = cell(row, colGenre);
     }
+    shownFiles_ = filesOfRows(rows);
     pathText = cell(row, colFilePath);
     if (mpegPanel) {
         mpegPanel->fileSize = QString::fromStdString(cell(row, colFileSize));
@@ -372,8 +406,19 @@ void CTagListPage::ShowRow(int row) {
 }
 
 void CTagListPage::showCompanionViews(int /*row*/, const TagBoxTexts& texts) {
-    if (tagBox)
-        tagBox->showTexts(texts);
+    showInTagBox(texts);
+}
+
+void CTagListPage::showInTagBox(const TagBoxTexts& texts) {
+    if (!tagBox)
+        return;
+    if (tagBox->hasEdits()) {
+        if (shownFiles_ == boxFiles_)
+            return; // the user's edit of these same files stays in the box
+        saveTagBoxEdits();
+    }
+    tagBox->showTexts(texts);
+    boxFiles_ = shownFiles_;
 }
 
 void CTagListPage::refreshRecord(int row) {
@@ -492,19 +537,21 @@ bool CTagListPage::hasSelection() const {
 }
 
 void CTagListPage::selectAllItems() {
+    if (rowCount() == 0)
+        return;
     bool anySelected = hasSelection();
     pageReady = false;
-    if (rowCount() > 0)
-        view_->selectionModel()->select(
-            QItemSelection(model_->index(0, 0), model_->index(rowCount() - 1, 0)),
-            QItemSelectionModel::Select | QItemSelectionModel::Rows);
-    pageReady = true;
-    if (!anySelected && rowCount() > 0) {
+    view_->selectionModel()->select(
+        QItemSelection(model_->index(0, 0), model_->index(rowCount() - 1, 0)),
+        QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    if (!anySelected || focusedRow < 0) {
         focusedRow = 0;
         view_->selectionModel()->setCurrentIndex(model_->index(0, 0),
                                                  QItemSelectionModel::NoUpdate);
-        ShowRow(0);
     }
+    pageReady = true;
+    // The box now shows what all files have in common.
+    ShowRow(focusedRow);
 }
 
 void CTagListPage::invertSelection() {
@@ -535,30 +582,21 @@ void CTagListPage::deselectAll() {
     pageReady = ready;
 }
 
-void CTagListPage::saveEditsOfFocusedRow() {
-    if (!tagBox)
-        return;
-    bool modified = tagBox->checkModified();
-    if (!hasSelection()) {
-        tagBox->clearModified();
-        if (CTagListPage* other = host_.otherPage(*this); other && other->tagBox)
-            other->tagBox->clearModified();
-        return;
-    }
-    if (!modified || focusedRow < 0 || focusedRow >= rowCount())
-        return;
-    const std::string path = pathOfRow(focusedRow);
-    FileState state;
+void CTagListPage::saveIntoFile(const std::string& path, const std::function<void()>& write) {
+    int row = findRowByPath(path);
+    if (row < 0)
+        return; // the file has left the list (moved to the trash)
     try {
-        tagBox->writeTagsOfFile(path);
-        RefreshRow(focusedRow);
+        write();
+        RefreshRow(row);
     } catch (const FileError& e) {
         // The write failed: the row says why; nothing else changes.
+        FileState state;
         state.fileError = e.cause();
         state.osError = e.osErrno();
         state.reason = e.reason();
-        cat_.setRowState(list_, focusedRow, state);
-        model_->refreshRow(focusedRow);
+        cat_.setRowState(list_, row, state);
+        model_->refreshRow(row);
         return;
     }
     if (CTagListPage* other = host_.otherPage(*this)) {
@@ -573,10 +611,38 @@ void CTagListPage::saveEditsOfFocusedRow() {
     }
 }
 
+void CTagListPage::saveTagBoxEdits() {
+    // The check resets the box's marks: an edit is saved once.
+    if (!tagBox || !tagBox->checkModified())
+        return;
+    for (int file : boxFiles_) {
+        if (file < 0 || file >= static_cast<int>(cat_.refs.size()))
+            continue;
+        const std::string path = cat_.refs[static_cast<size_t>(file)].path;
+        saveIntoFile(path, [&] { tagBox->writeTagsOfFile(path); });
+    }
+}
+
+void CTagListPage::saveEdits() {
+    if (!tagBox || !tagBox->hasEdits())
+        return;
+    tagBox->takeControls();
+    saveTagBoxEdits();
+}
+
+bool CTagListPage::editFileName() {
+    if (focusedRow < 0 || focusedRow >= rowCount())
+        return false;
+    QModelIndex index = model_->index(focusedRow, colFileName);
+    view_->scrollTo(index);
+    view_->setFocus();
+    view_->edit(index);
+    return true;
+}
+
 void CTagListPage::onCurrentRowChanged(const QModelIndex& current, const QModelIndex&) {
     if (!pageReady)
         return;
-    saveEditsOfFocusedRow();
     focusedRow = current.isValid() ? current.row() : -1;
     ShowRow(focusedRow);
 }
@@ -584,10 +650,14 @@ void CTagListPage::onCurrentRowChanged(const QModelIndex& current, const QModelI
 void CTagListPage::onSelectionChanged() {
     if (!pageReady)
         return;
-    if (!hasSelection() && focusedRow >= 0 && !view_->currentIndex().isValid()) {
-        focusedRow = -1;
-        ShowRow(-1);
-    }
+    // Nothing selected (a click on the blank area of the list): no file is shown. Otherwise
+    // the box follows the selection (one file, or the texts common to several).
+    QModelIndex current = view_->currentIndex();
+    int row = hasSelection() && current.isValid() ? current.row() : -1;
+    if (row == focusedRow && filesOfRows(rowsToShow(row)) == shownFiles_)
+        return;
+    focusedRow = row;
+    ShowRow(row);
 }
 
 void CTagListPage::onDoubleClicked(const QModelIndex& index) {

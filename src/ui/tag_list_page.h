@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QTableView>
 #include <QWidget>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -124,7 +125,10 @@ class CTagListPage : public QWidget {
     // and keeps the focused file focused.
     void sortByColumn(int column);
 
-    // Shows a row (-1: nothing) in the MPEG panel, the path box and the companion views.
+    // Shows a row (-1: nothing) in the MPEG panel, the path box and the companion views. The
+    // tag box shows the row's file, or, when the row is one of several selected rows, the
+    // texts common to all selected files ("<keep>" where they differ). Edits the user typed
+    // for other files are saved into those files first; an edit of the same files stays.
     virtual void ShowRow(int row);
     // Re-reads the row's file into its record (errors propagate).
     void RefreshRow(int row);
@@ -146,8 +150,18 @@ class CTagListPage : public QWidget {
     // The row of `path` in this list, or -1.
     int findRowByPath(const std::string& path) const;
 
-    // Saves the edits of the focused row before the focus leaves it.
-    virtual void saveEditsOfFocusedRow();
+    // Saves what the user typed into the tag box (the ID3v2.x page: and into the lyrics box)
+    // into the file or files it was typed for, once; nothing when nothing was edited. Every
+    // way of leaving the edited files runs it first (another row, a tab switch, a load,
+    // closing the window).
+    virtual void saveEdits();
+    // The files the tag box shows (catalogue indices): none, the focused file, or every
+    // selected file when the focused row is one of several selected rows.
+    const std::vector<int>& tagBoxFiles() const { return boxFiles_; }
+
+    // Starts the in-place editing of the focused file's name (Rename File without a format);
+    // false when no row is focused.
+    bool editFileName();
 
     // Per-file commands of the page.
     void play();
@@ -170,6 +184,11 @@ class CTagListPage : public QWidget {
     void keyPressEvent(QKeyEvent* event) override;
     virtual void showCompanionViews(int row, const TagBoxTexts& texts);
     virtual void refreshRecord(int row);
+    // Shows the texts in the tag box as ShowRow describes.
+    void showInTagBox(const TagBoxTexts& texts);
+    // Writes an edit into a file of this list (`write`), then refreshes its rows in both
+    // lists; a failure goes into the row's Status.
+    void saveIntoFile(const std::string& path, const std::function<void()>& write);
 
     TrackCatalogue& cat_;
     ListId list_;
@@ -180,12 +199,21 @@ class CTagListPage : public QWidget {
     void onSelectionChanged();
     void onDoubleClicked(const QModelIndex& index);
     void onContextMenuRequested(const QPoint& pos);
+    // The rows ShowRow(row) shows in the tag box: the selection when the row is one of
+    // several selected rows, else the row alone (none for -1).
+    std::vector<int> rowsToShow(int row) const;
+    std::vector<int> filesOfRows(const std::vector<int>& rows) const;
+    // Writes the tag box's edits into boxFiles_.
+    void saveTagBoxEdits();
 
     CTrackListModel* model_;
     CTrackTableView* view_;
     QLineEdit* pathEdit_;
     CAnchorLayout layout_;
     QMenu* menu_ = nullptr;
+    // The files the tag box shows, and those ShowRow last asked it to show.
+    std::vector<int> boxFiles_;
+    std::vector<int> shownFiles_;
 };
 
 } // namespace tavrin

@@ -111,7 +111,7 @@ TEST_F(TagBoxWindow, WriteTagsWritesOnlyTheTickedAlbumIntoEverySelectedFile) {
     // The lists show what the files hold now; the status counts the files.
     EXPECT_EQ(column(ListId::v1, colAlbum),
               (std::vector<std::string>{"Shared", "Shared", "Shared"}));
-    EXPECT_EQ(win->statusText(), QStringLiteral("Status: Mass Tagged 3 of 3 Files"));
+    EXPECT_EQ(win->statusText(), QStringLiteral("Status: Mass Tagged 3 of 3 Files: Album"));
     // The ID3v2 tags are not touched on this tab.
     EXPECT_EQ(ReadId3v2Fields(paths[0], false).album, "L2a");
     EXPECT_TRUE(notes.notices.empty());
@@ -123,7 +123,10 @@ TEST_F(TagBoxWindow, AnEmptyTickedFieldOnTheId3v2TabRemovesItsFrames) {
     win->page(ListId::v2)->selectAllItems();
     v2Box()->SetAllFields(false);
     v2Box()->setTicked(TagField::album, true);
-    type(v2Box()->edit(TagField::album), QString());
+    // The albums differ: the field shows "<keep>" until something is typed and taken back.
+    ASSERT_TRUE(v2Box()->isKept(TagField::album));
+    type(v2Box()->edit(TagField::album), QStringLiteral("x"));
+    QTest::keyClick(v2Box()->edit(TagField::album), Qt::Key_Backspace);
     win->runCommand(cmdWriteTags);
     for (size_t i = 0; i < paths.size(); ++i) {
         Id3v2Fields f = ReadId3v2Fields(paths[i], false);

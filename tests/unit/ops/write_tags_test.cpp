@@ -266,17 +266,33 @@ TEST_F(OpsTest, PictureReplacesTheSameTypeWithTheMimeTypeFromTheExtension) {
     EXPECT_EQ(status(ListId::v2, "b.mp3"), "OK");
 }
 
-TEST_F(OpsTest, PictureTabWithoutPictureChangesNoFile) {
+TEST_F(OpsTest, PictureTabWithoutPictureTouchesNoRowAndSaysSo) {
     put("a.mp3", Mp3(FullTag()));
     ::chmod(dir.file("a.mp3").c_str(), 0444);
+    const std::string emptyImage = dir.file("empty.jpg");
+    WriteFileBytes(emptyImage, {});
     load();
     const Bytes before = ReadFileBytes(dir.file("a.mp3"));
-    ASSERT_TRUE(TagPicture(ctx, {0}, PictureInput{}));
-    EXPECT_EQ(ReadFileBytes(dir.file("a.mp3")), before);
-    struct stat st {};
-    ::stat(dir.file("a.mp3").c_str(), &st);
-    EXPECT_EQ(st.st_mode & 07777, 0444u); // made writable for the step, read-only again after it
-    EXPECT_EQ(progress.steps, 1);
+    PictureInput emptied; // loaded when it had bytes, empty now
+    emptied.pictureFile = emptyImage;
+    emptied.pictureExt = ".jpg";
+    emptied.pictureSize = 10;
+    // An earlier failure in the row's Status: a batch that touched the row would reset it.
+    FileState earlier;
+    earlier.fileError = causeAccessDenied;
+    cat.setRowState(ListId::v2, rowOf(ListId::v2, "a.mp3"), earlier);
+    const std::string earlierStatus = status(ListId::v2, "a.mp3");
+    for (const PictureInput& pic : {PictureInput{}, emptied}) {
+        progress.statusTexts.clear();
+        ASSERT_TRUE(TagPicture(ctx, {0}, pic));
+        EXPECT_EQ(ReadFileBytes(dir.file("a.mp3")), before);
+        struct stat st {};
+        ::stat(dir.file("a.mp3").c_str(), &st);
+        EXPECT_EQ(st.st_mode & 07777, 0444u); // not even made writable
+        EXPECT_EQ(progress.totalSteps, 0);
+        EXPECT_EQ(status(ListId::v2, "a.mp3"), earlierStatus) << "no OK row";
+        EXPECT_EQ(progress.lastStatus(), kNoPictureWritten);
+    }
 }
 
 TEST_F(OpsTest, AnUnreadableImageIsEachRowsError) {
