@@ -99,7 +99,7 @@ TEST_F(KeepsChoices, APictureTypeChosenAfterLoadPictureKeepsTheImage) {
 
     win->runCommand(cmdWriteTags);
     for (const std::string& p : paths)
-        EXPECT_EQ(MutagenPictures(p), "4|image/jpg|" + std::to_string(jpg.size()) + "\n") << p;
+        EXPECT_EQ(MutagenPictures(p), "4|image/jpeg|" + std::to_string(jpg.size()) + "\n") << p;
     EXPECT_EQ(win->statusText(), QStringLiteral("Status: Tagged Picture 3 of 3 Files"));
 
     // A folder load forgets it: the page shows the files' pictures again.
