@@ -242,7 +242,7 @@ class CountingProgress : public ProgressSink {
 bool MassTag(BatchContext& ctx, ListId list, const std::vector<int>& rows,
              const TagBoxValues& box) {
     CountingProgress progress(ctx.progress);
-    BatchContext counted{ctx.cat, ctx.notifier, progress, ctx.ready, ctx.preserveTimes};
+    BatchContext counted{ctx.cat, ctx.notifier, progress, ctx.ready, ctx.preserveTimes, ctx.journal};
     // The loop keeps the time stamps ("bTime"); the per-file step does not do it twice.
     const bool ran = RunBatch(counted, list, rows, "Mass Tagged", [&](BatchItem& item) {
         WriteTagsOfFile(list, box, item.path, false);
