@@ -211,7 +211,8 @@ class CMainDlg : public QMainWindow, public ProgressSink, public Notifier, publi
     void keyPressEvent(QKeyEvent* event) override;
 
   private:
-    struct Command;
+    // Fills the handlers from the command table.
+    void registerCommands();
     void buildControls();
     void buildMenu();
     void applyColours();

@@ -1,0 +1,252 @@
+#include "app/main_dlg.h"
+
+// The batch commands over the selected rows of the current list, Export Data and Delete File.
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QStandardPaths>
+#include <QWidget>
+#include <set>
+
+#include "format/format_settings.h"
+#include "ops/case_corrector.h"
+#include "ops/clean_filenames.h"
+#include "ops/copy_sync.h"
+#include "ops/custom_format_ops.h"
+#include "ops/export_list.h"
+#include "ops/file_commands.h"
+#include "ops/remove_tags.h"
+#include "ops/write_tags.h"
+#include "ui/lyrics_dlg.h"
+#include "ui/picture_dlg.h"
+#include "ui/prefs_show_preferences.h"
+#include "ui/tag_box_id3v1.h"
+#include "ui/tag_box_id3v2.h"
+
+namespace tavrin {
+
+namespace {
+
+const char* const kNoSelection = "No items were selected!\n";
+
+} // namespace
+
+void CMainDlg::exportData() {
+    exportList(*currentPage());
+}
+
+void CMainDlg::exportList(CTagListPage& page) {
+    if (!ready)
+        return;
+    ListId list = page.list();
+    bool v1 = list == ListId::v1;
+    // Ask for the export columns first when the preference says so.
+    if ((v1 ? settings_.bpromptID3v1 : settings_.bpromptID3v2) != 0) {
+        PrefsTarget target = prefsTarget();
+        if (ShowPreferences(v1 ? prefsV1Export : prefsV2Export, target, this) != 1)
+            return;
+        afterPreferences();
+    }
+    QString name = QString::fromLatin1(v1 ? kV1ExportFileName : kV2ExportFileName);
+    QString folder = QString::fromStdString(workingFolder);
+    QString path;
+    if (pickExportFile) {
+        path = pickExportFile(folder, name);
+    } else {
+        QFileDialog dlg(this, tr("Export Data"), folder);
+        dlg.setAcceptMode(QFileDialog::AcceptSave);
+        // The name's extension chooses the format (ExportFormatOfName): ".txt" tab-delimited,
+        // ".csv" CSV; a name typed without one gets the chosen filter's.
+        const QString csvFilter = QStringLiteral("CSV Files (*.csv)");
+        dlg.setNameFilters({QStringLiteral("Tab Delimited Text Files (*.txt)"), csvFilter,
+                            QStringLiteral("All Files (*.*)")});
+        dlg.setDefaultSuffix(QStringLiteral("txt"));
+        connect(&dlg, &QFileDialog::filterSelected, &dlg, [&dlg, csvFilter](const QString& f) {
+            dlg.setDefaultSuffix(f == csvFilter ? QStringLiteral("csv") : QStringLiteral("txt"));
+        });
+        dlg.selectFile(name);
+        if (dlg.exec() == QDialog::Accepted && !dlg.selectedFiles().isEmpty())
+            path = dlg.selectedFiles().front();
+    }
+    if (path.isEmpty())
+        return;
+    central_->repaint();
+    ready = false;
+    ExportToFile(cat_, list, page.selectedRows(), path.toStdString(), true, *this);
+    ready = true;
+}
+
+// ---------------------------------------------------------------------------------------
+// Batch commands
+
+template <typename Batch> void CMainDlg::runBatch(Batch batch) {
+    if (!ready)
+        return;
+    CTagListPage* page = currentPage();
+    std::vector<int> rows = page->selectedRows();
+    BatchContext ctx{cat_, *this, *this, &ready, settings_.bTime != 0};
+    std::unique_ptr<Journal> journal = JournalFromSettings(settings_); // what undo needs
+    ctx.journal = journal.get();
+    setPagesReady(false);
+    batch(ctx, page->list(), rows);
+    setPagesReady(true);
+    afterBatch();
+}
+
+void CMainDlg::afterBatch() {
+    v1Page_->repaintList();
+    v2Page_->repaintList();
+    CTagListPage* page = currentPage();
+    if (page->focusedRow >= 0)
+        page->ShowRow(page->focusedRow);
+}
+
+void CMainDlg::writeTags() {
+    if (!ready)
+        return;
+    WriteTagsInput input;
+    input.tab = static_cast<MainTab>(currentTab);
+    v1Box_->takeContents();
+    v2Box_->takeContents();
+    input.v1Box = v1Box_->values();
+    input.v2Box = v2Box_->values();
+    input.formats = formatUse();
+    input.lyricsText = lyrics_->takeText();
+    picture_->takeControls();
+    input.picture = picture_->pictureInput();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    runBatch([&](BatchContext& ctx, ListId, const std::vector<int>& rows) {
+        OnWriteTags(ctx, input, rows);
+    });
+    QApplication::restoreOverrideCursor();
+    // The keyboard goes back to the list; the values just written are no unsaved edit.
+    currentPage()->view()->setFocus();
+    if (TagBoxView* box = tagBox(currentTab))
+        box->setLoadedByProgram();
+    if (currentTab == 2 && lyricsView_)
+        lyricsView_->markSaved();
+}
+
+void CMainDlg::renameFiles() {
+    if (!ready)
+        return;
+    if (!useFilenameFormat_->isChecked() && !useDirectoryFormat_->isChecked()) {
+        // No format to rename by: the focused file's name is edited in place.
+        if (!currentPage()->editFileName())
+            notify(kNoSelection, NoticeKind::plain);
+        return;
+    }
+    FormatUse use = formatUse();
+    runBatch([&](BatchContext& ctx, ListId list, const std::vector<int>& rows) {
+        RenameFromFormats(ctx, list, rows, use);
+    });
+}
+
+void CMainDlg::removeTags() {
+    runBatch([&](BatchContext& ctx, ListId, const std::vector<int>& rows) {
+        RemoveTags(ctx, static_cast<MainTab>(currentTab), rows);
+    });
+}
+
+void CMainDlg::removeNonId3Tags() {
+    runBatch([](BatchContext& ctx, ListId list, const std::vector<int>& rows) {
+        RemoveNonId3TagsOfSelection(ctx, list, rows);
+    });
+}
+
+void CMainDlg::cleanId3v1Tags() {
+    runBatch([](BatchContext& ctx, ListId list, const std::vector<int>& rows) {
+        CleanId3v1Tags(ctx, list, rows);
+    });
+}
+
+void CMainDlg::copyTags(bool toV2) {
+    if (!ready)
+        return;
+    if (settings_.bpromptcopy != 0) {
+        PrefsTarget target = prefsTarget();
+        if (ShowPreferences(prefsCopyTags, target, this) != 1)
+            return;
+        afterPreferences();
+    }
+    FieldSet fields = FieldSet::FromFlags(settings_.arCopyTag);
+    runBatch([&](BatchContext& ctx, ListId list, const std::vector<int>& rows) {
+        CopyTags(ctx, list, rows, toV2 ? CopyDirection::v1ToV2 : CopyDirection::v2ToV1, fields);
+    });
+}
+
+void CMainDlg::synchronizeTags() {
+    runBatch([](BatchContext& ctx, ListId list, const std::vector<int>& rows) {
+        SyncTags(ctx, list, rows);
+    });
+}
+
+void CMainDlg::cleanFilenames() {
+    CCaseCorrector corrector = CaseCorrectorFromSettings(settings_);
+    runBatch([&](BatchContext& ctx, ListId list, const std::vector<int>& rows) {
+        CleanFileNames(ctx, list, rows, corrector);
+    });
+}
+
+void CMainDlg::correctCaseOfTags() {
+    CCaseCorrector corrector = CaseCorrectorFromSettings(settings_);
+    runBatch([&](BatchContext& ctx, ListId list, const std::vector<int>& rows) {
+        CorrectCaseOfTags(ctx, list, rows, corrector);
+    });
+}
+
+void CMainDlg::deleteFiles() {
+    if (!ready)
+        return;
+    CTagListPage* active = currentPage();
+    std::vector<int> rows = active->selectedRows();
+    if (rows.empty()) {
+        notify(kNoSelection, NoticeKind::plain);
+        return;
+    }
+    QString question = rows.size() == 1 ? tr("Move 1 file to the trash?")
+                                        : tr("Move %1 files to the trash?").arg(rows.size());
+    bool yes = confirm ? confirm(question)
+                       : QMessageBox::question(this, QStringLiteral("Tavrin"), question,
+                                               QMessageBox::Yes | QMessageBox::No,
+                                               QMessageBox::No) == QMessageBox::Yes;
+    if (!yes)
+        return;
+    ready = false;
+    setPagesReady(false);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    // Without the data folder the trash would be made in the current folder.
+    QDir().mkpath(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation));
+    ListId list = active->list();
+    std::set<int> trashed; // catalogue indices
+    std::string failures;
+    for (int row : rows) {
+        std::string path = active->pathOfRow(row);
+        QFile file(QString::fromStdString(path));
+        if (file.moveToTrash())
+            trashed.insert(cat_.indexOfRow(list, row));
+        else
+            failures += path + ": " + file.errorString().toStdString() + "\n";
+    }
+    // The rows of the files now in the trash leave both lists; their records stay.
+    RemoveRowsOfIndices(cat_, std::vector<int>(trashed.begin(), trashed.end()));
+    for (CTagListPage* p : {page(ListId::v1), page(ListId::v2)}) {
+        p->deselectAll();
+        p->setRowCount(cat_.rowCount(p->list()));
+        p->focusedRow = -1;
+        p->repaintList();
+    }
+    setStatusText("Status: " + std::to_string(cat_.rowCount(list)) + " Files");
+    setPagesReady(true);
+    active->ShowRow(-1);
+    QApplication::restoreOverrideCursor();
+    ready = true;
+    if (!failures.empty())
+        notify("These files could not be moved to the trash:\n" + failures, NoticeKind::error);
+}
+
+} // namespace tavrin

@@ -1,0 +1,260 @@
+#include "app/main_dlg.h"
+
+// Loading a folder into the lists, stopping a load, closing the window, and the progress and
+// messages of long operations.
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <algorithm>
+
+#include "catalogue/folder_scan.h"
+#include "ui/mpeg_info_dlg.h"
+#include "ui/open_dlg.h"
+#include "ui/picture_dlg.h"
+
+namespace tavrin {
+
+// ---------------------------------------------------------------------------------------
+// Loading
+
+void CMainDlg::setPagesReady(bool on) {
+    v1Page_->pageReady = on;
+    v2Page_->pageReady = on;
+}
+
+void CMainDlg::emptyLists() {
+    v1Page_->emptyList();
+    v2Page_->emptyList();
+    for (TagBoxView* box : tagBoxes_)
+        if (box)
+            box->showTexts({});
+    if (lyricsView_)
+        lyricsView_->clearView();
+    if (pictureView_)
+        pictureView_->clearView();
+    mpegPanel_->fileSize.clear();
+    mpegPanel_->length.clear();
+    mpegPanel_->bitrate.clear();
+    mpegPanel_->frequency.clear();
+    mpegPanel_->mode.clear();
+    mpegPanel_->crc.clear();
+    mpegPanel_->copyright.clear();
+    mpegPanel_->original.clear();
+    mpegPanel_->emphasis.clear();
+    mpegPanel_->updateData();
+}
+
+void CMainDlg::addFiles() {
+    if (!ready)
+        return;
+    ready = false;
+    setPagesReady(false);
+    COpenDlg picker(this);
+    picker.initialFolder = QString::fromStdString(workingFolder);
+    picker.filterIndex = filterIndex;
+    picker.recurse = recurse;
+    bool accepted;
+    if (pickFolder) {
+        picker.prepare();
+        accepted = pickFolder(picker);
+    } else {
+        accepted = picker.run();
+    }
+    if (!accepted) {
+        setPagesReady(true);
+        ready = true;
+        return;
+    }
+    filterIndex = picker.filterIndex;
+    recurse = picker.recurse;
+    std::string folder = picker.folderPath.toStdString();
+    while (!folder.empty() && folder.back() == '/')
+        folder.pop_back();
+    if (!folder.empty()) {
+        workingFolder = folder;
+        persistentFolder_ = folder;
+    }
+    runLoad(true);
+    setPagesReady(true);
+    ready = true;
+    if (exitAfterLoad_)
+        exitProgram();
+}
+
+void CMainDlg::refresh() {
+    if (!ready)
+        return;
+    ready = false;
+    setPagesReady(false);
+    runLoad(false);
+    for (TagBoxView* box : tagBoxes_)
+        if (box)
+            box->setLoadedByProgram();
+    setPagesReady(true);
+    ready = true;
+    if (exitAfterLoad_)
+        exitProgram();
+}
+
+void CMainDlg::runLoad(bool findingText) {
+    saveEdits(); // the files shown are about to leave the lists
+    emptyLists();
+    central_->repaint();
+    if (findingText)
+        setStatusText("Status: Finding Files...");
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const std::string folder = workingFolder;
+    stopRequested = false;
+    loading = true;
+    ScanHooks hooks;
+    hooks.perEntry = [this] {
+        QCoreApplication::processEvents();
+        if (onScanEntry)
+            onScanEntry();
+    };
+    hooks.stopRequested = &stopRequested;
+    LoadFolder(cat_, folder, recurse, hooks, *this);
+    loading = false;
+    stopRequested = false;
+    for (CTagListPage* p : {page(ListId::v1), page(ListId::v2)}) {
+        p->sortColumn = colFileName;
+        p->sortAscending = true;
+        p->SortRows();
+        p->view()->horizontalHeader()->setSortIndicatorShown(true);
+        p->view()->horizontalHeader()->setSortIndicator(colFileName, Qt::AscendingOrder);
+    }
+    v1Page_->setRowCount(cat_.rowCount(ListId::v1));
+    v2Page_->setRowCount(cat_.rowCount(ListId::v2));
+    currentPage()->repaintList();
+    workingFolder = folder;
+    // The picture page shows the picture of its file again (the built-in one when it is gone).
+    picture_->LoadPictureOfFile();
+    QApplication::restoreOverrideCursor();
+}
+
+// ---------------------------------------------------------------------------------------
+// Ending
+
+void CMainDlg::saveEdits() {
+    v1Page_->saveEdits();
+    v2Page_->saveEdits();
+}
+
+void CMainDlg::cancelAction() {
+    stopRequested = true;
+    saveEdits();
+    saveSettingsNow();
+    if (!loading) {
+        closing_ = true;
+        close();
+    }
+}
+
+void CMainDlg::exitProgram() {
+    if (loading) {
+        // Stop the load first; the window closes when the load has ended.
+        stopRequested = true;
+        exitAfterLoad_ = true;
+        saveSettingsNow();
+        return;
+    }
+    saveEdits();
+    if (!exitAfterLoad_)
+        saveSettingsNow();
+    exitAfterLoad_ = false;
+    closing_ = true;
+    close();
+}
+
+void CMainDlg::closeEvent(QCloseEvent* event) {
+    if (closing_) {
+        closing_ = false;
+        event->accept();
+        return;
+    }
+    // The close box, Alt+F4: the cancel action.
+    stopRequested = true;
+    saveEdits();
+    saveSettingsNow();
+    if (loading) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+}
+
+void CMainDlg::keyPressEvent(QKeyEvent* event) {
+    switch (event->key()) {
+    case Qt::Key_Escape:
+        // Esc on one of the window's own controls (pages keep their Esc to themselves).
+        event->accept();
+        cancelAction();
+        return;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        event->accept(); // Enter does not close the window
+        return;
+    default:
+        QMainWindow::keyPressEvent(event);
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Progress and messages
+
+void CMainDlg::beginProgress(int total, const std::string& label) {
+    progressTotal_ = std::max(0, total);
+    progressLabel_ = label;
+    progressCounter_ = 0;
+    lastPercent_ = -1;
+    progress_->setRange(0, std::max(1, progressTotal_));
+    progress_->setValue(0);
+    setStatusText("Status:");
+    percent_->setText(QStringLiteral("0%"));
+}
+
+void CMainDlg::stepProgress() {
+    ++progressCounter_;
+    progress_->setValue(std::min(progressCounter_, progress_->maximum()));
+    setStatusText("Status: " + progressLabel_ + " " + std::to_string(progressCounter_) + " of " +
+                  std::to_string(progressTotal_) + " Files");
+    if (progressTotal_ > 0) {
+        unsigned percent =
+            static_cast<unsigned>(static_cast<long long>(progressCounter_) * 100 / progressTotal_);
+        percent_->setText(QString::number(percent) + QLatin1Char('%'));
+        if (progressCounter_ == progressTotal_) {
+            progress_->setValue(0);
+            percent_->clear();
+        }
+        if (static_cast<int>(percent) != lastPercent_ || progressCounter_ == progressTotal_) {
+            lastPercent_ = static_cast<int>(percent);
+            if (isVisible()) {
+                progress_->repaint();
+                percent_->repaint();
+                statusGroup_->repaint();
+            }
+        }
+    }
+}
+
+void CMainDlg::setStatusText(const std::string& text) {
+    statusGroup_->setTitle(QString::fromStdString(text));
+}
+
+void CMainDlg::notify(const std::string& text, NoticeKind kind) {
+    if (injectedNotifier_) {
+        injectedNotifier_->notify(text, kind);
+        return;
+    }
+    QMessageBox box(kind == NoticeKind::error ? QMessageBox::Critical : QMessageBox::NoIcon,
+                    QStringLiteral("Tavrin"), QString::fromStdString(text), QMessageBox::Ok, this);
+    box.exec();
+}
+
+} // namespace tavrin
