@@ -1,13 +1,13 @@
 #include "format/format_parser.h"
 
+#include <cctype>
+#include <string_view>
 #include <utility>
 
 namespace tavrin {
 
 namespace {
 
-const char* const kInvalidFormat = "Invalid Format";
-const char* const kNullSeparator = "A Null(empty) Separator has been used";
 const char* const kIllegalIntro = "a file or folder name can't contain any of the following ";
 
 void replaceAll(std::string& s, const std::string& from, const std::string& to) {
@@ -32,7 +32,41 @@ void stripLeading(std::string& s, char c) {
     s.erase(0, n);
 }
 
+std::string quoted(const std::string& s) { return "\"" + s + "\""; }
+
+// The first character of `text` found in `set`, as a quoted text ("" when none).
+std::string firstIllegal(const std::string& text, const char* set) {
+    size_t at = text.find_first_of(set);
+    return at == std::string::npos ? std::string() : quoted(text.substr(at, 1));
+}
+
+bool equalsIgnoringCase(const std::string& a, const std::string& b) {
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) !=
+            std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+
+// Why `token` (text between '<' and '>') is no placeholder.
+std::string unknownPlaceholder(const std::string& token) {
+    if (token == "<Current Folder>")
+        return "\"<Current Folder>\" can only start a directory format. " +
+               std::string(kPlaceholderHint);
+    for (const auto& [placeholder, code] : PlaceholderTable())
+        if (equalsIgnoringCase(placeholder, token))
+            return quoted(token) + " is not a placeholder; did you mean " + placeholder + "? " +
+                   kPlaceholderHint;
+    return quoted(token) + " is not a placeholder. " + kPlaceholderHint;
+}
+
 } // namespace
+
+std::string InvalidFormatMessage(const std::string& format, const std::string& fault) {
+    return "Invalid Format " + quoted(format) + ": " + fault;
+}
 
 const std::map<std::string, std::string>& PlaceholderTable() {
     static const std::map<std::string, std::string> table{
@@ -57,71 +91,104 @@ bool CFormatParser::IsPlaceholder(const std::string& text) const {
     return table_.find(text) != table_.end();
 }
 
+std::string CFormatParser::SeparatorFault(const std::string& text, const std::string& what) {
+    if (text.empty())
+        return what + " is empty: two placeholders need a separator between them, such as \" - \".";
+    if (text.find_first_of("<>") != std::string::npos)
+        return what + " " + quoted(text) + " holds a stray " + firstIllegal(text, "<>") + ". " +
+               kPlaceholderHint;
+    if (text.find_first_of(kFileNameIllegal) != std::string::npos)
+        return what + " " + quoted(text) + " holds " + firstIllegal(text, kFileNameIllegal) +
+               ": " + kIllegalIntro + kFileNameIllegal;
+    return {};
+}
+
 bool CFormatParser::CheckSeparator(const std::string& text) {
-    if (text.empty()) {
-        notifier_.notify(kNullSeparator, NoticeKind::error);
-        return false;
-    }
-    if (text.find_first_of(kFileNameIllegal) != std::string::npos) {
-        notifier_.notify(std::string(kIllegalIntro) + kFileNameIllegal, NoticeKind::error);
-        return false;
-    }
-    return true;
+    std::string why = SeparatorFault(text, "the separator");
+    if (why.empty())
+        return true;
+    notifier_.notify(InvalidFormatMessage(source, why), NoticeKind::error);
+    return false;
 }
 
 bool CFormatParser::Parse() {
+    if (ParsePattern())
+        return true;
+    notifier_.notify(InvalidFormatMessage(source, fault), NoticeKind::error);
+    return false;
+}
+
+bool CFormatParser::ParsePattern() {
     result.placeholders.clear();
     result.separators.clear();
     result.prefix.clear();
     result.suffix.clear();
     result.literal.clear();
+    fault.clear();
     std::string t = source;
 
-    auto fail = [this] {
+    auto fail = [this](std::string why) {
         result.placeholders.clear();
         result.separators.clear();
-        notifier_.notify(kInvalidFormat, NoticeKind::error);
+        fault = std::move(why);
         return false;
     };
+    // The text `t` has a '<' at `open` and no '>' after it, or no '<' at all.
+    auto unbalanced = [&](size_t open) {
+        if (open != std::string::npos)
+            return fail(quoted(t.substr(open)) + " has no closing \">\". " + kPlaceholderHint);
+        if (t.find('>') != std::string::npos)
+            return fail(quoted(t) + " has a \">\" without its \"<\". " + kPlaceholderHint);
+        return fail(std::string("the format holds no placeholder. ") + kPlaceholderHint);
+    };
 
+    if (t.empty())
+        return fail(std::string("the format is empty. ") + kPlaceholderHint);
     size_t a = t.find('<');
     size_t b = a == std::string::npos ? std::string::npos : t.find('>', a);
     if (a == std::string::npos || b == std::string::npos)
-        return fail();
+        return unbalanced(a);
     if (a > 0) {
         std::string prefix = t.substr(0, a);
+        if (std::string why = SeparatorFault(prefix, "the text before the first placeholder");
+            !why.empty())
+            return fail(why);
         t.erase(0, a);
-        if (!CheckSeparator(prefix))
-            return fail();
         result.prefix = prefix;
     }
     size_t c = t.rfind('>');
     if (c + 1 < t.size()) {
         std::string suffix = t.substr(c + 1);
+        if (std::string why = SeparatorFault(suffix, "the text after the last placeholder");
+            !why.empty())
+            return fail(why);
         t.erase(c + 1);
-        if (!CheckSeparator(suffix))
-            return fail();
         result.suffix = suffix;
     }
     for (;;) {
         size_t open = t.find('<');
         size_t close = open == std::string::npos ? std::string::npos : t.find('>', open);
         if (open == std::string::npos || close == std::string::npos)
-            return fail();
+            return unbalanced(open);
         std::string token = t.substr(0, close + 1);
-        t.erase(0, close + 1);
         if (!IsPlaceholder(token))
-            return fail();
+            return fail(unknownPlaceholder(token));
+        t.erase(0, close + 1);
         result.placeholders.push_back(token);
         if (t.empty())
             return true;
         open = t.find('<');
         close = open == std::string::npos ? std::string::npos : t.find('>', open);
         if (open == std::string::npos || close == std::string::npos)
-            return fail();
+            return unbalanced(open);
         std::string separator = t.substr(0, open);
-        if (!CheckSeparator(separator))
-            return fail();
+        if (separator.empty()) {
+            size_t next = t.find('>');
+            return fail("nothing separates " + token + " and " + t.substr(0, next + 1) +
+                        ": two placeholders need a separator between them, such as \" - \".");
+        }
+        if (std::string why = SeparatorFault(separator, "the separator"); !why.empty())
+            return fail(why);
         result.separators.push_back(separator);
         t.erase(0, open);
     }
@@ -132,21 +199,26 @@ bool CFormatParser::Parse() {
 CDirectoryFormatParser::CDirectoryFormatParser(std::string text, Notifier& notifier)
     : source(std::move(text)), notifier_(notifier) {}
 
-bool CDirectoryFormatParser::CheckLeadingPath(const std::string& text) {
-    if (text.empty())
-        return true;
+std::string CDirectoryFormatParser::LeadingPathFault(const std::string& text) {
     // '/' separates the levels, so only the other characters of the set are looked for;
     // a colon in second place belongs to a drive letter.
     for (size_t i = 0; i < text.size(); ++i) {
         char ch = text[i];
         if (ch == '/' || (ch == ':' && i == 1))
             continue;
-        if (std::string_view(kFolderIllegal).find(ch) != std::string_view::npos) {
-            notifier_.notify(std::string(kIllegalIntro) + kFolderIllegal, NoticeKind::error);
-            return false;
-        }
+        if (std::string_view(kFolderIllegal).find(ch) != std::string_view::npos)
+            return "the folder " + quoted(text) + " holds " + quoted(std::string(1, ch)) + ": " +
+                   kIllegalIntro + kFolderIllegal;
     }
-    return true;
+    return {};
+}
+
+bool CDirectoryFormatParser::CheckLeadingPath(const std::string& text) {
+    std::string why = LeadingPathFault(text);
+    if (why.empty())
+        return true;
+    notifier_.notify(InvalidFormatMessage(source, why), NoticeKind::error);
+    return false;
 }
 
 bool CDirectoryFormatParser::Parse() {
@@ -166,7 +238,7 @@ bool CDirectoryFormatParser::Parse() {
         size_t lt = text.find('<');
         std::string leading = lt == std::string::npos ? text : text.substr(0, lt);
         if (!CheckLeadingPath(leading))
-            return false;
+            return false; // told the user
         size_t last = leading.rfind('/');
         candidate = last == std::string::npos ? std::string() : leading.substr(0, last);
         bool absolute = !candidate.empty() && candidate[0] == '/';
@@ -210,8 +282,11 @@ bool CDirectoryFormatParser::Parse() {
             continue;
         }
         CFormatParser parser(level, notifier_);
-        if (!parser.Parse()) {
+        if (!parser.ParsePattern()) {
             result.levels.clear();
+            notifier_.notify(InvalidFormatMessage(source, "in the folder level " + quoted(level) +
+                                                              ", " + parser.fault),
+                             NoticeKind::error);
             return false;
         }
         result.levels.push_back(parser.result);

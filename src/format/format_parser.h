@@ -35,6 +35,14 @@ const std::map<std::string, std::string>& PlaceholderTable();
 // The code of a placeholder, -1 when the text is not one.
 int PlaceholderCodeOf(const std::string& placeholder);
 
+// The hint an invalid format's message ends with when a placeholder is at fault.
+inline constexpr const char* kPlaceholderHint =
+    "Placeholders are written with a capital first letter between \"<\" and \">\": <Artist>, "
+    "<Title>, <Album>, <Year>, <Comment>, <Track>, <Genre> and <Ignore>.";
+
+// The one message of an invalid format: "Invalid Format \"FORMAT\": " + what is wrong.
+std::string InvalidFormatMessage(const std::string& format, const std::string& fault);
+
 // The character sets no name may contain (checked in separators and leading paths).
 inline constexpr const char* kFileNameIllegal = "\\/:*?<>|\"";
 inline constexpr const char* kFolderIllegal = "/:*?<>|\"";
@@ -55,17 +63,22 @@ struct CDirectoryFormat {
     bool operator==(const CDirectoryFormat&) const = default;
 };
 
-// Parses a filename format. Faults are reported through the notifier (error kind), in order:
-// the specific message, then "Invalid Format"; the caller only sees false.
+// Parses a filename format. A fault is reported through the notifier (error kind) as one
+// message that names the wrong part of the format; the caller only sees false.
 class CFormatParser {
   public:
     CFormatParser(std::string text, Notifier& notifier);
     bool Parse();
+    // Parse without a message: on failure `fault` says what is wrong.
+    bool ParsePattern();
     bool CheckSeparator(const std::string& text);
     bool IsPlaceholder(const std::string& text) const;
+    // What is wrong with a separator, prefix or suffix ("" when nothing); `what` names it.
+    static std::string SeparatorFault(const std::string& text, const std::string& what);
 
     std::string source;
     CFormatPattern result;
+    std::string fault;
 
   private:
     Notifier& notifier_;
@@ -78,6 +91,8 @@ class CDirectoryFormatParser {
     CDirectoryFormatParser(std::string text, Notifier& notifier);
     bool Parse();
     bool CheckLeadingPath(const std::string& text);
+    // What is wrong with the folder before the first placeholder ("" when nothing).
+    static std::string LeadingPathFault(const std::string& text);
 
     std::string source;
     CDirectoryFormat result;

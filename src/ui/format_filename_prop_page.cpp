@@ -84,10 +84,10 @@ void CFilenamePropPage::initPage() {
         this, [this] { focusEditAtEnd(); }, Qt::QueuedConnection);
 }
 
-void CFilenamePropPage::afterShortcuts(QString&, int&, const std::vector<int>& replaced) {
-    for (int code : replaced)
-        if (code >= 1 && code <= 6)
-            boxes_[code - 1]->setChecked(true);
+void CFilenamePropPage::afterShortcuts(QString& text, int&, const std::vector<int>&) {
+    // The boxes follow the text as it is typed: a box is ticked while its placeholder is in it.
+    for (int code = 1; code <= 6; ++code)
+        boxes_[code - 1]->setChecked(text.contains(QLatin1String(kPlaceholders[code])));
 }
 
 void CFilenamePropPage::onBoxClicked(int code, bool ticked) {

@@ -1,7 +1,8 @@
 #pragma once
 // CFilenamePropPage: the "Filename Format" page of the "Custom Format Options" window. Check
-// boxes insert and remove the placeholders; shortcut codes "*1".."*6" and "*0" are replaced as
-// they are typed (and tick their boxes).
+// boxes insert and remove the placeholders and follow the text as it is typed (a box is ticked
+// while its placeholder is in the text); shortcut codes "*1".."*6" and "*0" are replaced as
+// they are typed.
 #include <array>
 
 #include "format/format_parser.h"

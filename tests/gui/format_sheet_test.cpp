@@ -135,8 +135,9 @@ TEST(FormatSheet, StoringComparesWithoutLetterCaseAndPutsNewEntriesFirst) {
     s.fn().formatEdit()->setText("<Artist><Title>");
     s.fn().storeButton()->click();
     EXPECT_EQ(list->count(), 3);
-    EXPECT_EQ(s.notifier.texts(), (std::vector<std::string>{"A Null(empty) Separator has been used",
-                                                            "Invalid Format"}));
+    ASSERT_EQ(s.notifier.texts().size(), 1u); // one message naming the wrong part
+    EXPECT_NE(s.notifier.texts()[0].find("nothing separates <Artist> and <Title>"),
+              std::string::npos);
 }
 
 TEST(FormatSheet, ChoosingAnEntryCopiesItAndSetsTheBoxes) {
@@ -240,7 +241,9 @@ TEST(FormatSheet, OkWithAnInvalidFormatShowsTheMessageAndStaysOpen) {
     s.fn().formatEdit()->setText("<Artist");
     s.sheet.okButton()->click();
     EXPECT_TRUE(s.sheet.isVisible());
-    EXPECT_EQ(s.notifier.texts(), std::vector<std::string>{"Invalid Format"});
+    ASSERT_EQ(s.notifier.texts().size(), 1u);
+    EXPECT_EQ(s.notifier.texts()[0].rfind("Invalid Format \"<Artist\": \"<Artist\" has no closing", 0),
+              0u);
     s.fn().formatEdit()->setText("<Artist>");
     s.sheet.okButton()->click();
     EXPECT_FALSE(s.sheet.isVisible());

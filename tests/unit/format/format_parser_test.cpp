@@ -1,5 +1,5 @@
-// The format parsers: valid formats and what they parse to, invalid ones with the exact
-// sequence of messages the user sees.
+// The format parsers: valid formats and what they parse to, invalid ones with the one message
+// the user sees.
 #include <gtest/gtest.h>
 
 #include "format/format_parser.h"
@@ -57,25 +57,41 @@ TEST(FormatParser, ValidFilenameFormats) {
     }
 }
 
-TEST(FormatParser, InvalidFilenameFormatsWithTheirMessages) {
-    const struct {
-        const char* text;
-        Strings messages;
-    } cases[] = {
-        {"", {"Invalid Format"}},
-        {"Music", {"Invalid Format"}},
-        {"<Artist", {"Invalid Format"}},
-        {"Artist> <Title", {"Invalid Format"}},
-        {"<artist> - <title>", {"Invalid Format"}},
-        {"<Current Folder>", {"Invalid Format"}},
-        {"<Artist><Title>", {"A Null(empty) Separator has been used", "Invalid Format"}},
-        {"<Artist> > <Title>", {kIllegalName, "Invalid Format"}},
-        {"<Artist>/<Title>", {kIllegalName, "Invalid Format"}},
-        {"a:b <Artist>", {kIllegalName, "Invalid Format"}},
-        {"<Artist> - <Title>?", {kIllegalName, "Invalid Format"}},
-        {"<Artist> - <Title> <", {kIllegalName, "Invalid Format"}},
-        {"<Artist> - Title>", {"Invalid Format"}},
-        {"<Artist> - <Nope>", {"Invalid Format"}},
+// An invalid format gives one message: "Invalid Format" with the format, then the part that is
+// wrong; where a placeholder is at fault it ends with how placeholders are written.
+struct InvalidCase {
+    const char* text;
+    const char* names; // the wrong part, as the message quotes it
+    bool hint;         // the message shows how placeholders are written
+};
+
+void expectOneMessage(const InvalidCase& c, const RecordingNotifier& n) {
+    ASSERT_EQ(n.notices.size(), 1u) << c.text;
+    const std::string& m = n.notices[0].text;
+    EXPECT_EQ(n.notices[0].kind, NoticeKind::error);
+    EXPECT_EQ(m.rfind("Invalid Format \"" + std::string(c.text) + "\": ", 0), 0u) << m;
+    EXPECT_NE(m.find(c.names), std::string::npos) << c.text << " -> " << m;
+    EXPECT_EQ(m.find(kPlaceholderHint) != std::string::npos, c.hint) << m;
+}
+
+TEST(FormatParser, InvalidFilenameFormatsGiveOneMessageNamingTheWrongPart) {
+    const InvalidCase cases[] = {
+        {"", "the format is empty", true},
+        {"Music", "holds no placeholder", true},
+        {"<Artist", "\"<Artist\" has no closing \">\"", true},
+        {"Artist> <Title", "\"<Title\" has no closing \">\"", true},
+        {"<artist> - <title>", "\"<artist>\" is not a placeholder; did you mean <Artist>?", true},
+        {"<Current Folder>", "\"<Current Folder>\" can only start a directory format", true},
+        {"<Artist><Title>", "nothing separates <Artist> and <Title>", false},
+        {"<Artist> - <Title><Album>", "nothing separates <Title> and <Album>", false},
+        {"<Artist> > <Title>", "the separator \" > \" holds a stray \">\"", true},
+        {"<Artist>/<Title>", "the separator \"/\" holds \"/\"", false},
+        {"a:b <Artist>", "the text before the first placeholder \"a:b \" holds \":\"", false},
+        {"<Artist> - <Title>?", "the text after the last placeholder \"?\" holds \"?\"", false},
+        {"<Artist> - <Title> <", "the text after the last placeholder \" <\" holds a stray \"<\"",
+         true},
+        {"<Artist> - Title>", "\" - Title>\" has a \">\" without its \"<\"", true},
+        {"<Artist> - <Nope>", "\"<Nope>\" is not a placeholder.", true},
     };
     for (const auto& c : cases) {
         RecordingNotifier n;
@@ -83,19 +99,25 @@ TEST(FormatParser, InvalidFilenameFormatsWithTheirMessages) {
         EXPECT_FALSE(p.Parse()) << c.text;
         EXPECT_TRUE(p.result.placeholders.empty()) << c.text;
         EXPECT_TRUE(p.result.separators.empty()) << c.text;
-        EXPECT_EQ(n.texts(), c.messages) << c.text;
-        for (const auto& notice : n.notices)
-            EXPECT_EQ(notice.kind, NoticeKind::error);
+        expectOneMessage(c, n);
     }
+    // The illegal-character message lists what a name can't hold.
+    RecordingNotifier n;
+    EXPECT_FALSE(CFormatParser("<Artist>/<Title>", n).Parse());
+    EXPECT_NE(n.texts().at(0).find(kIllegalName), std::string::npos);
 }
 
 TEST(FormatParser, CheckSeparatorAndIsPlaceholder) {
     RecordingNotifier n;
-    CFormatParser p("", n);
+    CFormatParser p("<Artist>", n);
     EXPECT_TRUE(p.CheckSeparator(" - "));
     EXPECT_FALSE(p.CheckSeparator(""));
     EXPECT_FALSE(p.CheckSeparator("a\\b"));
-    EXPECT_EQ(n.texts(), (Strings{"A Null(empty) Separator has been used", kIllegalName}));
+    ASSERT_EQ(n.texts().size(), 2u);
+    EXPECT_NE(n.texts()[0].find("the separator is empty"), std::string::npos);
+    EXPECT_NE(n.texts()[1].find("the separator \"a\\b\" holds \"\\\": " + kIllegalName),
+              std::string::npos)
+        << n.texts()[1];
     EXPECT_TRUE(p.IsPlaceholder("<Comment>"));
     EXPECT_FALSE(p.IsPlaceholder("<Comment"));
 }
@@ -159,25 +181,24 @@ TEST(DirectoryFormatParser, ValidDirectoryFormats) {
     }
 }
 
-TEST(DirectoryFormatParser, InvalidDirectoryFormatsWithTheirMessages) {
-    const struct {
-        const char* text;
-        Strings messages;
-    } cases[] = {
-        {"C:\\My:Music\\<Artist>", {kIllegalFolder}},
-        {"/music/a*b/<Artist>/", {kIllegalFolder}},
-        {"/music/\"x\"/<Artist>/", {kIllegalFolder}},
-        {"/music/<Artist><Album>/", {"A Null(empty) Separator has been used", "Invalid Format"}},
-        {"<Current Folder>/<artist>/", {"Invalid Format"}},
-        {"/m/<Artist>/<Album>:<Year>/", {kIllegalName, "Invalid Format"}},
-        {"/m/<Artist>/x<Album/", {"Invalid Format"}},
+TEST(DirectoryFormatParser, InvalidDirectoryFormatsGiveOneMessageNamingTheWrongPart) {
+    const InvalidCase cases[] = {
+        {"C:\\My:Music\\<Artist>", "the folder \"C:/My:Music/\" holds \":\"", false},
+        {"/music/a*b/<Artist>/", "the folder \"/music/a*b/\" holds \"*\"", false},
+        {"/music/\"x\"/<Artist>/", "holds \"\"\"", false},
+        {"/music/<Artist><Album>/",
+         "in the folder level \"<Artist><Album>\", nothing separates <Artist> and <Album>", false},
+        {"<Current Folder>/<artist>/", "\"<artist>\" is not a placeholder; did you mean <Artist>?",
+         true},
+        {"/m/<Artist>/<Album>:<Year>/", "the separator \":\" holds \":\"", false},
+        {"/m/<Artist>/x<Album/", "\"<Album\" has no closing \">\"", true},
     };
     for (const auto& c : cases) {
         RecordingNotifier n;
         CDirectoryFormatParser p(c.text, n);
         EXPECT_FALSE(p.Parse()) << c.text;
         EXPECT_TRUE(p.result.levels.empty()) << c.text;
-        EXPECT_EQ(n.texts(), c.messages) << c.text;
+        expectOneMessage(c, n);
     }
 }
 
@@ -189,7 +210,10 @@ TEST(DirectoryFormatParser, CheckLeadingPath) {
     EXPECT_TRUE(p.CheckLeadingPath("/music/"));
     EXPECT_FALSE(p.CheckLeadingPath("/a:b/"));
     EXPECT_FALSE(p.CheckLeadingPath("x|y"));
-    EXPECT_EQ(n.texts(), (Strings{kIllegalFolder, kIllegalFolder}));
+    ASSERT_EQ(n.texts().size(), 2u);
+    EXPECT_NE(n.texts()[0].find("the folder \"/a:b/\" holds \":\": " + kIllegalFolder),
+              std::string::npos);
+    EXPECT_NE(n.texts()[1].find("the folder \"x|y\" holds \"|\""), std::string::npos);
 }
 
 } // namespace

@@ -361,14 +361,16 @@ TEST(SettingsStore, StoredFormatListsDropInvalidEntriesWithTheirMessages) {
     EXPECT_EQ(s.dirFormat, "\\Music\\<Artist>\\");
     EXPECT_EQ(s.dfList, std::vector<std::string>{"\\Music\\<Artist>\\"});
     EXPECT_EQ(s.dfSelection, 0);
-    const std::vector<std::string> expected{
-        "Invalid Format", // FilenameFormat
-        "A Null(empty) Separator has been used",
-        "Invalid Format",                                                     // FF2
-        "Invalid Format",                                                     // FF3
-        "a file or folder name can't contain any of the following /:*?<>|\"", // DF0
+    // One message per dropped entry, naming it.
+    const std::vector<std::string> starts{
+        "Invalid Format \"<artist>\": ",           // FilenameFormat
+        "Invalid Format \"<Artist><Title>\": ",    // FF2
+        "Invalid Format \"<TRACK> - <title>\": ",  // FF3
+        "Invalid Format \"/a:b/<Artist>/\": ",     // DF0
     };
-    EXPECT_EQ(n.texts(), expected);
+    ASSERT_EQ(n.texts().size(), starts.size());
+    for (size_t i = 0; i < starts.size(); ++i)
+        EXPECT_EQ(n.texts()[i].rfind(starts[i], 0), 0u) << n.texts()[i];
 }
 
 TEST(SettingsStore, ListCountsAndSelection) {
