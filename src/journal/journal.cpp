@@ -240,8 +240,19 @@ void Journal::open(bool create) {
              " done INTEGER NOT NULL DEFAULT 0,"
              " new_path BLOB,"
              " after_hash INTEGER,"
-             " created BLOB);"
+             " created BLOB,"
+             " trash_kind INTEGER NOT NULL DEFAULT 0,"
+             " trash_info BLOB,"
+             " trash_text BLOB);"
              "CREATE INDEX IF NOT EXISTS entry_batch ON entry(batch);");
+        // A journal made before moves to the trash were recorded gets their columns.
+        sqlite3_stmt* probe = nullptr;
+        if (sqlite3_prepare_v2(db_, "SELECT trash_kind FROM entry LIMIT 0", -1, &probe,
+                               nullptr) != SQLITE_OK)
+            exec("ALTER TABLE entry ADD COLUMN trash_kind INTEGER NOT NULL DEFAULT 0;"
+                 "ALTER TABLE entry ADD COLUMN trash_info BLOB;"
+                 "ALTER TABLE entry ADD COLUMN trash_text BLOB;");
+        sqlite3_finalize(probe);
     } catch (...) {
         sqlite3_close_v2(db_);
         db_ = nullptr;
@@ -355,7 +366,22 @@ void Journal::recordBefore(const std::string& path) {
         pending_ = entry;
     }
     pendingPath_ = path;
+    pendingTrash_ = false;
     clock_gettime(CLOCK_REALTIME_COARSE, &pendingStart_);
+}
+
+void Journal::recordTrash(JournalTrash kind, const std::string& infoPath,
+                          const std::string& infoText) {
+    if (!pending_)
+        return;
+    flushAfter(true);
+    exec("BEGIN IMMEDIATE");
+    inTransaction_ = true;
+    run("UPDATE entry SET trash_kind = ?2, trash_info = ?3, trash_text = ?4 WHERE id = ?1",
+        {pending_, int64_t(kind), infoPath, infoText});
+    exec("COMMIT");
+    inTransaction_ = false;
+    pendingTrash_ = true;
 }
 
 void Journal::recordAfter(const std::string& path) {
@@ -365,8 +391,11 @@ void Journal::recordAfter(const std::string& path) {
     pending_ = 0;
     try {
         const TagRegions after = ReadTagRegions(path);
+        // The folders of a trash are the trash's, never the batch's to remove.
         after_.push_back(After{entry, path, after.stateHash(),
-                               joinNul(createdFolders(pendingPath_, path, pendingStart_))});
+                               pendingTrash_ ? std::string()
+                                             : joinNul(createdFolders(pendingPath_, path,
+                                                                      pendingStart_))});
     } catch (const FileError&) {
         // The file cannot be read: its state stays unknown.
     }
@@ -451,7 +480,8 @@ std::vector<JournalEntry> Journal::entries(int64_t batch) {
     if (!db_)
         return out;
     auto s = prepare("SELECT old_path, prefix, suffix, old_mtime_s, old_mtime_ns, done, new_path, "
-                     "after_hash, created FROM entry WHERE batch = ?1 ORDER BY id",
+                     "after_hash, created, trash_kind, trash_info, trash_text FROM entry "
+                     "WHERE batch = ?1 ORDER BY id",
                      {batch});
     sqlite3_stmt* raw = s.get();
     int rc;
@@ -466,6 +496,11 @@ std::vector<JournalEntry> Journal::entries(int64_t batch) {
         e.newPath = columnBlob(raw, 6);
         e.afterHash = uint64_t(sqlite3_column_int64(raw, 7));
         e.created = splitNul(columnBlob(raw, 8));
+        const int trash = sqlite3_column_int(raw, 9);
+        e.trash = trash == 1 ? JournalTrash::into : trash == 2 ? JournalTrash::outOf
+                                                               : JournalTrash::none;
+        e.trashInfoPath = columnBlob(raw, 10);
+        e.trashInfoText = columnBlob(raw, 11);
         out.push_back(std::move(e));
     }
     if (rc != SQLITE_DONE)

@@ -64,6 +64,8 @@ struct JournalBatch {
     bool finished = false; // false: the batch was cut short (the program ended in it)
 };
 
+enum class JournalTrash : int { none = 0, into = 1, outOf = 2 };
+
 // One file of a batch.
 struct JournalEntry {
     std::string oldPath;
@@ -73,6 +75,10 @@ struct JournalEntry {
     std::string newPath;
     uint64_t afterHash = 0;            // TagRegions::stateHash() after the change
     std::vector<std::string> created;  // folders the change created, deepest first
+    // A move into or out of the trash: the .trashinfo and what it holds. Undo of a move into
+    // the trash removes the .trashinfo; undo of a move out of it writes the .trashinfo again.
+    JournalTrash trash = JournalTrash::none;
+    std::string trashInfoPath, trashInfoText;
 };
 
 class Journal {
@@ -93,6 +99,10 @@ class Journal {
     // it, committed, when it is not). FileError when it cannot be read (nothing is recorded:
     // the file must not be changed). Throws JournalError.
     void recordBefore(const std::string& path);
+    // Between recordBefore and the change, when the change moves the file into the trash
+    // (`kind` into; its .trashinfo already written) or out of it (outOf; the .trashinfo is
+    // removed after the move): committed before it returns. Throws JournalError.
+    void recordTrash(JournalTrash kind, const std::string& infoPath, const std::string& infoText);
     // After the change: the file is now at `path`. Never throws: a state that cannot be read
     // or stored stays unknown (undo then restores the file without the check).
     void recordAfter(const std::string& path);
@@ -140,6 +150,7 @@ class Journal {
     int64_t pending_ = 0;
     std::string pendingPath_;
     timespec pendingStart_{};
+    bool pendingTrash_ = false; // the pending change is a move into or out of the trash
     std::map<std::string, Recorded> recorded_; // the files of the running batch
     std::vector<After> after_;                 // states after changes not stored yet
     timespec lastFlush_{};

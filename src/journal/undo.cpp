@@ -11,6 +11,7 @@
 #include "platform/file_error.h"
 #include "platform/file_ops.h"
 #include "platform/recovery.h"
+#include "platform/trash.h"
 
 namespace tavrin {
 
@@ -42,22 +43,45 @@ std::string errorStatus(const FileError& e) {
 // Puts one file back. Returns its status.
 std::string undoEntry(const JournalEntry& e, Journal* record, std::string& where) {
     where = e.after ? e.newPath : e.oldPath;
+    if (!e.after && e.trash == JournalTrash::into && !exists(where)) {
+        // Moved into the trash by a step whose end was not stored: the file is in the trash.
+        const std::string inTrash = TrashFilesPathOfInfo(e.trashInfoPath);
+        if (!inTrash.empty() && exists(inTrash))
+            where = inTrash;
+    }
     if (!exists(where))
         return "ERROR: " + OsErrorText(ENOENT);
     if (e.after && ReadTagRegions(where).stateHash() != e.afterHash)
         return kChangedSinceStatus;
     if (where != e.oldPath && exists(e.oldPath))
         return "ERROR: " + OsErrorText(EEXIST); // never replaces a file
-    if (record)
+    // Back out of the trash (its .trashinfo goes), or back into it (its .trashinfo comes back).
+    const bool infoBack = e.trash == JournalTrash::outOf && !exists(e.trashInfoPath);
+    if (record) {
         record->recordBefore(where);
+        if (e.trash != JournalTrash::none)
+            record->recordTrash(e.trash == JournalTrash::into ? JournalTrash::outOf
+                                                              : JournalTrash::into,
+                                e.trashInfoPath, e.trashInfoText);
+    }
     try {
+        if (infoBack)
+            WriteTrashInfo(e.trashInfoPath, e.trashInfoText);
         if (where != e.oldPath) {
-            makeFolders(parentOf(e.oldPath));
-            MoveFileNoReplace(where, e.oldPath);
+            try {
+                makeFolders(parentOf(e.oldPath));
+                MoveFileNoReplace(where, e.oldPath);
+            } catch (const FileError&) {
+                if (infoBack)
+                    RemoveTrashInfo(e.trashInfoPath);
+                throw;
+            }
             where = e.oldPath;
             for (const std::string& dir : e.created)
                 ::rmdir(dir.c_str()); // only an empty folder goes
         }
+        if (e.trash == JournalTrash::into)
+            RemoveTrashInfo(e.trashInfoPath);
         RestoreTagRegions(where, e.prefix, e.suffix);
         SetFileTimes(where, FileTimes{e.oldModified});
     } catch (const FileError&) {
@@ -135,6 +159,7 @@ UndoResult UndoBatches(Journal& journal, bool record, int64_t id, const UndoRepo
                 ++result.restored;
             else
                 ++result.failed;
+            result.files.push_back(UndoFile{status, where, e->after ? e->newPath : e->oldPath});
             report(status, where);
         }
         if (record)
@@ -142,6 +167,21 @@ UndoResult UndoBatches(Journal& journal, bool record, int64_t id, const UndoRepo
         result.batches.push_back(batch.id);
     }
     return result;
+}
+
+std::string UndoCommandText(const JournalBatch& batch) {
+    // Each undo is recorded as "Undo #N <operation>": count them off.
+    std::string operation = batch.operation;
+    bool redo = false;
+    while (operation.rfind("Undo #", 0) == 0) {
+        size_t space = operation.find(' ', 6);
+        if (space == std::string::npos)
+            break;
+        operation.erase(0, space + 1);
+        redo = !redo;
+    }
+    return (redo ? "Redo " : "Undo ") + operation + " (" + std::to_string(batch.files) +
+           (batch.files == 1 ? " File)" : " Files)");
 }
 
 } // namespace tavrin

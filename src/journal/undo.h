@@ -17,9 +17,17 @@ using UndoReport = std::function<void(const std::string& status, const std::stri
 inline constexpr const char* kChangedSinceStatus =
     "ERROR: Changed since the batch; left as it is";
 
+// One file undone: its status, where it is now and where it was before the undo.
+struct UndoFile {
+    std::string status;
+    std::string path;
+    std::string before;
+};
+
 struct UndoResult {
     int restored = 0;
     int failed = 0;
+    std::vector<UndoFile> files; // in the order undone
     std::vector<int64_t> batches; // the batches undone, in the order undone
     std::vector<std::string> notices; // what tidying the folders did (writes a crash cut short)
 };
@@ -32,5 +40,9 @@ struct UndoResult {
 // read or the undo cannot be recorded (no file is changed without its record), and
 // std::invalid_argument when there is no such batch.
 UndoResult UndoBatches(Journal& journal, bool record, int64_t id, const UndoReport& report);
+
+// The name of the command that undoes `batch`: "Undo Mass Tagged (3 Files)"; the undo of an
+// undo is a redo: "Redo Mass Tagged (3 Files)".
+std::string UndoCommandText(const JournalBatch& batch);
 
 } // namespace tavrin
