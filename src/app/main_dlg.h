@@ -76,6 +76,7 @@ enum MainCommand : int {
     cmdPreferences = 32805,
     cmdFormatOptions = 1033,
     cmdKelvane = 1070,
+    cmdUndo = 57643,
 };
 
 class CMainDlg : public QMainWindow, public ProgressSink, public Notifier, public ListPageHost {
@@ -151,6 +152,10 @@ class CMainDlg : public QMainWindow, public ProgressSink, public Notifier, publi
     void switchTab();
     void switchWindowFocus();
     void deleteFiles();
+    // Edit > Undo: undoes the newest batch of the undo journal (an undo is undone as a redo)
+    // and shows the files as they are again; updateUndoCommand names it after that batch.
+    void undoLastBatch();
+    void updateUndoCommand();
     void exportData();
     // The batch commands over the selection of the current list.
     void writeTags();
@@ -255,6 +260,7 @@ class CMainDlg : public QMainWindow, public ProgressSink, public Notifier, publi
     Notifier* injectedNotifier_ = nullptr;
     std::map<int, std::function<void()>> handlers_;
     std::map<int, QAction*> actions_;
+    bool undoAvailable_ = false; // the journal holds a batch
 
     int progressCounter_ = 0;
     int progressTotal_ = 0;

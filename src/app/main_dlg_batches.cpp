@@ -20,6 +20,7 @@
 #include "ops/export_list.h"
 #include "ops/file_commands.h"
 #include "ops/remove_tags.h"
+#include "ops/trash_files.h"
 #include "ops/write_tags.h"
 #include "ui/lyrics_dlg.h"
 #include "ui/picture_dlg.h"
@@ -103,6 +104,7 @@ void CMainDlg::afterBatch() {
     CTagListPage* page = currentPage();
     if (page->focusedRow >= 0)
         page->ShowRow(page->focusedRow);
+    updateUndoCommand();
 }
 
 void CMainDlg::writeTags() {
@@ -216,24 +218,16 @@ void CMainDlg::deleteFiles() {
                                                QMessageBox::No) == QMessageBox::Yes;
     if (!yes)
         return;
-    ready = false;
     setPagesReady(false);
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    // Without the data folder the trash would be made in the current folder.
-    QDir().mkpath(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation));
     ListId list = active->list();
-    std::set<int> trashed; // catalogue indices
+    BatchContext ctx{cat_, *this, *this, &ready, false};
+    std::unique_ptr<Journal> journal = JournalFromSettings(settings_); // undo brings them back
+    ctx.journal = journal.get();
     std::string failures;
-    for (int row : rows) {
-        std::string path = active->pathOfRow(row);
-        QFile file(QString::fromStdString(path));
-        if (file.moveToTrash())
-            trashed.insert(cat_.indexOfRow(list, row));
-        else
-            failures += path + ": " + file.errorString().toStdString() + "\n";
-    }
-    // The rows of the files now in the trash leave both lists; their records stay.
-    RemoveRowsOfIndices(cat_, std::vector<int>(trashed.begin(), trashed.end()));
+    for (const auto& [path, status] : MoveFilesToTrash(ctx, list, rows))
+        failures += path + ": " + status + "\n";
+    // The rows of the files now in the trash have left both lists; their records stay.
     for (CTagListPage* p : {page(ListId::v1), page(ListId::v2)}) {
         p->deselectAll();
         p->setRowCount(cat_.rowCount(p->list()));
@@ -244,7 +238,7 @@ void CMainDlg::deleteFiles() {
     setPagesReady(true);
     active->ShowRow(-1);
     QApplication::restoreOverrideCursor();
-    ready = true;
+    updateUndoCommand();
     if (!failures.empty())
         notify("These files could not be moved to the trash:\n" + failures, NoticeKind::error);
 }

@@ -4,6 +4,7 @@
 // context-menu commands the window carries out.
 
 #include <QAction>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
 #include <map>
@@ -77,6 +78,8 @@ const std::vector<CommandSpec>& CommandTable() {
          [](D& d) { d.runCommand(cmdKelvane); }},
         {0, "&File", nullptr, {}, nullptr},
         {cmdExit, "&File", "&Exit\t Alt+F4", {}, [](D& d) { d.exitProgram(); }},
+        // &Edit
+        {cmdUndo, "&Edit", "&Undo\tCtrl+Z", {Ctrl(Qt::Key_Z)}, [](D& d) { d.undoLastBatch(); }},
         // &Tags
         {cmdWriteTags,
          "&Tags",
@@ -289,6 +292,10 @@ void CMainDlg::buildMenu() {
         actions_[id] = action;
     }
     menuBar()->setObjectName(QStringLiteral("144"));
+    // The journal is shared with tavrin-cli: the undo item is named afresh when shown.
+    if (auto it = menus.find("&Edit"); it != menus.end())
+        connect(it->second, &QMenu::aboutToShow, this, [this] { updateUndoCommand(); });
+    updateUndoCommand();
 }
 
 QAction* CMainDlg::commandAction(int id) const {
@@ -309,6 +316,8 @@ bool CMainDlg::commandEnabled(int id) const {
         return false;
     if (IsFieldCommand(id))
         return currentTab < 2 && tagBoxes_[currentTab] != nullptr;
+    if (id == cmdUndo)
+        return undoAvailable_;
     return true;
 }
 

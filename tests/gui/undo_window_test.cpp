@@ -1,0 +1,156 @@
+// Edit > Undo in the window: named after the newest batch of the journal, Ctrl+Z, disabled
+// with nothing to undo; it restores the files byte for byte, shows the old values, names and
+// rows in both lists, and a second Ctrl+Z redoes the batch. A file changed since the batch is
+// left alone with its reason in the Status column.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QCryptographicHash>
+#include <QLineEdit>
+#include <QTest>
+#include <cstdlib>
+#include <filesystem>
+
+#include "gui_fixture.h"
+#include "journal/undo.h"
+#include "ui/tag_box_id3v1.h"
+
+namespace tavrin::test {
+namespace {
+
+std::string Sha256(const std::string& path) {
+    const Bytes b = ReadFileBytes(path);
+    return QCryptographicHash::hash(QByteArray(reinterpret_cast<const char*>(b.data()),
+                                               qsizetype(b.size())),
+                                    QCryptographicHash::Sha256)
+        .toHex()
+        .toStdString();
+}
+
+class UndoWindow : public GuiTest {
+  protected:
+    std::string oldState;
+    std::vector<std::string> paths;
+    std::vector<std::string> hashes;
+
+    void SetUp() override {
+        // A journal of this test's own.
+        if (const char* s = std::getenv("XDG_STATE_HOME"))
+            oldState = s;
+        ::setenv("XDG_STATE_HOME", dir.mkdir("state").c_str(), 1);
+        paths = WriteTracks(dir, {{"music/a.mp3", Id3v1Spec{.title = "One", .album = "Old"}},
+                                  {"music/b.mp3", Id3v1Spec{.title = "Two", .album = "Old"}},
+                                  {"music/c.mp3", Id3v1Spec{.title = "Three", .album = "Older"}}});
+        for (const std::string& p : paths)
+            hashes.push_back(Sha256(p));
+        open();
+        load(dir.file("music"));
+        QApplication::setActiveWindow(win.get());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(win.get()));
+    }
+    void TearDown() override {
+        GuiTest::TearDown();
+        if (oldState.empty())
+            ::unsetenv("XDG_STATE_HOME");
+        else
+            ::setenv("XDG_STATE_HOME", oldState.c_str(), 1);
+    }
+    std::vector<std::string> fileHashes() {
+        std::vector<std::string> out;
+        for (const std::string& p : paths)
+            out.push_back(Sha256(p));
+        return out;
+    }
+    QAction* undoAction() { return win->commandAction(cmdUndo); }
+    void ctrlZ() {
+        CTagListPage* page = win->currentPage();
+        page->view()->setFocus();
+        QTest::keyClick(page->view(), Qt::Key_Z, Qt::ControlModifier);
+        QApplication::processEvents();
+    }
+    // Mass tagging of every row of the ID3v1.1 list: the album becomes `album`.
+    void massTagAlbum(const QString& album) {
+        win->selectTab(0);
+        win->runCommand(cmdSelectAllFiles);
+        CId3v1TagBox* box = win->v1TagBox();
+        box->SetAllFields(false);
+        box->setTicked(TagField::album, true);
+        auto* edit = qobject_cast<QLineEdit*>(box->fieldControl(TagField::album));
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_Delete);
+        QTest::keyClicks(edit, album);
+        win->runCommand(cmdWriteTags);
+        QApplication::processEvents();
+    }
+};
+
+TEST_F(UndoWindow, CtrlZUndoesAMassTagByteForByteAndAgainRedoesIt) {
+    ASSERT_NE(undoAction(), nullptr);
+    EXPECT_FALSE(undoAction()->isEnabled());
+    EXPECT_EQ(undoAction()->text(), QStringLiteral("&Undo\tCtrl+Z"));
+
+    massTagAlbum(QStringLiteral("New"));
+    EXPECT_EQ(column(ListId::v1, colAlbum), (std::vector<std::string>{"New", "New", "New"}));
+    const std::vector<std::string> tagged = fileHashes();
+    for (size_t i = 0; i < paths.size(); ++i)
+        EXPECT_NE(tagged[i], hashes[i]) << paths[i];
+    EXPECT_TRUE(undoAction()->isEnabled());
+    EXPECT_EQ(undoAction()->text(), QStringLiteral("Undo Mass Tagged (3 Files)\tCtrl+Z"));
+
+    ctrlZ();
+    EXPECT_EQ(fileHashes(), hashes);
+    EXPECT_EQ(column(ListId::v1, colAlbum), (std::vector<std::string>{"Old", "Old", "Older"}));
+    EXPECT_EQ(column(ListId::v1, colV1Status), (std::vector<std::string>{"OK", "OK", "OK"}));
+    EXPECT_EQ(undoAction()->text(), QStringLiteral("Redo Mass Tagged (3 Files)\tCtrl+Z"));
+    EXPECT_TRUE(notes.notices.empty());
+
+    ctrlZ(); // redo
+    EXPECT_EQ(fileHashes(), tagged);
+    EXPECT_EQ(column(ListId::v1, colAlbum), (std::vector<std::string>{"New", "New", "New"}));
+}
+
+TEST_F(UndoWindow, AFileChangedSinceIsLeftAloneAndSaysSo) {
+    massTagAlbum(QStringLiteral("New"));
+    const Bytes changed = ReadFileBytes(paths[1]);
+    Bytes other = changed;
+    other[other.size() - 128 + 3] = 'X'; // another program edits the title
+    WriteFileBytes(paths[1], other);
+    win->commandAction(cmdUndo)->trigger();
+    QApplication::processEvents();
+    EXPECT_EQ(Sha256(paths[0]), hashes[0]);
+    EXPECT_EQ(ReadFileBytes(paths[1]), other);
+    EXPECT_EQ(Sha256(paths[2]), hashes[2]);
+    EXPECT_EQ(column(ListId::v1, colV1Status),
+              (std::vector<std::string>{"OK", kChangedSinceStatus, "OK"}));
+}
+
+TEST_F(UndoWindow, ATrashedFileComesBackIntoBothLists) {
+    const std::string trash = std::string(std::getenv("XDG_DATA_HOME")) + "/Trash";
+    std::filesystem::create_directories(trash + "/files");
+    std::filesystem::create_directories(trash + "/info");
+    const std::vector<std::string> trashFiles = ListFolder(trash + "/files"),
+                                   trashInfo = ListFolder(trash + "/info");
+    win->confirm = [](const QString&) { return true; };
+    win->v1Page()->focusRow(1);
+    win->runCommand(cmdDeleteFile);
+    EXPECT_FALSE(std::filesystem::exists(paths[1]));
+    EXPECT_EQ(ListFolder(trash + "/info").size(), trashInfo.size() + 1);
+    EXPECT_EQ(column(ListId::v1), (std::vector<std::string>{"a.mp3", "c.mp3"}));
+    EXPECT_EQ(undoAction()->text(), QStringLiteral("Undo Moved to Trash (1 File)\tCtrl+Z"));
+
+    ctrlZ();
+    EXPECT_EQ(Sha256(paths[1]), hashes[1]);
+    EXPECT_EQ(column(ListId::v1), (std::vector<std::string>{"a.mp3", "c.mp3", "b.mp3"}));
+    std::vector<std::string> v2 = column(ListId::v2);
+    std::sort(v2.begin(), v2.end());
+    EXPECT_EQ(v2, (std::vector<std::string>{"a.mp3", "b.mp3", "c.mp3"}));
+    // The trash holds what it held before.
+    EXPECT_EQ(ListFolder(trash + "/files"), trashFiles);
+    EXPECT_EQ(ListFolder(trash + "/info"), trashInfo);
+    EXPECT_TRUE(notes.notices.empty());
+}
+
+} // namespace
+} // namespace tavrin::test
