@@ -8,12 +8,15 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QSplitter>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "ui/anchor_layout.h"
 #include "ui/dialog_units.h"
 #include "ui/id3v1_list_dlg.h"
 #include "ui/id3v2_list_dlg.h"
@@ -50,6 +53,26 @@ class CTabPage : public QWidget {
         QWidget::keyPressEvent(event);
     }
 };
+// Runs `f` after each resize of `w`.
+class ResizeHook : public QObject {
+  public:
+    ResizeHook(QWidget* w, std::function<void()> f) : QObject(w), f_(std::move(f)) {
+        w->installEventFilter(this);
+    }
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Resize)
+            f_();
+        return false;
+    }
+
+  private:
+    std::function<void()> f_;
+};
+
+void OnResize(QWidget* w, std::function<void()> f) {
+    new ResizeHook(w, std::move(f));
+}
+
 QIcon ProgramIcon() {
     QIcon icon(QStringLiteral(":/tavrin/tavrin.png"));
     return icon;
@@ -64,9 +87,10 @@ CMainDlg::CMainDlg(std::string settingsPath, QWidget* parent)
     setObjectName(QStringLiteral("CMainDlg"));
     setWindowTitle(QStringLiteral("Tavrin"));
     setWindowIcon(ProgramIcon());
-    // A caption, a system menu, a sizing border and a minimize box; no maximize box.
+    // A caption, a system menu, a sizing border, a minimize and a maximize box.
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+                   Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint |
+                   Qt::WindowCloseButtonHint);
     registerCommands();
     buildControls();
     buildMenu();
@@ -76,11 +100,24 @@ CMainDlg::CMainDlg(std::string settingsPath, QWidget* parent)
 CMainDlg::~CMainDlg() = default;
 
 void CMainDlg::buildControls() {
+    // The window: a row of buttons on top, then a splitter between the list and the lower
+    // area (tab pages, status, MPEG info, formats). The controls keep their designed places
+    // in dialog units; the designed size is the minimum, and a larger window gives its extra
+    // height and width to the list and its extra width to the tab pages. The lower area
+    // scrolls when the screen is too small for it.
     central_ = new QWidget(this);
     setCentralWidget(central_);
     DialogUnits du(font());
+    auto* column = new QVBoxLayout(central_);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
 
-    addFilesButton_ = new QToolButton(central_);
+    auto* toolRow = new QWidget(central_);
+    toolRow->setFixedHeight(du.y(36));
+    toolRow->setMinimumWidth(du.x(315));
+    column->addWidget(toolRow);
+
+    addFilesButton_ = new QToolButton(toolRow);
     addFilesButton_->setObjectName(QStringLiteral("1065"));
     addFilesButton_->setText(tr("Add Files"));
     addFilesButton_->setIcon(ProgramIcon());
@@ -90,31 +127,54 @@ void CMainDlg::buildControls() {
     addFilesButton_->setGeometry(du.rect(4, 0, 50, 36));
     connect(addFilesButton_, &QToolButton::clicked, this, [this] { addFiles(); });
 
-    auto button = [&](int id, const QString& text, int x, int w) {
-        auto* b = new QPushButton(text, central_);
+    auto button = [&](QWidget* parent, int id, const QString& text, const QRect& r) {
+        auto* b = new QPushButton(text, parent);
         b->setObjectName(QString::number(id));
         b->setAutoDefault(false);
-        b->setGeometry(du.rect(x, 0, w, 36));
+        b->setGeometry(r);
         return b;
     };
-    writeTagsButton_ = button(1052, tr("Write Tags"), 54, 50);
+    writeTagsButton_ = button(toolRow, 1052, tr("Write Tags"), du.rect(54, 0, 50, 36));
     connect(writeTagsButton_, &QPushButton::clicked, this, [this] { runCommand(cmdWriteTags); });
-    kelvaneButton_ = button(1070, QStringLiteral("Kelvane"), 104, 157);
+    kelvaneButton_ = button(toolRow, 1070, QStringLiteral("Kelvane"), du.rect(104, 0, 157, 36));
     connect(kelvaneButton_, &QPushButton::clicked, this, [this] { runCommand(cmdKelvane); });
-    exitButton_ = button(1051, tr("Exit"), 261, 50);
+    exitButton_ = button(toolRow, 1051, tr("Exit"), du.rect(261, 0, 50, 36));
     connect(exitButton_, &QPushButton::clicked, this, [this] { exitProgram(); });
 
-    listGroup_ = new QGroupBox(central_);
+    splitter_ = new QSplitter(Qt::Vertical, central_);
+    splitter_->setObjectName(QStringLiteral("splitter"));
+    splitter_->setChildrenCollapsible(false);
+    splitter_->setHandleWidth(std::max(4, du.y(3)));
+    column->addWidget(splitter_, 1);
+
+    // The list: the group box, inset as designed, with the two pages over it.
+    auto* listArea = new QWidget(splitter_);
+    auto* listLayout = new QVBoxLayout(listArea);
+    listLayout->setContentsMargins(du.x(4), 0, du.x(4), 0);
+    listGroup_ = new QGroupBox(listArea);
     listGroup_->setObjectName(QStringLiteral("1073"));
-    listGroup_->setGeometry(du.rect(4, 36, 500, 167));
+    listGroup_->setMinimumHeight(du.y(60));
+    listLayout->addWidget(listGroup_);
+    splitter_->addWidget(listArea);
 
-    tabFrame_ = new QGroupBox(central_);
+    // The lower area, designed from the top of the tab frame (y 202 in the window's units).
+    lowerScroll_ = new QScrollArea(splitter_);
+    lowerScroll_->setObjectName(QStringLiteral("lowerArea"));
+    lowerScroll_->setFrameShape(QFrame::NoFrame);
+    lowerScroll_->setWidgetResizable(true);
+    lower_ = new QWidget;
+    const int top = 202;
+    auto at = [&](int x, int y, int w, int h) { return du.rect(x, y - top, w, h); };
+    lower_->setMinimumSize(du.x(508), du.y(342 - top));
+    lower_->resize(lower_->minimumSize());
+
+    tabFrame_ = new QGroupBox(lower_);
     tabFrame_->setObjectName(QStringLiteral("1012"));
-    tabFrame_->setGeometry(du.rect(5, 202, 244, 136));
+    tabFrame_->setGeometry(at(5, 202, 244, 136));
 
-    tabs_ = new QTabWidget(central_);
+    tabs_ = new QTabWidget(lower_);
     tabs_->setObjectName(QStringLiteral("1060"));
-    tabs_->setGeometry(du.rect(11, 208, 232, 125));
+    tabs_->setGeometry(at(11, 208, 232, 125));
     tabs_->setDocumentMode(true);
     tabs_->setFocusPolicy(Qt::NoFocus);
     tabs_->tabBar()->setFocusPolicy(Qt::NoFocus);
@@ -138,22 +198,29 @@ void CMainDlg::buildControls() {
     picture_->settings = &settings_;
     picture_->notifier = this;
 
-    statusGroup_ = new QGroupBox(tr("Status:"), central_);
+    statusGroup_ = new QGroupBox(tr("Status:"), lower_);
     statusGroup_->setObjectName(QStringLiteral("1067"));
-    statusGroup_->setGeometry(du.rect(251, 202, 251, 24));
-    progress_ = new QProgressBar(central_);
+    statusGroup_->setGeometry(at(251, 202, 251, 24));
+    progress_ = new QProgressBar(lower_);
     progress_->setObjectName(QStringLiteral("1045"));
     progress_->setTextVisible(false);
     progress_->setRange(0, 100);
     progress_->setValue(0);
-    progress_->setGeometry(du.rect(258, 212, 217, 9));
-    percent_ = new QLabel(QStringLiteral("0%"), central_);
+    progress_->setGeometry(at(258, 212, 182, 9));
+    percent_ = new QLabel(QStringLiteral("0%"), lower_);
     percent_->setObjectName(QStringLiteral("1068"));
-    percent_->setGeometry(du.rect(479, 211, 21, 10));
+    percent_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    percent_->setGeometry(at(441, 211, 20, 10));
+    // Stops a load (as Esc does); enabled while one runs.
+    stopButton_ = button(lower_, 1069, tr("Stop"), at(466, 211, 32, 11));
+    stopButton_->setEnabled(false);
+    stopButton_->setFocusPolicy(Qt::NoFocus); // the keyboard stays on the list; Esc stops too
+    stopButton_->setToolTip(tr("Stop loading (Esc)"));
+    connect(stopButton_, &QPushButton::clicked, this, [this] { stopLoad(); });
 
-    mpegGroup_ = new QGroupBox(tr("MPEG info"), central_);
+    mpegGroup_ = new QGroupBox(tr("MPEG info"), lower_);
     mpegGroup_->setObjectName(QStringLiteral("1015"));
-    mpegGroup_->setGeometry(du.rect(251, 228, 251, 43));
+    mpegGroup_->setGeometry(at(251, 228, 251, 43));
     mpegPanel_ = new CMpegInfoDlg(mpegGroup_);
     mpegPanel_->setObjectName(QStringLiteral("CMpegInfoDlg"));
     {
@@ -164,27 +231,24 @@ void CMainDlg::buildControls() {
     }
 
     formatGroup_ =
-        new QGroupBox(tr("Choose the Custom Format for Write Tags / Rename Files"), central_);
+        new QGroupBox(tr("Choose the Custom Format for Write Tags / Rename Files"), lower_);
     formatGroup_->setObjectName(QStringLiteral("1016"));
-    formatGroup_->setGeometry(du.rect(251, 272, 251, 66));
-    useFilenameFormat_ = new QCheckBox(tr("Use Filename Format"), central_);
+    formatGroup_->setGeometry(at(251, 272, 251, 66));
+    useFilenameFormat_ = new QCheckBox(tr("Use Filename Format"), lower_);
     useFilenameFormat_->setObjectName(QStringLiteral("1031"));
-    useFilenameFormat_->setGeometry(du.rect(258, 285, 100, 10));
-    filenameFormats_ = new QComboBox(central_);
+    useFilenameFormat_->setGeometry(at(258, 285, 100, 10));
+    filenameFormats_ = new QComboBox(lower_);
     filenameFormats_->setObjectName(QStringLiteral("1105"));
-    filenameFormats_->setGeometry(du.x(258), du.y(298), du.x(238),
+    filenameFormats_->setGeometry(du.x(258), du.y(298 - top), du.x(238),
                                   std::max(du.y(13), filenameFormats_->sizeHint().height()));
-    formatOptions_ = new QPushButton(tr("Format Options"), central_);
-    formatOptions_->setObjectName(QStringLiteral("1033"));
-    formatOptions_->setAutoDefault(false);
-    formatOptions_->setGeometry(du.rect(430, 283, 66, 13));
+    formatOptions_ = button(lower_, 1033, tr("Format Options"), at(430, 283, 66, 13));
     connect(formatOptions_, &QPushButton::clicked, this, [this] { runCommand(cmdFormatOptions); });
-    useDirectoryFormat_ = new QCheckBox(tr("Use Directory Format"), central_);
+    useDirectoryFormat_ = new QCheckBox(tr("Use Directory Format"), lower_);
     useDirectoryFormat_->setObjectName(QStringLiteral("1034"));
-    useDirectoryFormat_->setGeometry(du.rect(258, 319, 88, 10));
-    directoryFormats_ = new QComboBox(central_);
+    useDirectoryFormat_->setGeometry(at(258, 319, 88, 10));
+    directoryFormats_ = new QComboBox(lower_);
     directoryFormats_->setObjectName(QStringLiteral("1035"));
-    directoryFormats_->setGeometry(du.x(347), du.y(317), du.x(149),
+    directoryFormats_->setGeometry(du.x(347), du.y(317 - top), du.x(149),
                                    std::max(du.y(13), directoryFormats_->sizeHint().height()));
     connect(useFilenameFormat_, &QCheckBox::clicked, this, [this] { onFilenameFormatClicked(); });
     connect(useDirectoryFormat_, &QCheckBox::clicked, this, [this] { onDirectoryFormatClicked(); });
@@ -194,16 +258,39 @@ void CMainDlg::buildControls() {
             [this](int index) { onDirectoryFormatChosen(index); });
     progress_->raise();
     percent_->raise();
+    stopButton_->raise();
+
+    // Wider: the tab pages take the extra width, the right-hand column moves with the edge.
+    // Taller (the splitter moved down): the tab pages take the extra height.
+    lowerLayout_ = std::make_unique<CAnchorLayout>(lower_);
+    const int grow = CAnchorLayout::stretchX + CAnchorLayout::stretchY;
+    lowerLayout_->add(tabFrame_, grow);
+    lowerLayout_->add(tabs_, grow);
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{statusGroup_, progress_, percent_, stopButton_, mpegGroup_,
+                                         formatGroup_, useFilenameFormat_, filenameFormats_,
+                                         formatOptions_, useDirectoryFormat_, directoryFormats_})
+        lowerLayout_->add(w, CAnchorLayout::moveX);
+    OnResize(lower_, [this] { lowerLayout_->apply(); });
+    lowerScroll_->setWidget(lower_);
+    splitter_->addWidget(lowerScroll_);
+    splitter_->setStretchFactor(0, 1);
+    splitter_->setStretchFactor(1, 0);
 
     // The two list pages, over the list group box.
     v1Page_ = new CId3v1ListDlg(cat_, *this, listGroup_);
     v2Page_ = new CId3v2ListDlg(cat_, *this, listGroup_);
-    QRect pageRect = listGroup_->rect().adjusted(3, 3, -3, -3);
+    auto placePages = [this] {
+        QRect pageRect = listGroup_->rect().adjusted(3, 3, -3, -3);
+        v1Page_->setGeometry(pageRect);
+        v2Page_->setGeometry(pageRect);
+    };
+    listGroup_->resize(du.x(500), du.y(167));
+    placePages();
+    OnResize(listGroup_, placePages);
     for (CTagListPage* p :
-         {static_cast<CTagListPage*>(v1Page_), static_cast<CTagListPage*>(v2Page_)}) {
-        p->setGeometry(pageRect);
+         {static_cast<CTagListPage*>(v1Page_), static_cast<CTagListPage*>(v2Page_)})
         p->mpegPanel = mpegPanel_;
-    }
     v2Page_->hide();
     picture_->v1List = v1Page_;
     picture_->v2List = v2Page_;
@@ -211,10 +298,6 @@ void CMainDlg::buildControls() {
     setTagBox(1, v2Box_);
     setLyricsView(lyrics_);
     setPictureView(picture_);
-
-    int width = du.x(508);
-    int height = du.y(342);
-    central_->setMinimumSize(width, height);
 }
 
 CTagListPage* CMainDlg::page(ListId list) const {

@@ -3,6 +3,7 @@
 // the four tab pages and the MPEG info panel, routes every menu command, key and button to
 // the operation that performs it, and shows the status and progress of long operations.
 #include <QMainWindow>
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -24,11 +25,14 @@ class QGroupBox;
 class QLabel;
 class QProgressBar;
 class QPushButton;
+class QScrollArea;
+class QSplitter;
 class QTabWidget;
 class QToolButton;
 
 namespace tavrin {
 
+class CAnchorLayout;
 class CId3v1TagBox;
 class CId3v2TagBox;
 class CLyricsDlg;
@@ -122,6 +126,11 @@ class CMainDlg : public QMainWindow, public ProgressSink, public Notifier, publi
     QGroupBox* tabFrame() const { return tabFrame_; }
     QProgressBar* progressBar() const { return progress_; }
     QLabel* percentLabel() const { return percent_; }
+    QPushButton* stopButton() const { return stopButton_; }
+    // Between the list and the lower area; the lower area scrolls when the window is smaller
+    // than its designed size.
+    QSplitter* splitter() const { return splitter_; }
+    QScrollArea* lowerArea() const { return lowerScroll_; }
     QString statusText() const;
     QCheckBox* useFilenameFormatBox() const { return useFilenameFormat_; }
     QCheckBox* useDirectoryFormatBox() const { return useDirectoryFormat_; }
@@ -173,6 +182,9 @@ class CMainDlg : public QMainWindow, public ProgressSink, public Notifier, publi
     // The cancel action (close box, Alt+F4, Esc on one of the window's own controls): stops a
     // load, saves the settings, and closes the window unless a load runs.
     void cancelAction();
+    // Stop (the button beside the progress bar, or Esc wherever the focus is during a load):
+    // the running load ends after the file it reads.
+    void stopLoad();
     void saveSettingsNow();
     // Saves what the user typed into a tag box or the lyrics box into its files (once).
     void saveEdits();
@@ -213,6 +225,7 @@ class CMainDlg : public QMainWindow, public ProgressSink, public Notifier, publi
 
   protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
   private:
@@ -222,8 +235,19 @@ class CMainDlg : public QMainWindow, public ProgressSink, public Notifier, publi
     void buildMenu();
     void applyColours();
     void applyPlacement();
+    // The least size the layout is designed for (the window's minimum, unless the screen is
+    // smaller).
+    QSize designedSize() const;
+    // Brings the whole frame onto the screen once it is known (at the first show).
+    void fitFrameToScreen();
+    // The lower area's stored height, once the window has its size.
+    void placeSplitter();
     void fillFormatControls();
     void runLoad(bool findingText);
+    // During a load: lets the window serve its events (and shows the progress) when a frame's
+    // time has passed since it last did.
+    void serveEvents();
+    void showProgress();
     void emptyLists();
     void setPagesReady(bool on);
     void followFocusedFile(CTagListPage& from, CTagListPage& to);
@@ -266,6 +290,9 @@ class CMainDlg : public QMainWindow, public ProgressSink, public Notifier, publi
     int progressTotal_ = 0;
     int lastPercent_ = -1;
     std::string progressLabel_;
+    bool pacing_ = false;          // a load runs: progress is shown when events are served
+    bool progressPending_ = false; // a step not shown yet
+    std::chrono::steady_clock::time_point lastServed_{};
 
     CId3v1ListDlg* v1Page_ = nullptr;
     CId3v2ListDlg* v2Page_ = nullptr;
@@ -280,6 +307,11 @@ class CMainDlg : public QMainWindow, public ProgressSink, public Notifier, publi
     QWidget* rememberedFocus_ = nullptr;
 
     QWidget* central_ = nullptr;
+    QSplitter* splitter_ = nullptr;
+    QScrollArea* lowerScroll_ = nullptr;
+    QWidget* lower_ = nullptr;
+    std::unique_ptr<CAnchorLayout> lowerLayout_;
+    bool splitterPlaced_ = false;
     QToolButton* addFilesButton_ = nullptr;
     QPushButton* writeTagsButton_ = nullptr;
     QPushButton* kelvaneButton_ = nullptr;
@@ -291,6 +323,7 @@ class CMainDlg : public QMainWindow, public ProgressSink, public Notifier, publi
     QGroupBox* statusGroup_ = nullptr;
     QProgressBar* progress_ = nullptr;
     QLabel* percent_ = nullptr;
+    QPushButton* stopButton_ = nullptr;
     QGroupBox* mpegGroup_ = nullptr;
     QGroupBox* formatGroup_ = nullptr;
     QCheckBox* useFilenameFormat_ = nullptr;

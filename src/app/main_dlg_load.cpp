@@ -11,7 +11,9 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QProgressBar>
+#include <QPushButton>
 #include <algorithm>
+#include <chrono>
 
 #include "catalogue/folder_scan.h"
 #include "ui/mpeg_info_dlg.h"
@@ -102,6 +104,46 @@ void CMainDlg::refresh() {
         exitProgram();
 }
 
+namespace {
+
+// During a load, Esc stops it wherever the focus is in the window (the list included).
+class EscStopsLoad : public QObject {
+  public:
+    explicit EscStopsLoad(CMainDlg& window) : window_(window) {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+    ~EscStopsLoad() override { QCoreApplication::instance()->removeEventFilter(this); }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress ||
+            static_cast<QKeyEvent*>(event)->key() != Qt::Key_Escape)
+            return false;
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (!widget || widget->window() != &window_)
+            return false;
+        window_.stopLoad();
+        return true;
+    }
+
+  private:
+    CMainDlg& window_;
+};
+
+// How often a load lets the window serve its events and shows its progress: about once a
+// frame, so the window answers at once while the load costs little more than the engine's.
+constexpr auto kServeInterval = std::chrono::milliseconds(16);
+
+} // namespace
+
+void CMainDlg::serveEvents() {
+    auto now = std::chrono::steady_clock::now();
+    if (now - lastServed_ < kServeInterval)
+        return;
+    if (progressPending_)
+        showProgress();
+    QCoreApplication::processEvents();
+    lastServed_ = std::chrono::steady_clock::now();
+}
+
 void CMainDlg::runLoad(bool findingText) {
     saveEdits(); // the files shown are about to leave the lists
     emptyLists();
@@ -112,30 +154,50 @@ void CMainDlg::runLoad(bool findingText) {
     const std::string folder = workingFolder;
     stopRequested = false;
     loading = true;
+    stopButton_->setEnabled(true);
+    EscStopsLoad escStops(*this);
+    pacing_ = true;
+    lastServed_ = std::chrono::steady_clock::now();
     ScanHooks hooks;
     hooks.perEntry = [this] {
-        QCoreApplication::processEvents();
+        serveEvents();
         if (onScanEntry)
             onScanEntry();
     };
     hooks.stopRequested = &stopRequested;
     LoadFolder(cat_, folder, recurse, hooks, *this);
-    loading = false;
-    stopRequested = false;
+    progressPending_ = false; // the load ended with its own status text
+    // The end step: both lists sorted and given their rows, serving events between steps.
     for (CTagListPage* p : {page(ListId::v1), page(ListId::v2)}) {
+        serveEvents();
         p->sortColumn = colFileName;
         p->sortAscending = true;
         p->SortRows();
         p->view()->horizontalHeader()->setSortIndicatorShown(true);
         p->view()->horizontalHeader()->setSortIndicator(colFileName, Qt::AscendingOrder);
     }
+    serveEvents();
     v1Page_->setRowCount(cat_.rowCount(ListId::v1));
+    serveEvents();
     v2Page_->setRowCount(cat_.rowCount(ListId::v2));
+    serveEvents();
+    pacing_ = false;
+    loading = false;
+    stopRequested = false;
+    stopButton_->setEnabled(false);
+    // The progress bar and percentage are empty again, whether the load finished or stopped.
+    progress_->setValue(0);
+    percent_->clear();
     currentPage()->repaintList();
     workingFolder = folder;
     // The picture page shows the picture of its file again (the built-in one when it is gone).
     picture_->LoadPictureOfFile();
     QApplication::restoreOverrideCursor();
+}
+
+void CMainDlg::stopLoad() {
+    if (loading)
+        stopRequested = true;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -221,6 +283,16 @@ void CMainDlg::beginProgress(int total, const std::string& label) {
 
 void CMainDlg::stepProgress() {
     ++progressCounter_;
+    if (pacing_ && progressCounter_ != progressTotal_) {
+        // A load shows its progress when it serves events.
+        progressPending_ = true;
+        return;
+    }
+    showProgress();
+}
+
+void CMainDlg::showProgress() {
+    progressPending_ = false;
     progress_->setValue(std::min(progressCounter_, progress_->maximum()));
     setStatusText("Status: " + progressLabel_ + " " + std::to_string(progressCounter_) + " of " +
                   std::to_string(progressTotal_) + " Files");
@@ -234,7 +306,7 @@ void CMainDlg::stepProgress() {
         }
         if (static_cast<int>(percent) != lastPercent_ || progressCounter_ == progressTotal_) {
             lastPercent_ = static_cast<int>(percent);
-            if (isVisible()) {
+            if (isVisible() && !pacing_) {
                 progress_->repaint();
                 percent_->repaint();
                 statusGroup_->repaint();

@@ -5,10 +5,12 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QMenuBar>
 #include <QScreen>
+#include <QSplitter>
 #include <algorithm>
 
 #include "format/format_settings.h"
@@ -70,28 +72,94 @@ void CMainDlg::applyColours() {
     v2Page_->setColours(v2);
 }
 
-void CMainDlg::applyPlacement() {
+namespace {
+
+// The free area of the screen that holds `at` (the primary screen when none does).
+QRect AvailableArea(QPoint at) {
+    QScreen* screen = QGuiApplication::screenAt(at);
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : QRect();
+}
+
+} // namespace
+
+QSize CMainDlg::designedSize() const {
     DialogUnits du(font());
-    int minWidth = std::max(767, du.x(508));
-    int minHeight = std::max(576, du.y(342) + menuBar()->sizeHint().height());
-    setMinimumSize(minWidth, minHeight);
-    resize(minWidth, minHeight);
+    int height = menuBar()->sizeHint().height() + du.y(36) + du.y(167) + splitter_->handleWidth() +
+                 du.y(342 - 202);
+    return QSize(std::max(767, du.x(508)), std::max(576, height));
+}
+
+void CMainDlg::applyPlacement() {
+    // The designed size is the least size, unless the screen is smaller: the window never
+    // opens larger than the free area of its screen (the lower area scrolls then).
     const WindowPlacement& p = settings_.placement;
+    QRect area = AvailableArea(p.valid() ? QPoint(p.x1, p.y1) : QPoint(0, 0));
+    QSize designed = designedSize();
+    QSize limit = area.isValid() ? area.size() : designed;
+    QSize least = designed.boundedTo(limit);
+    setMinimumSize(least);
+    resize(least);
     if (!p.valid())
         return;
-    int x1 = p.x1, y1 = p.y1;
-    if (QScreen* screen = QGuiApplication::primaryScreen()) {
-        QRect area = screen->geometry();
-        int icon = 32;
-        if (x1 >= area.width() - icon)
-            x1 = area.width() - icon;
-        if (y1 >= area.height() - icon)
-            y1 = area.height() - icon;
+    QSize size = QSize(std::max(least.width(), p.x2 - p.x1), std::max(least.height(), p.y2 - p.y1))
+                     .boundedTo(limit);
+    int x = p.x1, y = p.y1;
+    if (area.isValid()) {
+        // A stored place beyond the screen (a smaller screen, another monitor) is brought
+        // back onto it, whole.
+        x = std::clamp(x, area.left(), area.left() + area.width() - size.width());
+        y = std::clamp(y, area.top(), area.top() + area.height() - size.height());
     }
-    move(x1, y1);
-    resize(std::max(minWidth, p.x2 - x1), std::max(minHeight, p.y2 - y1));
-    if (p.showCmd == 2 || p.showCmd == 6 || p.showCmd == 7)
+    move(x, y);
+    resize(size);
+    if (p.showCmd == 3)
+        setWindowState(windowState() | Qt::WindowMaximized);
+    else if (p.showCmd == 2 || p.showCmd == 6 || p.showCmd == 7)
         setWindowState(windowState() | Qt::WindowMinimized);
+}
+
+void CMainDlg::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (splitterPlaced_)
+        return;
+    fitFrameToScreen();
+    placeSplitter();
+}
+
+void CMainDlg::fitFrameToScreen() {
+    // Now that the frame around the window is known, the whole of it goes on the screen.
+    if (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized))
+        return;
+    QRect frame = frameGeometry();
+    QRect area = AvailableArea(frame.center());
+    if (!area.isValid() || area.contains(frame))
+        return;
+    QSize border = frame.size() - size();
+    QSize size = this->size().boundedTo(area.size() - border);
+    setMinimumSize(minimumSize().boundedTo(size));
+    resize(size);
+    int x = std::clamp(frame.x(), area.left(),
+                       area.left() + area.width() - size.width() - border.width());
+    int y = std::clamp(frame.y(), area.top(),
+                       area.top() + area.height() - size.height() - border.height());
+    move(x, y);
+}
+
+void CMainDlg::placeSplitter() {
+    QList<int> sizes = splitter_->sizes();
+    if (sizes.size() != 2 || sizes[0] + sizes[1] <= 0)
+        return;
+    int total = sizes[0] + sizes[1];
+    DialogUnits du(font());
+    int lower = settings_.lowerHeight > 0 ? settings_.lowerHeight : du.y(342 - 202);
+    // The list keeps room for a few rows; the lower area scrolls when it gets less than it
+    // needs.
+    int listLeast = std::min(total / 2, listGroup_->minimumHeight());
+    lower = std::clamp(lower, std::min(total - listLeast, du.y(20)), total - listLeast);
+    splitter_->setSizes({total - lower, lower});
+    splitterPlaced_ = true;
 }
 
 void CMainDlg::storeWindowState() {
@@ -100,15 +168,18 @@ void CMainDlg::storeWindowState() {
     settings_.filterIndex = filterIndex;
     settings_.nTab = currentTab;
     QRect frame = frameGeometry();
-    QRect normal = isMinimized() ? normalGeometry() : geometry();
+    bool maximized = isMaximized() && !isMinimized();
+    QRect normal = isMinimized() || maximized ? normalGeometry() : geometry();
     if (normal.isValid()) {
         settings_.placement.flags = 0;
-        settings_.placement.showCmd = isMinimized() ? 2 : 1;
-        settings_.placement.x1 = std::max(0, frame.x());
-        settings_.placement.y1 = std::max(0, frame.y());
+        settings_.placement.showCmd = isMinimized() ? 2 : maximized ? 3 : 1;
+        settings_.placement.x1 = std::max(0, maximized ? normal.x() : frame.x());
+        settings_.placement.y1 = std::max(0, maximized ? normal.y() : frame.y());
         settings_.placement.x2 = settings_.placement.x1 + normal.width();
         settings_.placement.y2 = settings_.placement.y1 + normal.height();
     }
+    if (splitterPlaced_)
+        settings_.lowerHeight = splitter_->sizes().value(1, settings_.lowerHeight);
     settings_.v1ColOrder = v1Page_->displayOrder();
     settings_.v1ColWidth = v1Page_->columnWidths();
     settings_.v2ColOrder = v2Page_->displayOrder();

@@ -337,6 +337,7 @@ void loadSettings(const IniFile& ini, Settings& s, Notifier& notifier, const For
     s.placement.y1 = ini.readInt(kPlacement, "y1", -1);
     s.placement.x2 = ini.readInt(kPlacement, "x2", -1);
     s.placement.y2 = ini.readInt(kPlacement, "y2", -1);
+    s.lowerHeight = ini.readInt(kPlacement, "LowerHeight", -1);
 
     s.makerUrl = ini.readString(kAbout, "MakerUrl", "https://tavrin.example.org/");
 }
@@ -375,6 +376,8 @@ void saveSettings(IniFile& ini, const Settings& s) {
         ini.writeInt(kPlacement, "x2", s.placement.x2);
         ini.writeInt(kPlacement, "y2", s.placement.y2);
     }
+    if (s.lowerHeight > 0)
+        ini.writeInt(kPlacement, "LowerHeight", s.lowerHeight);
     ini.writeInt(kCustomFormat, "CFChk", s.cfChk);
     ini.writeString(kCustomFormat, "FilenameFormat", s.filenameFormat);
     ini.writeInt(kCustomFormat, "bUseLZero", s.bUseLZero);

@@ -68,6 +68,8 @@ struct Settings {
 
     // [Version 1.2]
     WindowPlacement placement;
+    int lowerHeight = -1; // "LowerHeight": the height of the area under the list's splitter, in
+                          // pixels; -1 = its designed height
 
     // [CustomFormat]
     int cfChk = 0;                                           // "CFChk"

@@ -798,6 +798,17 @@ void CTagListPage::showContextMenu(const QPoint& globalPos) {
 void CTagListPage::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     layout_.apply();
+    if (layout_.anchorCount() == 0)
+        return;
+    // Smaller than designed (a small screen, the splitter moved up): the list still fills the
+    // page and the path box stays at its bottom, both whole.
+    int margin = view_->x();
+    int w = std::max(0, width() - 2 * margin);
+    int pathTop = std::max(margin, height() - pathEdit_->height() - margin);
+    if (pathEdit_->y() != pathTop || pathEdit_->width() != w) {
+        pathEdit_->setGeometry(margin, pathTop, w, pathEdit_->height());
+        view_->setGeometry(margin, margin, w, std::max(0, pathTop - 2 * margin));
+    }
 }
 
 void CTagListPage::keyPressEvent(QKeyEvent* event) {

@@ -3,6 +3,8 @@
 # whole screen. Usage: tests/gui/screenshot.sh [TAVRIN] [OUTPUT.png]
 #   TAVRIN  the program (default: the first build/*/src/app/tavrin found)
 #   OUTPUT  the picture (default: tavrin-screenshot.png in the current folder)
+# Environment: SCREEN=WxH (default 1366x900); MAXIMIZE=1 sizes the window to the whole screen
+# (there is no window manager to maximize it); QT_SCALE_FACTOR passes on to the program.
 # Needs: Xvfb, xdotool, ImageMagick's import, and /usr/bin/python3.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
@@ -60,7 +62,7 @@ with open(os.path.join(base, 'Live', 'Encore.mp3'), 'wb') as fh:
 PY
 
 display=":$(( (RANDOM % 400) + 100 ))"
-Xvfb "$display" -screen 0 1366x900x24 -nolisten tcp >/dev/null 2>&1 &
+Xvfb "$display" -screen 0 "${SCREEN:-1366x900}x24" -nolisten tcp >/dev/null 2>&1 &
 xvfb_pid=$!
 sleep 1
 
@@ -81,8 +83,17 @@ if [ -z "$window" ]; then
   exit 1
 fi
 sleep 2
+if [ "${MAXIMIZE:-0}" = 1 ]; then
+  size="${SCREEN:-1366x900}"
+  DISPLAY="$display" xdotool windowmove "$window" 0 0 windowsize "$window" "${size%x*}" "${size#*x}"
+  sleep 1
+fi
 # Focus a row so the MPEG panel and the path box show a file: click the second row.
-DISPLAY="$display" xdotool mousemove --window "$window" 200 140 click 1 || true
+# (at a scale factor, the same place in the window's own units).
+scale="${QT_SCALE_FACTOR:-1}"
+DISPLAY="$display" xdotool mousemove --window "$window" \
+  "$(awk -v s="$scale" 'BEGIN { printf "%d", 200 * s }')" \
+  "$(awk -v s="$scale" 'BEGIN { printf "%d", 140 * s }')" click 1 || true
 sleep 1
 DISPLAY="$display" import -window root "$output"
 echo "screenshot.sh: saved $output"

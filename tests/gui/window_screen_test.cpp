@@ -1,0 +1,199 @@
+// The main window on the screen: it grows beyond its designed size (the list takes the extra
+// height and width, the tab pages the extra width), fits a small or scaled screen with every
+// control reachable, and keeps the splitter's position across a restart.
+//
+// A screen of another size or scale needs its own process: the tests named WindowScreen run
+// this program again with the offscreen platform configured for that screen, and the child
+// runs the matching ScreenChild test (skipped in a normal run).
+#include <QApplication>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QProcess>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <cstdlib>
+#include <gtest/gtest.h>
+
+#include "gui_fixture.h"
+#include "ui/mpeg_info_dlg.h"
+#include "ui/tag_box_id3v1.h"
+
+namespace tavrin::test {
+namespace {
+
+bool InChild() {
+    return std::getenv("TAVRIN_SCREEN_CHILD") != nullptr;
+}
+
+// Runs one ScreenChild test in a new process on a screen of `width` x `height` pixels at
+// `scale`; returns its output when it failed, "" when it passed.
+std::string RunOnScreen(const char* test, int width, int height, const char* scale) {
+    QTemporaryDir tmp;
+    QString config = tmp.filePath(QStringLiteral("screen.json"));
+    WriteFileText(config.toStdString(),
+                  "{\"screens\":[{\"name\":\"test\",\"x\":0,\"y\":0,\"width\":" +
+                      std::to_string(width) + ",\"height\":" + std::to_string(height) +
+                      ",\"logicalDpi\":96,\"logicalBaseDpi\":96,\"dpr\":1}]}");
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen:configfile=") + config);
+    env.insert(QStringLiteral("QT_SCALE_FACTOR"), QString::fromLatin1(scale));
+    env.insert(QStringLiteral("TAVRIN_SCREEN_CHILD"), QStringLiteral("1"));
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=ScreenChild.") + QString::fromLatin1(test)});
+    if (!child.waitForFinished(120000))
+        return "the child did not finish";
+    std::string out = child.readAll().toStdString();
+    if (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
+        return out.empty() ? "the child failed" : out;
+    if (out.find("[  PASSED  ] 1 test") == std::string::npos)
+        return "the child ran no test:\n" + out;
+    return "";
+}
+
+QRect RectIn(QWidget* w, QWidget* ancestor) {
+    return QRect(w->mapTo(ancestor, QPoint(0, 0)), w->size());
+}
+
+// The list's size and the ID3v1.1 tag box's width.
+struct Sizes {
+    int listHeight, listWidth, tagBoxWidth, mpegWidth;
+};
+
+Sizes Measure(CMainDlg& w) {
+    QApplication::processEvents();
+    return {w.v1Page()->view()->height(), w.v1Page()->view()->width(), w.v1TagBox()->width(),
+            w.mpegPanel()->width()};
+}
+
+class ScreenChild : public GuiTest {
+  protected:
+    void SetUp() override {
+        if (!InChild())
+            GTEST_SKIP() << "runs in its own process (WindowScreen)";
+    }
+};
+
+class WindowScreen : public GuiTest {};
+
+} // namespace
+
+TEST_F(ScreenChild, MaximizedListTallerTagBoxWider) {
+    ASSERT_EQ(QGuiApplication::primaryScreen()->geometry().size(), QSize(1600, 1000));
+    CMainDlg& w = open();
+    Sizes designed = Measure(w);
+    EXPECT_EQ(w.size(), w.minimumSize()); // opens at its designed size
+    ASSERT_TRUE(w.windowFlags() & Qt::WindowMaximizeButtonHint);
+    w.showMaximized();
+    QApplication::processEvents();
+    // The whole screen (less the frame the platform draws around it).
+    ASSERT_GE(w.width(), 1600 - 10);
+    ASSERT_GE(w.height(), 1000 - 10);
+    Sizes maximized = Measure(w);
+    EXPECT_GT(maximized.listHeight, designed.listHeight + 300);
+    EXPECT_GT(maximized.listWidth, designed.listWidth + 600);
+    EXPECT_GT(maximized.tagBoxWidth, designed.tagBoxWidth + 600);
+    EXPECT_EQ(maximized.mpegWidth, designed.mpegWidth); // the right-hand column keeps its size
+    // Nothing under the splitter needs scrolling at this size.
+    EXPECT_FALSE(w.lowerArea()->verticalScrollBar()->isVisible());
+    EXPECT_FALSE(w.lowerArea()->horizontalScrollBar()->isVisible());
+    // The right-hand column follows the right edge.
+    QRect format = RectIn(w.filenameFormatList(), &w);
+    EXPECT_GT(format.right(), 1600 - 40);
+    EXPECT_LE(format.right(), 1600);
+}
+
+TEST_F(WindowScreen, MaximizedOn1600x1000TheListIsTallerAndTheTagBoxWider) {
+    EXPECT_EQ(RunOnScreen("MaximizedListTallerTagBoxWider", 1600, 1000, "1"), "");
+}
+
+// Every visible control lies inside the window, and inside its parent, unless it is inside a
+// scroll area (reached by scrolling).
+void ExpectEveryControlReachable(CMainDlg& w, int tab) {
+    QRect window = w.rect();
+    for (QWidget* child : w.findChildren<QWidget*>()) {
+        if (!child->isVisibleTo(&w) || child->isWindow())
+            continue;
+        bool scrolled = false;
+        for (QWidget* p = child->parentWidget(); p && p != &w; p = p->parentWidget())
+            if (auto* area = qobject_cast<QAbstractScrollArea*>(p->parentWidget());
+                area && p == area->viewport())
+                scrolled = true;
+        QWidget* parent = child->parentWidget();
+        if (scrolled)
+            continue;
+        QString name = child->objectName().isEmpty()
+                           ? QString::fromLatin1(child->metaObject()->className())
+                           : child->objectName();
+        EXPECT_TRUE(window.contains(RectIn(child, &w)))
+            << "tab " << tab << ": " << name.toStdString() << " outside the window";
+        if (parent && parent != &w) {
+            EXPECT_TRUE(parent->rect().contains(child->geometry()))
+                << "tab " << tab << ": " << name.toStdString() << " cut off by its parent "
+                << parent->metaObject()->className();
+        }
+    }
+}
+
+TEST_F(ScreenChild, EveryControlReachable) {
+    QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    ASSERT_LT(available.height(), 500); // a small screen: the designed size does not fit
+    WriteTracks(dir, {{"a.mp3"}, {"b.mp3"}});
+    CMainDlg& w = open();
+    load(dir.path());
+    EXPECT_TRUE(available.contains(w.frameGeometry())) << "the window is larger than the screen";
+    for (int tab = 0; tab < 4; ++tab) {
+        w.selectTab(tab);
+        QApplication::processEvents();
+        ExpectEveryControlReachable(w, tab);
+    }
+    // The lower area scrolls; the list keeps room for a few rows and its path box.
+    EXPECT_TRUE(w.lowerArea()->verticalScrollBar()->isVisible());
+    EXPECT_GT(w.v1Page()->view()->height(),
+              3 * w.v1Page()->view()->verticalHeader()->defaultSectionSize());
+}
+
+TEST_F(WindowScreen, At1366x768AndScale2EveryControlOfTheFourTabsIsReachable) {
+    EXPECT_EQ(RunOnScreen("EveryControlReachable", 1366, 768, "2"), "");
+}
+
+TEST_F(WindowScreen, AStoredPlacementLargerThanTheScreenIsBroughtOntoIt) {
+    QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    CMainDlg& w = open("[Version 1.2]\nflags=0\nshowCmd=1\nx1=3000\ny1=2500\nx2=7000\ny2=5000\n");
+    QRect frame = w.frameGeometry();
+    EXPECT_TRUE(available.contains(frame))
+        << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
+    // As large as the screen allows.
+    EXPECT_GE(frame.width(), available.width() - 10);
+    EXPECT_GE(frame.height(), available.height() - 10);
+}
+
+TEST_F(WindowScreen, TheSplitterPositionSurvivesARestart) {
+    CMainDlg& first = open();
+    QList<int> sizes = first.splitter()->sizes();
+    ASSERT_EQ(sizes.size(), 2);
+    int designedList = first.v1Page()->view()->height();
+    // The user gives the lower area 80 more pixels.
+    first.splitter()->setSizes({sizes[0] - 80, sizes[1] + 80});
+    QApplication::processEvents();
+    EXPECT_LT(first.v1Page()->view()->height(), designedList);
+    first.saveSettingsNow();
+    win.reset();
+
+    CMainDlg& second = open();
+    EXPECT_EQ(second.splitter()->sizes(), (QList<int>{sizes[0] - 80, sizes[1] + 80}));
+    EXPECT_EQ(second.v1Page()->view()->height(), designedList - 80);
+    // The tab pages took the height the list gave up.
+    second.saveSettingsNow();
+    EXPECT_EQ(second.settings().lowerHeight, sizes[1] + 80);
+}
+
+} // namespace tavrin::test
