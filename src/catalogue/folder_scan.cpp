@@ -212,7 +212,8 @@ std::string statusText(const ScanState& s) {
 
 // The filling pass over one folder; false when the folder could not be read.
 bool scanIn(ScanState& s, const std::string& folder) {
-    tidy(s, folder);
+    if (s.hooks.tidyFolders)
+        tidy(s, folder);
     DirHandle dir = openFolder(folder);
     if (!dir)
         return false;

@@ -19,6 +19,9 @@ struct ScanHooks {
     // folder is read, a write that a crash interrupted there is undone (TidyFolder). May be
     // null; the final status text names them too.
     Notifier* notices = nullptr;
+    // False: folders are read as they are, nothing is put back or removed (a dry run that
+    // must leave every folder untouched).
+    bool tidyFolders = true;
 };
 
 // Counting pass: the number of MP3 files under `folder` (into subfolders when `recurse`).

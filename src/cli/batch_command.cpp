@@ -1,5 +1,6 @@
 #include "cli/batch_command.h"
 
+#include <cstdio>
 #include <memory>
 
 namespace tavrin::cli {
@@ -10,10 +11,49 @@ OptionSpec PreserveTimesOption() {
             "bTime is 1)"};
 }
 
-int RunBatchCommand(Context& ctx, ListId list, const BatchOperation& operation) {
+OptionSpec DryRunOption() {
+    return {"dry-run", "", "print what would change, one line per change; change nothing"};
+}
+
+int RunTagCommand(Context& ctx, const TagOperation& op) {
+    return RunBatchCommand(
+        ctx, op.list,
+        [&](BatchContext& batch, const std::vector<int>& rows) {
+            return RunTagOperation(batch, op, rows);
+        },
+        [&](TrackCatalogue& cat, const std::vector<int>& rows) {
+            return PlanTagOperation(cat, op, rows);
+        });
+}
+
+namespace {
+
+int printPlan(Context& ctx, TrackCatalogue& cat, const std::vector<int>& rows,
+              const BatchPlanner& planner) {
+    if (rows.empty()) {
+        ctx.notifier.notify("No items were selected!\n", NoticeKind::plain);
+        return exitRowFailed;
+    }
+    const std::vector<FilePlan> plans = planner(cat, rows);
+    if (auto* terminal = dynamic_cast<TerminalProgress*>(&ctx.progress))
+        terminal->finish();
+    std::string text;
+    for (const FilePlan& plan : plans)
+        for (const std::string& line : PlanLines(plan))
+            text += line + "\n";
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    return exitOk;
+}
+
+} // namespace
+
+int RunBatchCommand(Context& ctx, ListId list, const BatchOperation& operation,
+                    const BatchPlanner& planner) {
     TrackCatalogue cat;
     LoadPaths(ctx, cat);
     const std::vector<int> rows = AllRows(cat, list);
+    if (ctx.args.has("dry-run"))
+        return printPlan(ctx, cat, rows, planner);
     bool ready = true;
     BatchContext batch{cat, ctx.notifier, ctx.progress, &ready,
                        ctx.args.has("preserve-times") || ctx.settings.bTime != 0};

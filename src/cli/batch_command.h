@@ -7,6 +7,7 @@
 
 #include "cli/cli_common.h"
 #include "ops/batch_loop.h"
+#include "ops/batch_plan.h"
 #include "ops/custom_format_ops.h"
 
 namespace tavrin::cli {
@@ -14,12 +15,21 @@ namespace tavrin::cli {
 // The option every changing command has: keep the modification times ("bTime").
 OptionSpec PreserveTimesOption();
 
+// The option every changing command has: print the plan, change nothing.
+OptionSpec DryRunOption();
+
 using BatchOperation = std::function<bool(BatchContext& ctx, const std::vector<int>& rows)>;
+using BatchPlanner =
+    std::function<std::vector<FilePlan>(TrackCatalogue& cat, const std::vector<int>& rows)>;
 
 // Loads the paths, runs `operation` over every row of `list` (in file-name order) with the
 // time stamps kept when --preserve-times is given or the settings' "bTime" is set, and prints
-// the result lines.
-int RunBatchCommand(Context& ctx, ListId list, const BatchOperation& operation);
+// the result lines. With --dry-run `planner` makes the plan of every row instead and its lines
+// are printed (PlanLines); nothing is changed and nothing is recorded; exit status 0.
+int RunBatchCommand(Context& ctx, ListId list, const BatchOperation& operation,
+                    const BatchPlanner& planner);
+// The same for a tag operation: the operation runs, or with --dry-run is planned.
+int RunTagCommand(Context& ctx, const TagOperation& op);
 
 // The formats of tag-from-name and rename: --format / --dir-format when given (they replace the
 // settings' choice), else the formats ticked in the settings. Throws UsageError on an invalid

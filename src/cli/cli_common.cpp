@@ -134,12 +134,26 @@ ParsedArgs ParseArgs(const Command& command, const std::vector<std::string>& arg
     return parsed;
 }
 
+const char* const kDryRunHelp =
+    "With --dry-run nothing is changed (no byte, name, time or journal entry) and the plan is\n"
+    "printed instead, one line per change, fields separated by tabs (tabs and line breaks in\n"
+    "a value become spaces): RENAME old-path new-path; SET path field old new, one per field\n"
+    "that changes, the field named by its tag and export column (\"ID3v1 Title\", \"ID3v2\n"
+    "Artist\", \"ID3v2 Lyrics\", \"ID3v2 Picture\", \"ID3v1 TagInfo\" when a tag is made);\n"
+    "REMOVE path what (ID3v1, ID3v2, Lyrics, Pictures, Non-ID3, or ID3v1 padding);\n"
+    "SKIP path reason (target exists, the format gives an empty name, the name does not match\n"
+    "the format, the file has no tag to copy, ...). A file that would not change prints no\n"
+    "line. Exit status 0 when the plan could be made.";
+
 std::string CommandHelp(const Command& command) {
     std::string out = "Usage: tavrin-cli [--settings FILE] " + command.name;
     for (const OptionSpec& o : command.options)
         out += " [--" + o.name + (o.valueName.empty() ? "" : " " + o.valueName) + "]";
     out += command.takesPaths ? " [--recurse] PATH...\n\n" : "\n\n";
-    out += command.help + "\n\nOptions:\n";
+    out += command.help;
+    if (findOption(command, "dry-run"))
+        out += std::string("\n\n") + kDryRunHelp;
+    out += "\n\nOptions:\n";
     appendOptions(out, command.options);
     if (command.takesPaths)
         appendOptions(out, commonOptions());
@@ -301,6 +315,7 @@ void LoadPaths(Context& ctx, TrackCatalogue& cat) {
     cat.resize(total);
     ScanHooks hooks;
     hooks.notices = &ctx.notifier; // recovery copies put back
+    hooks.tidyFolders = !ctx.args.has("dry-run"); // a dry run changes no folder
     for (const Item& it : items) {
         if (it.folder) {
             ScanFolder(cat, it.path, recurse, hooks, ctx.progress);

@@ -77,6 +77,9 @@ const Command* FindCommand(const std::string& name);
 // common --recurse and --help). Throws UsageError for an unknown option or a missing value.
 ParsedArgs ParseArgs(const Command& command, const std::vector<std::string>& args);
 
+// What --help of a command with --dry-run says of it (after the command's own text).
+extern const char* const kDryRunHelp;
+
 // The help text of a command / of the program.
 std::string CommandHelp(const Command& command);
 std::string ProgramHelp();
@@ -120,7 +123,8 @@ std::string AbsolutePath(const std::string& typed);
 // version of new tags. Throws UsageError when the named file cannot be read.
 void LoadCliSettings(Context& ctx, const std::string& settingsPath, bool named);
 
-// Loads the PATH arguments (absolute, see AbsolutePath) into one catalogue: a folder as "Add Files" loads it (into
+// Loads the PATH arguments (absolute, see AbsolutePath) into one catalogue (with --dry-run
+// the folders are not tidied: a recovery copy stays where it is): a folder as "Add Files" loads it (into
 // subfolders with --recurse), a file when its name passes the ".mp3" rule (others are
 // skipped with a note on stderr). The rows of both lists are then sorted by FileName and the
 // export columns come from the settings. Throws UsageError when there is no PATH or a PATH

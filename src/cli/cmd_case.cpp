@@ -9,9 +9,7 @@ namespace {
 int runCase(Context& ctx) {
     ListId list = ParseList(ctx.args, "list", ListId::v1);
     CCaseCorrector corrector = CaseCorrectorFromSettings(ctx.settings);
-    return RunBatchCommand(ctx, list, [&](BatchContext& batch, const std::vector<int>& rows) {
-        return CorrectCaseOfTags(batch, list, rows, corrector);
-    });
+    return RunTagCommand(ctx, CaseOperation(list, corrector));
 }
 
 const Registration reg({
@@ -20,6 +18,7 @@ const Registration reg({
     {
         {"list", "v1|v2", "the tag to correct: v1 ID3v1.1 (default), v2 ID3v2.x"},
         {"preserve-times", "", "keep each file's modification time"},
+        DryRunOption(),
     },
     "Puts the text fields of each file's tag into title case: ID3v1.1 title, artist, album and\n"
     "comment (a file without a trailer gets one); every ID3v2.x text field. The rules come from\n"

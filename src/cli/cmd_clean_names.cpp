@@ -9,9 +9,14 @@ namespace {
 int runCleanNames(Context& ctx) {
     ListId list = ParseList(ctx.args, "list", ListId::v1);
     CCaseCorrector corrector = CaseCorrectorFromSettings(ctx.settings);
-    return RunBatchCommand(ctx, list, [&](BatchContext& batch, const std::vector<int>& rows) {
-        return CleanFileNames(batch, list, rows, corrector);
-    });
+    return RunBatchCommand(
+        ctx, list,
+        [&](BatchContext& batch, const std::vector<int>& rows) {
+            return CleanFileNames(batch, list, rows, corrector);
+        },
+        [&](TrackCatalogue& cat, const std::vector<int>& rows) {
+            return PlanCleanFileNames(cat, list, rows, corrector);
+        });
 }
 
 const Registration reg({
@@ -19,6 +24,7 @@ const Registration reg({
     "Clean Filenames: '_' and \"%20\" to spaces, title case, lower-case extension",
     {
         {"list", "v1|v2", "the list whose order the files are processed in (default v1)"},
+        DryRunOption(),
     },
     "Renames each file: underscores and \"%20\" become spaces, runs of spaces one space, the\n"
     "letter case is corrected by the case rules of the settings file, and the extension is\n"

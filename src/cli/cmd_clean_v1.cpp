@@ -6,15 +6,13 @@ namespace tavrin::cli {
 namespace {
 
 int runCleanV1(Context& ctx) {
-    return RunBatchCommand(ctx, ListId::v1, [&](BatchContext& batch, const std::vector<int>& rows) {
-        return CleanId3v1Tags(batch, ListId::v1, rows);
-    });
+    return RunTagCommand(ctx, CleanId3v1Operation(ListId::v1));
 }
 
 const Registration reg({
     "clean-v1",
     "Clean ID3v1.1 Tags: the padding of every trailer text becomes zero bytes",
-    {PreserveTimesOption()},
+    {PreserveTimesOption(), DryRunOption()},
     "Rewrites each ID3v1.1 text field as its text followed only by zero bytes (blanks and\n"
     "stray bytes after the text are cleared); the texts shown stay the same. Files without\n"
     "a trailer are left as they are.\n"

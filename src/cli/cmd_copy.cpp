@@ -21,9 +21,7 @@ int runCopy(Context& ctx) {
         fields = *parsed;
     }
     const ListId from = OtherList(to);
-    return RunBatchCommand(ctx, from, [&](BatchContext& batch, const std::vector<int>& rows) {
-        return CopyTags(batch, from, rows, direction, fields);
-    });
+    return RunTagCommand(ctx, CopyOperation(from, direction, fields));
 }
 
 const Registration reg({
@@ -35,6 +33,7 @@ const Registration reg({
          "the fields copied, such as title,artist,track (default: the settings' Copy Tags "
          "fields, all seven unless changed)"},
         PreserveTimesOption(),
+        DryRunOption(),
     },
     "Copies the fields from one tag of each file into its other tag.\n"
     "Into ID3v2: an empty field removes the frames (an empty comment every comment).\n"

@@ -38,9 +38,7 @@ int runLyrics(Context& ctx) {
             throw UsageError(std::string("cannot read the lyrics: ") + e.what());
         }
     }
-    return RunBatchCommand(ctx, ListId::v2, [&](BatchContext& batch, const std::vector<int>& rows) {
-        return TagLyrics(batch, rows, lyrics);
-    });
+    return RunTagCommand(ctx, LyricsOperation(lyrics));
 }
 
 const Registration reg({
@@ -50,6 +48,7 @@ const Registration reg({
         {"text", "T", "the lyrics"},
         {"file", "F", "read the lyrics from the UTF-8 text file F"},
         PreserveTimesOption(),
+        DryRunOption(),
     },
     "Replaces every lyrics frame (USLT) of each file's ID3v2 tag with one holding the text:\n"
     "the first lyrics frame keeps its language and description (a new one gets language XXX\n"

@@ -40,9 +40,14 @@ int runPicture(Context& ctx) {
         picture.pictureType = std::stoi(t);
     }
     picture.pictureDescription = ctx.args.value("description");
-    return RunBatchCommand(ctx, ListId::v2, [&](BatchContext& batch, const std::vector<int>& rows) {
-        return TagPicture(batch, rows, picture);
-    });
+    return RunBatchCommand(
+        ctx, ListId::v2,
+        [&](BatchContext& batch, const std::vector<int>& rows) {
+            return TagPicture(batch, rows, picture);
+        },
+        [&](TrackCatalogue& cat, const std::vector<int>& rows) {
+            return PlanTagOperation(cat, PictureOperation(picture), rows);
+        });
 }
 
 const Registration reg({
@@ -53,6 +58,7 @@ const Registration reg({
         {"type", "N", "the picture type, 0..20 (default 3, front cover; 0 other, 4 back cover)"},
         {"description", "D", "the picture's description (default none)"},
         PreserveTimesOption(),
+        DryRunOption(),
     },
     "Embeds the image into each file's ID3v2 tag, replacing the first picture of the same\n"
     "type. The MIME type follows the image's name (cover.jpg and cover.jpeg: image/jpeg,\n"

@@ -10,10 +10,7 @@ int runRemove(Context& ctx) {
         throw UsageError("remove needs --what v1|v2|lyrics|pictures|non-id3");
     const std::string what = ctx.args.value("what");
     if (what == "non-id3")
-        return RunBatchCommand(ctx, ListId::v1,
-                               [&](BatchContext& batch, const std::vector<int>& rows) {
-                                   return RemoveNonId3TagsOfSelection(batch, ListId::v1, rows);
-                               });
+        return RunTagCommand(ctx, RemoveNonId3Operation(ListId::v1));
     MainTab tab;
     if (what == "v1")
         tab = MainTab::id3v1;
@@ -26,10 +23,7 @@ int runRemove(Context& ctx) {
     else
         throw UsageError("--what must be v1, v2, lyrics, pictures or non-id3, not \"" + what +
                          "\"");
-    return RunBatchCommand(ctx, ListOfTab(tab),
-                           [&](BatchContext& batch, const std::vector<int>& rows) {
-                               return RemoveTags(batch, tab, rows);
-                           });
+    return RunTagCommand(ctx, RemoveTagsOperation(tab));
 }
 
 const Registration reg({
@@ -42,6 +36,7 @@ const Registration reg({
          "                          non-id3 the Lyrics3, APEv2 and MusicMatch tags after the "
          "audio"},
         PreserveTimesOption(),
+        DryRunOption(),
     },
     "Removes the chosen tag from every file; the audio is not changed. With --what non-id3 an\n"
     "ID3v1.1 trailer that ended the file is kept. With --what v2 a file is cut only where an\n"

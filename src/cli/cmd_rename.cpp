@@ -25,9 +25,14 @@ int runRename(Context& ctx) {
     if (ctx.args.has("append-mode"))
         use.options.appendMode = true;
 
-    return RunBatchCommand(ctx, list, [&](BatchContext& batch, const std::vector<int>& rows) {
-        return RenameFromFormats(batch, list, rows, use);
-    });
+    return RunBatchCommand(
+        ctx, list,
+        [&](BatchContext& batch, const std::vector<int>& rows) {
+            return RenameFromFormats(batch, list, rows, use);
+        },
+        [&](TrackCatalogue& cat, const std::vector<int>& rows) {
+            return PlanRenameFromFormats(cat, list, rows, use, ctx.notifier);
+        });
 }
 
 const Registration reg({
@@ -40,6 +45,7 @@ const Registration reg({
         {"leading-zeros", "Z1,Z2", "put Z1 in front of tracks 1-9 and Z2 in front of 10-99"},
         {"append-bitrate", "", "append \" - \" and the bitrate to the name"},
         {"append-mode", "", "append \" - \" and the channel mode to the name"},
+        DryRunOption(),
     },
     "First gives each file the name its tag renders by the filename format (in its folder),\n"
     "then moves it into the folder tree its tag renders by the directory format, creating the\n"

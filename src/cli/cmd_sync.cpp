@@ -6,15 +6,13 @@ namespace tavrin::cli {
 namespace {
 
 int runSync(Context& ctx) {
-    return RunBatchCommand(ctx, ListId::v1, [&](BatchContext& batch, const std::vector<int>& rows) {
-        return SyncTags(batch, ListId::v1, rows);
-    });
+    return RunTagCommand(ctx, SyncOperation(ListId::v1));
 }
 
 const Registration reg({
     "sync",
     "Synchronize Tags: fill each empty field of one tag from the other tag",
-    {PreserveTimesOption()},
+    {PreserveTimesOption(), DryRunOption()},
     "For every field, a text in one tag and none in the other is copied across; two different\n"
     "texts both stay. The ID3v1.1 genre Other counts as no genre; an ID3v2 genre reaches the\n"
     "trailer only when it is a name of the genre table. A track number of 0 counts as none.\n"

@@ -10,9 +10,7 @@ int runTagFromName(Context& ctx) {
     ListId list = ParseList(ctx.args, "list", ListId::v1);
     FormatUse use = FormatUseFromArgs(ctx);
 
-    return RunBatchCommand(ctx, list, [&](BatchContext& batch, const std::vector<int>& rows) {
-        return TagFromFormats(batch, list, rows, use);
-    });
+    return RunTagCommand(ctx, TagFromFormatsOperation(list, use, ctx.notifier));
 }
 
 const Registration reg({
@@ -23,6 +21,7 @@ const Registration reg({
         {"format", "F", "filename format, e.g. \"<Artist> - <Title>\""},
         {"dir-format", "D", "directory format, e.g. \"<Current Folder>/<Artist>/<Album>/\""},
         {"preserve-times", "", "keep each file's modification time"},
+        DryRunOption(),
     },
     "Splits each file's name (without its last four characters) by the filename format and\n"
     "writes the fields into the tag; then matches the folders above the file against the\n"

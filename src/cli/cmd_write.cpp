@@ -69,9 +69,7 @@ int runWrite(Context& ctx) {
             box.trackNumber = t.empty() ? 0 : std::stoi(t);
         }
     }
-    return RunBatchCommand(ctx, list, [&](BatchContext& batch, const std::vector<int>& rows) {
-        return MassTag(batch, list, rows, box);
-    });
+    return RunTagCommand(ctx, MassTagOperation(list, box));
 }
 
 const Registration reg({
@@ -87,6 +85,7 @@ const Registration reg({
         {"genre", "G", "the genre (v1: a name of the genre table; v2: any text)"},
         {"track", "N", "the track (v1: 0..255; v2: any text, such as 7/12)"},
         PreserveTimesOption(),
+        DryRunOption(),
     },
     "Writes exactly the fields given, into every file; the other fields keep their values.\n"
     "An empty value empties the ID3v1.1 field, or removes the field's ID3v2 frames (an empty\n"

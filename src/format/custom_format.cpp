@@ -268,17 +268,23 @@ void CCustomFormat::SplitFolders(const std::string& path) {
 }
 
 void CCustomFormat::TagFoldersV1(const std::string& path) {
+    levelsMatched = 0;
     for (size_t i = 0; i < folderTokens.size() && levelOffset_ + i < dirFormat.levels.size(); ++i) {
         const CFormatPattern& level = dirFormat.levels[levelOffset_ + i];
         MatchName(folderTokens[i], level, nameTokens);
+        if (!nameTokens.empty())
+            ++levelsMatched;
         ApplyTokensV1(path, level);
     }
 }
 
 void CCustomFormat::TagFoldersV2(const std::string& path) {
+    levelsMatched = 0;
     for (size_t i = 0; i < folderTokens.size() && levelOffset_ + i < dirFormat.levels.size(); ++i) {
         const CFormatPattern& level = dirFormat.levels[levelOffset_ + i];
         MatchName(folderTokens[i], level, nameTokens);
+        if (!nameTokens.empty())
+            ++levelsMatched;
         ApplyTokensV2(path, level);
     }
 }

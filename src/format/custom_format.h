@@ -53,9 +53,11 @@ class CCustomFormat {
     // level matching the file's own folder; with more levels than folders the outermost
     // levels get nothing.
     void SplitFolders(const std::string& path);
-    // Matches folder token i with its level and writes the tokens, level by level.
+    // Matches folder token i with its level and writes the tokens, level by level;
+    // levelsMatched counts the levels whose folder fitted.
     void TagFoldersV1(const std::string& path);
     void TagFoldersV2(const std::string& path);
+    int levelsMatched = 0;
 
     // New file name ("... .mp3") from the fields by nameFormat, or "" (no tag, or every field
     // empty). Names are cut to 239 bytes (never inside a character).

@@ -64,6 +64,21 @@ class JournalBatchGuard {
 
 } // namespace
 
+FileState FailureState(const std::exception_ptr& failure) {
+    FileState state;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const FileError& e) {
+        state.fileError = e.cause() != causeNone ? e.cause() : causeGeneric;
+        state.reason = e.reason();
+    } catch (const std::system_error& e) {
+        state.osError = e.code().value() != 0 ? e.code().value() : EIO;
+    } catch (const std::bad_alloc&) {
+        state.osError = ENOMEM;
+    }
+    return state;
+}
+
 std::string RowPath(const TrackCatalogue& cat, ListId list, int row) {
     return cat.refs[size_t(cat.indexOfRow(list, row))].path;
 }
@@ -138,14 +153,13 @@ bool RunBatch(BatchContext& ctx, ListId list, const std::vector<int>& selectedRo
             state.osError = journalError;
             ctx.notifier.notify(std::string(e.what()) + "\nThe batch stopped before this file.",
                                 NoticeKind::error);
-        } catch (const FileError& e) {
-            state.fileError = e.cause() != causeNone ? e.cause() : causeGeneric;
-            state.reason = e.reason();
-        } catch (const std::system_error& e) {
-            state.osError = e.code().value() != 0 ? e.code().value() : EIO;
+        } catch (const FileError&) {
+            state = FailureState(std::current_exception());
+        } catch (const std::system_error&) {
+            state = FailureState(std::current_exception());
         } catch (const std::bad_alloc&) {
             // A file too big for memory (a huge tag or picture) fails alone.
-            state.osError = ENOMEM;
+            state = FailureState(std::current_exception());
         }
         cat.setRowState(list, row, state);
     }

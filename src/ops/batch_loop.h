@@ -2,6 +2,7 @@
 // The batch loop every batch operation shares: it walks the selected rows of a list, runs the
 // operation's per-file step on each file, records each file's outcome in its Status and
 // counts the files that succeeded in the progress.
+#include <exception>
 #include <functional>
 #include <string>
 #include <system_error>
@@ -45,6 +46,11 @@ inline std::system_error OsFailure(int err) {
 }
 
 using PerFileStep = std::function<void(BatchItem&)>;
+
+// The state a per-file step's failure leaves in its row (`failure` is the exception it threw):
+// a FileError its cause and reason, a std::system_error its code (osError), running out of
+// memory ENOMEM. Any other exception is thrown again.
+FileState FailureState(const std::exception_ptr& failure);
 
 // Runs the batch over `rows` (the selected rows of `list`; walked in list order, each once):
 //  - does nothing and returns false while *ready is false; clears it while running;

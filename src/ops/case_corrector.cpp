@@ -208,11 +208,21 @@ void CorrectTagCase(TrackCatalogue& cat, ListId list, int row, const std::string
     ApplyId3v2Changes(path, changes);
 }
 
+TagOperation CaseOperation(ListId list, const CCaseCorrector& corrector) {
+    TagOperation op;
+    op.label = "Corrected Case of Tags";
+    op.list = list;
+    op.step = [list, corrector](const StepTarget& target) {
+        if (list == ListId::v1 && target.cat.v1Tags[size_t(target.cat.indexOfRow(list, target.row))].noTag)
+            target.note(kNoV1Tag);
+        CorrectTagCase(target.cat, list, target.row, target.filePath, corrector);
+    };
+    return op;
+}
+
 bool CorrectCaseOfTags(BatchContext& ctx, ListId list, const std::vector<int>& rows,
                        const CCaseCorrector& corrector) {
-    return RunBatch(ctx, list, rows, "Corrected Case of Tags", [&](BatchItem& item) {
-        CorrectTagCase(ctx.cat, list, item.row, item.path, corrector);
-    });
+    return RunTagOperation(ctx, CaseOperation(list, corrector), rows);
 }
 
 } // namespace tavrin

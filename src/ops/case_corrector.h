@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ops/batch_loop.h"
+#include "ops/batch_plan.h"
 
 namespace tavrin {
 
@@ -57,6 +58,9 @@ bool Id3v1CaseChange(char32_t from, char32_t to);
 // encoding, language and description (Id3v2Changes::fixField).
 void CorrectTagCase(TrackCatalogue& cat, ListId list, int row, const std::string& path,
                     const CCaseCorrector& corrector);
+
+// Correct Case of Tags as a tag operation (batch_plan.h).
+TagOperation CaseOperation(ListId list, const CCaseCorrector& corrector);
 
 // The batch command "Corrected Case of Tags".
 bool CorrectCaseOfTags(BatchContext& ctx, ListId list, const std::vector<int>& rows,

@@ -1,6 +1,8 @@
 #include "ops/clean_filenames.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <functional>
 
 #include "ops/custom_format_ops.h"
 #include "platform/file_error.h"
@@ -24,32 +26,83 @@ std::string CleanedFileName(const std::string& path, const CCaseCorrector& corre
     return folder + cleaned + extension;
 }
 
-std::string CleanFileName(const std::string& path, const CCaseCorrector& corrector) {
-    const std::string newPath = CleanedFileName(path, corrector);
-    MakeWritable(path);
-    if (newPath == path)
-        return newPath;
+FilePlan PlanCleanFileName(const std::string& path, const CCaseCorrector& corrector,
+                           const PlannedPaths& planned) {
+    FilePlan plan;
+    plan.path = path;
+    plan.newPath = CleanedFileName(path, corrector);
+    if (planned.taken(plan.path, plan.newPath))
+        plan.skipReason = kTargetExists + plan.newPath;
+    return plan;
+}
+
+std::vector<FilePlan> PlanCleanFileNames(const TrackCatalogue& cat, ListId list,
+                                         const std::vector<int>& rows,
+                                         const CCaseCorrector& corrector) {
+    std::vector<int> order = rows;
+    std::sort(order.begin(), order.end());
+    order.erase(std::unique(order.begin(), order.end()), order.end());
+    PlannedPaths planned;
+    std::vector<FilePlan> plans;
+    for (int row : order) {
+        if (row < 0 || row >= cat.rowCount(list))
+            continue;
+        FilePlan plan = PlanCleanFileName(RowPath(cat, list, row), corrector, planned);
+        plan.row = row;
+        if (!plan.skipped())
+            planned.move(plan.path, plan.newPath);
+        plans.push_back(std::move(plan));
+    }
+    return plans;
+}
+
+std::string ApplyCleanFileNameEntry(const FilePlan& plan) {
+    MakeWritable(plan.path);
+    if (plan.skipped())
+        throw OsFailure(EEXIST);
+    if (!plan.renamed())
+        return plan.path;
     try {
-        MoveFileNoReplace(path, newPath);
+        MoveFileNoReplace(plan.path, plan.newPath);
     } catch (const FileError& e) {
         throw OsFailure(e.osErrno() != 0 ? e.osErrno() : EIO);
     }
-    return newPath;
+    return plan.newPath;
 }
 
-bool CleanFileNames(BatchContext& ctx, ListId list, const std::vector<int>& rows,
-                    const CCaseCorrector& corrector) {
+std::string CleanFileName(const std::string& path, const CCaseCorrector& corrector) {
+    return ApplyCleanFileNameEntry(PlanCleanFileName(path, corrector, PlannedPaths()));
+}
+
+namespace {
+
+bool runCleanPlans(BatchContext& ctx, ListId list, const std::vector<int>& rows,
+                   const std::function<FilePlan(int row, const std::string& path)>& planOf) {
     BatchOptions options;
     options.refreshRows = false;
     options.restoreTimes = false;
     return RunBatch(
         ctx, list, rows, "Cleaned Filename",
         [&](BatchItem& item) {
-            std::string newPath = CleanFileName(item.path, corrector);
+            std::string newPath = ApplyCleanFileNameEntry(planOf(item.row, item.path));
             SetFilePath(ctx.cat, ctx.cat.indexOfRow(list, item.row), newPath);
             item.path = newPath;
         },
         options);
+}
+
+} // namespace
+
+bool CleanFileNames(BatchContext& ctx, ListId list, const std::vector<int>& rows,
+                    const CCaseCorrector& corrector) {
+    return runCleanPlans(ctx, list, rows, [&](int, const std::string& path) {
+        return PlanCleanFileName(path, corrector, PlannedPaths());
+    });
+}
+
+bool ApplyCleanFileNamesPlan(BatchContext& ctx, ListId list, const std::vector<FilePlan>& plans) {
+    return runCleanPlans(ctx, list, RowsNotSkipped(plans),
+                         [&](int row, const std::string&) { return PlanOfRow(plans, row); });
 }
 
 } // namespace tavrin

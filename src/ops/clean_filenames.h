@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "ops/batch_loop.h"
+#include "ops/batch_plan.h"
 #include "ops/case_corrector.h"
 
 namespace tavrin {
@@ -18,8 +19,24 @@ std::string CleanedFileName(const std::string& path, const CCaseCorrector& corre
 // existing file is never replaced; a change of letter case alone is applied.
 std::string CleanFileName(const std::string& path, const CCaseCorrector& corrector);
 
-// The batch command "Cleaned Filename": the rows get the new names and paths.
+// The batch command "Cleaned Filename": each file is planned (PlanCleanFileName) and the
+// plan applied (ApplyCleanFileNameEntry) before the next; the rows get the new names and paths.
 bool CleanFileNames(BatchContext& ctx, ListId list, const std::vector<int>& rows,
                     const CCaseCorrector& corrector);
+
+// The plan of one file: its cleaned name; skipped when another file holds it (kTargetExists,
+// as `planned` sees it).
+FilePlan PlanCleanFileName(const std::string& path, const CCaseCorrector& corrector,
+                           const PlannedPaths& planned);
+// The plans of the rows (in list order, each once), each seeing the renames planned before it.
+std::vector<FilePlan> PlanCleanFileNames(const TrackCatalogue& cat, ListId list,
+                                         const std::vector<int>& rows,
+                                         const CCaseCorrector& corrector);
+// Does what a plan entry says: makes the file writable, then renames it without replacing
+// anything (a skipped entry, or a rename the system refuses, throws a std::system_error with
+// the system's error). Returns the new path.
+std::string ApplyCleanFileNameEntry(const FilePlan& plan);
+// The batch "Cleaned Filename" over the entries of `plans` that are not skipped.
+bool ApplyCleanFileNamesPlan(BatchContext& ctx, ListId list, const std::vector<FilePlan>& plans);
 
 } // namespace tavrin

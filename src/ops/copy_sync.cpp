@@ -125,12 +125,20 @@ void CopyTagsOfFile(const TrackCatalogue& cat, CopyDirection direction, int inde
     }
 }
 
+TagOperation CopyOperation(ListId list, CopyDirection direction, FieldSet fields) {
+    TagOperation op;
+    op.label = "Copied Tags";
+    op.list = list;
+    op.step = [list, direction, fields](const StepTarget& target) {
+        CopyTagsOfFile(target.cat, direction, target.cat.indexOfRow(list, target.row),
+                       target.filePath, fields);
+    };
+    return op;
+}
+
 bool CopyTags(BatchContext& ctx, ListId list, const std::vector<int>& rows, CopyDirection direction,
               FieldSet fields) {
-    TrackCatalogue& cat = ctx.cat;
-    return RunBatch(ctx, list, rows, "Copied Tags", [&](BatchItem& item) {
-        CopyTagsOfFile(cat, direction, cat.indexOfRow(list, item.row), item.path, fields);
-    });
+    return RunTagOperation(ctx, CopyOperation(list, direction, fields), rows);
 }
 
 void SyncTagsOfFile(const TrackCatalogue& cat, int index, const std::string& path) {
@@ -169,11 +177,18 @@ void SyncTagsOfFile(const TrackCatalogue& cat, int index, const std::string& pat
         ApplyId3v2Changes(path, changes);
 }
 
+TagOperation SyncOperation(ListId list) {
+    TagOperation op;
+    op.label = "Synchronized Tags";
+    op.list = list;
+    op.step = [list](const StepTarget& target) {
+        SyncTagsOfFile(target.cat, target.cat.indexOfRow(list, target.row), target.filePath);
+    };
+    return op;
+}
+
 bool SyncTags(BatchContext& ctx, ListId list, const std::vector<int>& rows) {
-    TrackCatalogue& cat = ctx.cat;
-    return RunBatch(ctx, list, rows, "Synchronized Tags", [&](BatchItem& item) {
-        SyncTagsOfFile(cat, cat.indexOfRow(list, item.row), item.path);
-    });
+    return RunTagOperation(ctx, SyncOperation(list), rows);
 }
 
 } // namespace tavrin

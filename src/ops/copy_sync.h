@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ops/batch_loop.h"
+#include "ops/batch_plan.h"
 #include "ops/field_set.h"
 
 namespace tavrin {
@@ -38,6 +39,9 @@ void CopyTagsOfFile(const TrackCatalogue& cat, CopyDirection direction, int inde
 bool CopyTags(BatchContext& ctx, ListId list, const std::vector<int>& rows, CopyDirection direction,
               FieldSet fields);
 
+// Copy Tags as a tag operation (batch_plan.h).
+TagOperation CopyOperation(ListId list, CopyDirection direction, FieldSet fields);
+
 // Fills, field by field, the version where a field is empty from the version where it is not
 // (both non-empty: both stay). The ID3v1.1 genre "Other" counts as no genre; an ID3v2 genre
 // goes into the trailer only when it is a name of the genre table (exact comparison). The
@@ -45,6 +49,9 @@ bool CopyTags(BatchContext& ctx, ListId list, const std::vector<int>& rows, Copy
 // written once, only when a field of it changed. Makes the file writable first; the trailer
 // is created when missing. Throws FileError.
 void SyncTagsOfFile(const TrackCatalogue& cat, int index, const std::string& path);
+
+// Synchronize Tags as a tag operation (batch_plan.h).
+TagOperation SyncOperation(ListId list);
 
 // The batch "Synchronized Tags" over the selected rows of `list`.
 bool SyncTags(BatchContext& ctx, ListId list, const std::vector<int>& rows);

@@ -1,10 +1,14 @@
 #include "ops/custom_format_ops.h"
 
-#include <cerrno>
 #include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <memory>
 
 #include "platform/file_error.h"
 #include "platform/file_ops.h"
+#include "platform/temp_file.h"
 #include "tags/id3v1_file.h"
 
 namespace tavrin {
@@ -92,48 +96,67 @@ void SetFilePath(TrackCatalogue& cat, int index, const std::string& newPath) {
 
 void TagFileFromFormats(CCustomFormat& engine, ListId list, const FormatUse& use,
                         const std::string& path) {
+    TagFileFromFormats(engine, list, use, path, path, nullptr);
+}
+
+void TagFileFromFormats(CCustomFormat& engine, ListId list, const FormatUse& use,
+                        const std::string& namePath, const std::string& filePath,
+                        std::vector<std::string>* notes) {
     if (use.useFilenameFormat) {
-        size_t slash = path.rfind('/');
-        std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+        std::string name = BaseName(namePath);
         // The extension is removed by length: the name less its last four characters.
         name.erase(name.size() >= 4 ? name.size() - 4 : 0);
         engine.SplitFileName(name);
+        if (engine.nameTokens.empty() && notes)
+            notes->push_back(kNameDoesNotMatch);
         if (list == ListId::v1)
-            engine.TagFileNameV1(path);
+            engine.TagFileNameV1(filePath);
         else
-            engine.TagFileNameV2(path);
+            engine.TagFileNameV2(filePath);
     }
     if (use.useDirectoryFormat) {
-        engine.SplitFolders(path);
+        engine.SplitFolders(namePath);
         if (list == ListId::v1)
-            engine.TagFoldersV1(path);
+            engine.TagFoldersV1(filePath);
         else
-            engine.TagFoldersV2(path);
+            engine.TagFoldersV2(filePath);
+        if (engine.levelsMatched == 0 && notes)
+            notes->push_back(kFoldersDoNotMatch);
     }
 }
 
-bool TagFromFormats(BatchContext& ctx, ListId list, const std::vector<int>& rows,
-                    const FormatUse& use,
-                    const std::function<void(const std::string& path)>& boxFields) {
-    CCustomFormat engine(ctx.notifier);
-    engine.nameFormat = use.nameFormat;
-    engine.dirFormat = use.dirFormat;
-    return RunBatch(ctx, list, rows, TagFromFormatsLabel(use), [&](BatchItem& item) {
-        const std::string& path = item.path;
+TagOperation TagFromFormatsOperation(ListId list, const FormatUse& use, Notifier& notifier,
+                                     std::function<void(const std::string& path)> boxFields) {
+    auto engine = std::make_shared<CCustomFormat>(notifier);
+    engine->nameFormat = use.nameFormat;
+    engine->dirFormat = use.dirFormat;
+    TagOperation op;
+    op.label = TagFromFormatsLabel(use);
+    op.list = list;
+    op.step = [engine, list, use, boxFields](const StepTarget& target) {
+        const std::string& path = target.filePath;
         MakeWritable(path);
         if (list == ListId::v1)
             CId3v1File::CreateTagIfMissing(path);
         if (boxFields)
             boxFields(path);
-        TagFileFromFormats(engine, list, use, path);
-    });
+        TagFileFromFormats(*engine, list, use, target.namePath, path, target.notes);
+    };
+    return op;
 }
 
-std::string RenameByFilenameFormat(TrackCatalogue& cat, ListId list, int row,
-                                   const std::string& path, CCustomFormat& engine,
-                                   const RenameOptions& options) {
-    const std::string folder = folderOf(path);
-    const int index = cat.indexOfRow(list, row);
+bool TagFromFormats(BatchContext& ctx, ListId list, const std::vector<int>& rows,
+                    const FormatUse& use,
+                    const std::function<void(const std::string& path)>& boxFields) {
+    return RunTagOperation(ctx, TagFromFormatsOperation(list, use, ctx.notifier, boxFields), rows);
+}
+
+namespace {
+
+// The name the filename format gives the file at catalogue `index` from its fields of `list`,
+// made harmless; "" when nothing renders.
+std::string renderedFileName(const TrackCatalogue& cat, ListId list, int index,
+                             CCustomFormat& engine, const RenameOptions& options) {
     const MpegFields& mpeg = cat.mpeg[size_t(index)];
     std::string name =
         list == ListId::v1
@@ -141,32 +164,22 @@ std::string RenameByFilenameFormat(TrackCatalogue& cat, ListId list, int row,
                                       options.zeros1to9, options.zeros10to99)
             : engine.RenderFileNameV2(cat.v2Tags[size_t(index)], options.useLeadingZeros,
                                       options.zeros1to9, options.zeros10to99);
-    if (!name.empty()) {
-        if (options.appendBitrate)
-            insertBeforeExtension(name, " - " + mpeg.bitrate);
-        if (options.appendMode)
-            insertBeforeExtension(name, " - " + mpeg.mode);
-        name = HarmlessFileName(name);
-    }
-    MakeWritable(path);
-    // Nothing rendered (no tag, every field empty, only dots): there is no name to give.
     if (name.empty())
-        throw FileError::refused(kEmptyNameFailure, path);
-    const std::string newPath = folder + name;
-    try {
-        MoveFileNoReplace(path, newPath);
-    } catch (const FileError& e) {
-        throw OsFailure(e.osErrno() != 0 ? e.osErrno() : EIO);
-    }
-    return newPath;
+        return name;
+    if (options.appendBitrate)
+        insertBeforeExtension(name, " - " + mpeg.bitrate);
+    if (options.appendMode)
+        insertBeforeExtension(name, " - " + mpeg.mode);
+    return HarmlessFileName(name);
 }
 
-std::string MoveByDirectoryFormat(TrackCatalogue& cat, ListId list, int row,
-                                  const CDirectoryFormat& dirFormat, const RenameOptions& options,
-                                  Notifier& notifier) {
-    CCustomFormat engine(notifier);
-    const int index = cat.indexOfRow(list, row);
-    const FileRef ref = cat.refs[size_t(index)];
+// The folder (ending in '/') the directory format gives the file at catalogue `index` from its
+// fields of `list`; `newFolders` gets each level's folder, outermost first.
+std::string folderByDirectoryFormat(const TrackCatalogue& cat, ListId list, int index,
+                                    const CDirectoryFormat& dirFormat,
+                                    const RenameOptions& options, CCustomFormat& engine,
+                                    std::vector<std::string>& newFolders) {
+    const FileRef& ref = cat.refs[size_t(index)];
     std::vector<std::string> parts;
     if (list == ListId::v1)
         engine.BuildFolderListV1(parts, dirFormat, cat.v1Tags[size_t(index)], ref.path,
@@ -174,8 +187,6 @@ std::string MoveByDirectoryFormat(TrackCatalogue& cat, ListId list, int row,
     else
         engine.BuildFolderListV2(parts, dirFormat, cat.v2Tags[size_t(index)], ref.path,
                                  options.useLeadingZeros, options.zeros1to9, options.zeros10to99);
-    const std::string& old = ref.path;
-
     std::string l = parts.empty() ? std::string() : parts[0];
     while (!l.empty() && l.back() == '/')
         l.pop_back();
@@ -184,23 +195,27 @@ std::string MoveByDirectoryFormat(TrackCatalogue& cat, ListId list, int row,
         if (parts[i].empty())
             continue; // a level that rendered empty adds nothing
         l += parts[i];
-        EnsureFolder(l);
+        newFolders.push_back(l);
         while (!l.empty() && l.back() == '/')
             l.pop_back();
         l += '/';
     }
-    const std::string newPath = l + ref.name;
-    if (newPath == old)
-        return old; // already in its place
+    return l;
+}
+
+// MoveFileNoReplace with a refusal as the system's error.
+void moveNoReplace(const std::string& from, const std::string& to) {
     try {
-        MoveFileNoReplace(old, newPath);
+        MoveFileNoReplace(from, to);
     } catch (const FileError& e) {
         throw OsFailure(e.osErrno() != 0 ? e.osErrno() : EIO);
     }
+}
 
-    // Remove the folders the move emptied, from the old folder up to the new one.
-    std::string t = folderOf(old);
-    std::string v = folderOf(newPath);
+// Removes the folders a move from `from` to `to` emptied, from the old folder up to the new one.
+void removeEmptiedFolders(const std::string& from, const std::string& to) {
+    std::string t = folderOf(from);
+    std::string v = folderOf(to);
     stripTrailingSlashes(t);
     stripTrailingSlashes(v);
     if (t.size() > v.size() + 1 && t.compare(0, v.size(), v) == 0 && t[v.size()] == '/') {
@@ -212,38 +227,132 @@ std::string MoveByDirectoryFormat(TrackCatalogue& cat, ListId list, int row,
             t.erase(slash);
         }
     }
+}
+
+} // namespace
+
+std::string RenameByFilenameFormat(TrackCatalogue& cat, ListId list, int row,
+                                   const std::string& path, CCustomFormat& engine,
+                                   const RenameOptions& options) {
+    const std::string name =
+        renderedFileName(cat, list, cat.indexOfRow(list, row), engine, options);
+    MakeWritable(path);
+    // Nothing rendered (no tag, every field empty, only dots): there is no name to give.
+    if (name.empty())
+        throw FileError::refused(kEmptyNameFailure, path);
+    const std::string newPath = folderOf(path) + name;
+    moveNoReplace(path, newPath);
     return newPath;
 }
 
-bool RenameFromFormats(BatchContext& ctx, ListId list, const std::vector<int>& rows,
-                       const FormatUse& use) {
-    CCustomFormat engine(ctx.notifier);
+std::string MoveByDirectoryFormat(TrackCatalogue& cat, ListId list, int row,
+                                  const CDirectoryFormat& dirFormat, const RenameOptions& options,
+                                  Notifier& notifier) {
+    CCustomFormat engine(notifier);
+    const int index = cat.indexOfRow(list, row);
+    const std::string old = cat.refs[size_t(index)].path;
+    std::vector<std::string> folders;
+    const std::string newPath =
+        folderByDirectoryFormat(cat, list, index, dirFormat, options, engine, folders) +
+        cat.refs[size_t(index)].name;
+    for (const std::string& folder : folders)
+        EnsureFolder(folder);
+    if (newPath == old)
+        return old; // already in its place
+    moveNoReplace(old, newPath);
+    removeEmptiedFolders(old, newPath);
+    return newPath;
+}
+
+FilePlan PlanRenameOfRow(const TrackCatalogue& cat, ListId list, int row, const FormatUse& use,
+                         CCustomFormat& engine, const PlannedPaths& planned) {
+    FilePlan plan;
+    plan.row = row;
+    plan.path = RowPath(cat, list, row);
+    const int index = cat.indexOfRow(list, row);
+    std::string name = cat.refs[size_t(index)].name;
+    if (use.useFilenameFormat) {
+        name = renderedFileName(cat, list, index, engine, use.options);
+        if (name.empty()) {
+            plan.skipReason = kEmptyNameFailure;
+            return plan;
+        }
+    }
+    std::string folder = folderOf(plan.path);
+    if (use.useDirectoryFormat)
+        folder = folderByDirectoryFormat(cat, list, index, use.dirFormat, use.options, engine,
+                                         plan.newFolders);
+    plan.newPath = folder + name;
+    if (planned.taken(plan.path, plan.newPath))
+        plan.skipReason = kTargetExists + plan.newPath;
+    return plan;
+}
+
+std::vector<FilePlan> PlanRenameFromFormats(const TrackCatalogue& cat, ListId list,
+                                            const std::vector<int>& rows, const FormatUse& use,
+                                            Notifier& notifier) {
+    CCustomFormat engine(notifier);
     engine.nameFormat = use.nameFormat;
+    PlannedPaths planned;
+    std::vector<FilePlan> plans;
+    std::vector<int> order = rows;
+    std::sort(order.begin(), order.end());
+    order.erase(std::unique(order.begin(), order.end()), order.end());
+    for (int row : order) {
+        if (row < 0 || row >= cat.rowCount(list))
+            continue;
+        FilePlan plan = PlanRenameOfRow(cat, list, row, use, engine, planned);
+        if (!plan.skipped())
+            planned.move(plan.path, plan.newPath);
+        plans.push_back(std::move(plan));
+    }
+    return plans;
+}
+
+std::string ApplyRenameEntry(TrackCatalogue& cat, ListId list, const FilePlan& plan) {
+    MakeWritable(plan.path);
+    if (plan.skipReason == kEmptyNameFailure)
+        throw FileError::refused(kEmptyNameFailure, plan.path);
+    if (plan.skipped())
+        throw OsFailure(EEXIST);
+    for (const std::string& folder : plan.newFolders)
+        EnsureFolder(folder);
+    if (!plan.renamed())
+        return plan.path; // already in its place
+    moveNoReplace(plan.path, plan.newPath);
+    removeEmptiedFolders(plan.path, plan.newPath);
+    SetFilePath(cat, cat.indexOfRow(list, plan.row), plan.newPath);
+    return plan.newPath;
+}
+
+namespace {
+
+bool runRenamePlans(BatchContext& ctx, ListId list, const std::vector<int>& rows,
+                    const FormatUse& use, const std::function<FilePlan(int row)>& planOf) {
     BatchOptions options;
     options.refreshRows = false; // the names change, the tags do not
     options.restoreTimes = false;
     return RunBatch(
         ctx, list, rows, RenameFromFormatsLabel(use),
-        [&](BatchItem& item) {
-            const int index = ctx.cat.indexOfRow(list, item.row);
-            if (use.useFilenameFormat) {
-                std::string newPath =
-                    RenameByFilenameFormat(ctx.cat, list, item.row, item.path, engine, use.options);
-                if (!newPath.empty()) {
-                    SetFilePath(ctx.cat, index, newPath);
-                    item.path = newPath;
-                }
-            }
-            if (use.useDirectoryFormat) {
-                std::string newPath = MoveByDirectoryFormat(ctx.cat, list, item.row, use.dirFormat,
-                                                            use.options, ctx.notifier);
-                if (!newPath.empty()) {
-                    SetFilePath(ctx.cat, index, newPath);
-                    item.path = newPath;
-                }
-            }
-        },
+        [&](BatchItem& item) { item.path = ApplyRenameEntry(ctx.cat, list, planOf(item.row)); },
         options);
+}
+
+} // namespace
+
+bool RenameFromFormats(BatchContext& ctx, ListId list, const std::vector<int>& rows,
+                       const FormatUse& use) {
+    CCustomFormat engine(ctx.notifier);
+    engine.nameFormat = use.nameFormat;
+    return runRenamePlans(ctx, list, rows, use, [&](int row) {
+        return PlanRenameOfRow(ctx.cat, list, row, use, engine, PlannedPaths());
+    });
+}
+
+bool ApplyRenamePlan(BatchContext& ctx, ListId list, const std::vector<FilePlan>& plans,
+                     const FormatUse& use) {
+    return runRenamePlans(ctx, list, RowsNotSkipped(plans), use,
+                          [&](int row) { return PlanOfRow(plans, row); });
 }
 
 } // namespace tavrin

@@ -8,6 +8,7 @@
 #include "catalogue/settings_store.h"
 #include "format/custom_format.h"
 #include "ops/batch_loop.h"
+#include "ops/batch_plan.h"
 
 namespace tavrin {
 
@@ -37,6 +38,23 @@ std::string RenameFromFormatsLabel(const FormatUse& use);
 // folders (directory format), written into the tag of the list's version.
 void TagFileFromFormats(CCustomFormat& engine, ListId list, const FormatUse& use,
                         const std::string& path);
+// The same with the name and folders of `namePath` written into the file `filePath` (a plan's
+// scratch copy); `notes` (may be null) gets why nothing could be taken from the name or the
+// folders (they do not match the format).
+void TagFileFromFormats(CCustomFormat& engine, ListId list, const FormatUse& use,
+                        const std::string& namePath, const std::string& filePath,
+                        std::vector<std::string>* notes);
+
+// What a file name or its folders that do not fit the format give: nothing.
+inline constexpr const char* kNameDoesNotMatch = "the file name does not match the filename format";
+inline constexpr const char* kFoldersDoNotMatch =
+    "the folders do not match the directory format";
+
+// Write Tags with formats as a tag operation (batch_plan.h): per file, the ID3v1.1 trailer
+// is created when missing (ID3v1.1 list), `boxFields(path)` runs (the tag edit box's ticked
+// fields; may be empty), then the fields from the file name and the folders are written.
+TagOperation TagFromFormatsOperation(ListId list, const FormatUse& use, Notifier& notifier,
+                                     std::function<void(const std::string& path)> boxFields = {});
 
 // Write Tags with formats: per file, the ID3v1.1 trailer is created when missing (ID3v1.1
 // list), `boxFields` (the tag edit box's ticked fields; may be empty) runs, then the fields
@@ -46,10 +64,31 @@ bool TagFromFormats(BatchContext& ctx, ListId list, const std::vector<int>& rows
                     const FormatUse& use,
                     const std::function<void(const std::string& path)>& boxFields = {});
 
-// Rename File with formats: per file, first the new name by the filename format, then the
-// move into the folder tree of the directory format.
+// Rename File with formats: per file, the new name by the filename format and the folder
+// tree of the directory format (PlanRenameOfRow), then one move there (ApplyRenameEntry):
+// the file is planned and moved before the next one is planned.
 bool RenameFromFormats(BatchContext& ctx, ListId list, const std::vector<int>& rows,
                        const FormatUse& use);
+
+// The plan of Rename File for one row: newPath from the row's fields of `list` (the name by
+// the filename format, the folders by the directory format); skipped when the filename format
+// renders no name (kEmptyNameFailure) or another file holds the new path (kTargetExists, as
+// `planned` sees it: earlier entries of the same plan count).
+FilePlan PlanRenameOfRow(const TrackCatalogue& cat, ListId list, int row, const FormatUse& use,
+                         CCustomFormat& engine, const PlannedPaths& planned);
+// The plans of the rows (in list order, each once), each seeing the moves planned before it.
+std::vector<FilePlan> PlanRenameFromFormats(const TrackCatalogue& cat, ListId list,
+                                            const std::vector<int>& rows, const FormatUse& use,
+                                            Notifier& notifier);
+// Does what a plan entry says: makes the file writable; a skipped entry then fails as the
+// operation fails for it (FileError::refused(kEmptyNameFailure), or std::system_error EEXIST);
+// creates the new folders, moves the file without replacing anything (a refusal throws a
+// std::system_error with the system's error), removes the folders the move emptied (up to
+// the folder it moved into) and gives the catalogue entry its new path. Returns the new path.
+std::string ApplyRenameEntry(TrackCatalogue& cat, ListId list, const FilePlan& plan);
+// The batch of Rename File over the entries of `plans` that are not skipped.
+bool ApplyRenamePlan(BatchContext& ctx, ListId list, const std::vector<FilePlan>& plans,
+                     const FormatUse& use);
 
 // The Status of a file whose fields render no name by the filename format.
 inline constexpr const char* kEmptyNameFailure = "The format gives an empty name";

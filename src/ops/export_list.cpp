@@ -19,21 +19,35 @@ std::string lowerExtension(const std::string& path) {
     return end;
 }
 
+// Appends a text with every tab, CR and LF as one space.
+void appendTabSafe(std::string& out, const std::string& value) {
+    for (char c : value)
+        out += c == '\t' || c == '\r' || c == '\n' ? ' ' : c;
+}
+
 // A value in double quotes, made safe for the format.
 void appendQuoted(std::string& line, const std::string& value, ExportFormat format) {
     line += '"';
-    for (char c : value) {
-        if (format == ExportFormat::tabDelimited && (c == '\t' || c == '\r' || c == '\n'))
-            line += ' ';
-        else if (format == ExportFormat::csv && c == '"')
-            line += "\"\"";
-        else
-            line += c;
+    if (format == ExportFormat::tabDelimited) {
+        appendTabSafe(line, value);
+    } else {
+        for (char c : value) {
+            if (c == '"')
+                line += "\"\"";
+            else
+                line += c;
+        }
     }
     line += '"';
 }
 
 } // namespace
+
+std::string TabDelimitedText(const std::string& value) {
+    std::string text;
+    appendTabSafe(text, value);
+    return text;
+}
 
 std::string ExportLine(const TrackCatalogue& cat, ListId list, const std::vector<int>& columns,
                        int row, ExportFormat format) {

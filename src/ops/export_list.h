@@ -21,6 +21,10 @@ inline constexpr const char* kNoItemsSelected = "No items were selected!\n";
 
 enum class ExportFormat { tabDelimited, csv };
 
+// A text as the tab-delimited format writes it between its quotes: every tab, CR and LF
+// becomes one space.
+std::string TabDelimitedText(const std::string& value);
+
 // The line of `row` (row -1: the header of column names) with its CR LF; "" when `columns`
 // is empty. No separator follows the last value.
 std::string ExportLine(const TrackCatalogue& cat, ListId list, const std::vector<int>& columns,

@@ -60,55 +60,82 @@ bool StripToHeaderPosition(const std::string& path, uint64_t count) {
     return StripLeadingBytes(path, count);
 }
 
-bool RemoveTags(BatchContext& ctx, MainTab tab, const std::vector<int>& rows) {
-    const ListId list = ListOfTab(tab);
-    TrackCatalogue& cat = ctx.cat;
-    return RunBatch(ctx, list, rows, RemoveTagsLabel(tab), [&](BatchItem& item) {
-        if (!HasMp3Extension(item.path))
+TagOperation RemoveTagsOperation(MainTab tab) {
+    TagOperation op;
+    op.label = RemoveTagsLabel(tab);
+    op.list = ListOfTab(tab);
+    op.step = [tab, list = op.list](const StepTarget& target) {
+        const std::string& path = target.filePath;
+        if (!HasMp3Extension(path))
             return; // a file that fails the ".mp3" rule is never changed
         switch (tab) {
         case MainTab::id3v1:
-            CId3v1File::RemoveTag(item.path);
+            if (target.cat.v1Tags[size_t(target.cat.indexOfRow(list, target.row))].noTag)
+                target.note(kNoV1Tag);
+            CId3v1File::RemoveTag(path);
             break;
         case MainTab::id3v2: {
             // The position the list shows: the first audio frame as the file was read.
-            const std::string cell = cat.mpegOfRow(list, item.row).headerPosition;
+            const std::string cell = target.cat.mpegOfRow(list, target.row).headerPosition;
             std::optional<uint64_t> count = HeaderPositionBytes(cell);
             // "0 bytes": no tag in front of audio at the start, or no audio frame found at all.
             // A tag without audio after it stays, and the file's Status says so: cutting it
             // would remove all the file holds.
             if (!count || *count == 0) {
-                if (HasId3v2Tag(item.path))
-                    throw NoAudioAfterTag(item.path);
+                if (HasId3v2Tag(path))
+                    throw NoAudioAfterTag(target.namePath);
                 break;
             }
-            StripToHeaderPosition(item.path, *count);
+            StripToHeaderPosition(path, *count);
             break;
         }
         case MainTab::lyrics:
-            MakeWritable(item.path);
-            ApplyId3v2Changes(item.path, Id3v2Changes().removeLyrics());
+            MakeWritable(path);
+            ApplyId3v2Changes(path, Id3v2Changes().removeLyrics());
             break;
         case MainTab::picture:
-            MakeWritable(item.path);
-            ApplyId3v2Changes(item.path, Id3v2Changes().removePictures());
+            MakeWritable(path);
+            ApplyId3v2Changes(path, Id3v2Changes().removePictures());
             break;
         }
-    });
+    };
+    return op;
+}
+
+bool RemoveTags(BatchContext& ctx, MainTab tab, const std::vector<int>& rows) {
+    return RunTagOperation(ctx, RemoveTagsOperation(tab), rows);
+}
+
+TagOperation RemoveNonId3Operation(ListId list) {
+    TagOperation op;
+    op.label = "Removed All Non-ID3 Tags";
+    op.list = list;
+    op.step = [](const StepTarget& target) { RemoveNonId3Tags(target.filePath); };
+    return op;
 }
 
 bool RemoveNonId3TagsOfSelection(BatchContext& ctx, ListId list, const std::vector<int>& rows) {
-    return RunBatch(ctx, list, rows, "Removed All Non-ID3 Tags",
-                    [&](BatchItem& item) { RemoveNonId3Tags(item.path); });
+    return RunTagOperation(ctx, RemoveNonId3Operation(list), rows);
+}
+
+TagOperation CleanId3v1Operation(ListId list) {
+    TagOperation op;
+    op.label = "Cleaned ID3v1.1 Tags";
+    op.list = list;
+    op.step = [list](const StepTarget& target) {
+        const std::string& path = target.filePath;
+        if (!HasMp3Extension(path))
+            return; // a file that fails the ".mp3" rule is never changed
+        if (target.cat.v1Tags[size_t(target.cat.indexOfRow(list, target.row))].noTag)
+            target.note(kNoV1Tag);
+        MakeWritable(path);
+        CId3v1File::CleanTag(path);
+    };
+    return op;
 }
 
 bool CleanId3v1Tags(BatchContext& ctx, ListId list, const std::vector<int>& rows) {
-    return RunBatch(ctx, list, rows, "Cleaned ID3v1.1 Tags", [&](BatchItem& item) {
-        if (!HasMp3Extension(item.path))
-            return; // a file that fails the ".mp3" rule is never changed
-        MakeWritable(item.path);
-        CId3v1File::CleanTag(item.path);
-    });
+    return RunTagOperation(ctx, CleanId3v1Operation(list), rows);
 }
 
 } // namespace tavrin

@@ -26,6 +26,12 @@ std::optional<uint64_t> HeaderPositionBytes(const std::string& cell);
 // (causeInvalidFile) is thrown. A count of 0 changes nothing. Returns true when it cut.
 bool StripToHeaderPosition(const std::string& path, uint64_t count);
 
+// Remove Tags on `tab`, Remove All Non-ID3 Tags and Clean ID3v1.1 Tags as tag operations
+// (batch_plan.h).
+TagOperation RemoveTagsOperation(MainTab tab);
+TagOperation RemoveNonId3Operation(ListId list);
+TagOperation CleanId3v1Operation(ListId list);
+
 // Remove Tags on `tab` over `rows` (the selected rows of the tab's list):
 //  0 "Removed All Tags": the ID3v1.1 trailer is cut off;
 //  1 "Removed All Tags": the bytes before the header position of the row's HeaderPosition

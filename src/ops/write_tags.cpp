@@ -5,6 +5,7 @@
 #include <cerrno>
 
 #include <exception>
+#include <memory>
 
 #include "platform/file_error.h"
 #include "platform/file_ops.h"
@@ -124,14 +125,24 @@ void WriteTagsOfFile(ListId list, const TagBoxValues& box, const std::string& pa
     withTimes(path, preserveTimes, [&] { writeBoxIntoFile(list, box, path); });
 }
 
+namespace {
+
+void writeTagsWithFormats(ListId list, const TagBoxValues& box, const std::string& namePath,
+                          const std::string& filePath, const FormatUse& use, CCustomFormat& engine,
+                          bool preserveTimes, std::vector<std::string>* notes) {
+    if (!HasMp3Extension(filePath))
+        return; // a file that fails the ".mp3" rule is never changed
+    withTimes(filePath, preserveTimes, [&] {
+        writeBoxIntoFile(list, box, filePath);
+        TagFileFromFormats(engine, list, use, namePath, filePath, notes);
+    });
+}
+
+} // namespace
+
 void WriteTagsOfFileWithFormats(ListId list, const TagBoxValues& box, const std::string& path,
                                 const FormatUse& use, CCustomFormat& engine, bool preserveTimes) {
-    if (!HasMp3Extension(path))
-        return; // a file that fails the ".mp3" rule is never changed
-    withTimes(path, preserveTimes, [&] {
-        writeBoxIntoFile(list, box, path);
-        TagFileFromFormats(engine, list, use, path);
-    });
+    writeTagsWithFormats(list, box, path, path, use, engine, preserveTimes, nullptr);
 }
 
 FieldSet FieldsOfFormat(const CFormatPattern& format) {
@@ -212,113 +223,120 @@ CommonFieldTexts CommonTextsOfRows(const TrackCatalogue& cat, ListId list,
     return common;
 }
 
-namespace {
-
-// Passes the progress on and counts the files that were done.
-class CountingProgress : public ProgressSink {
-  public:
-    explicit CountingProgress(ProgressSink& inner) : inner_(inner) {}
-    void beginProgress(int total, const std::string& label) override {
-        total_ = total;
-        done_ = 0;
-        inner_.beginProgress(total, label);
-    }
-    void stepProgress() override {
-        ++done_;
-        inner_.stepProgress();
-    }
-    void setStatusText(const std::string& text) override { inner_.setStatusText(text); }
-    int total() const { return total_; }
-    int done() const { return done_; }
-
-  private:
-    ProgressSink& inner_;
-    int total_ = 0;
-    int done_ = 0;
-};
-
-} // namespace
+TagOperation MassTagOperation(ListId list, const TagBoxValues& box) {
+    TagOperation op;
+    op.label = "Mass Tagged";
+    op.list = list;
+    // The loop keeps the time stamps ("bTime"); the per-file step does not do it twice.
+    op.step = [list, box](const StepTarget& target) {
+        WriteTagsOfFile(list, box, target.filePath, false);
+    };
+    const FieldSet written = box.written();
+    op.statusAfter = [written](int done, int total) {
+        return "Status: Mass Tagged " + std::to_string(done) + " of " + std::to_string(total) +
+               " Files: " + (written.empty() ? std::string("no field") : FieldLabels(written));
+    };
+    return op;
+}
 
 bool MassTag(BatchContext& ctx, ListId list, const std::vector<int>& rows,
              const TagBoxValues& box) {
-    CountingProgress progress(ctx.progress);
-    BatchContext counted{ctx.cat, ctx.notifier, progress, ctx.ready, ctx.preserveTimes, ctx.journal};
-    // The loop keeps the time stamps ("bTime"); the per-file step does not do it twice.
-    const bool ran = RunBatch(counted, list, rows, "Mass Tagged", [&](BatchItem& item) {
-        WriteTagsOfFile(list, box, item.path, false);
-    });
-    if (ran && progress.total() > 0) {
-        const FieldSet written = box.written();
-        ctx.progress.setStatusText("Status: Mass Tagged " + std::to_string(progress.done()) +
-                                   " of " + std::to_string(progress.total()) + " Files: " +
-                                   (written.empty() ? std::string("no field") : FieldLabels(written)));
-    }
-    return ran;
+    return RunTagOperation(ctx, MassTagOperation(list, box), rows);
+}
+
+TagOperation LyricsOperation(const std::string& lyricsText) {
+    TagOperation op;
+    op.label = "Tagged Lyrics";
+    op.list = ListId::v2;
+    op.step = [lyricsText](const StepTarget& target) {
+        const std::string& path = target.filePath;
+        if (!HasMp3Extension(path))
+            return; // a file that fails the ".mp3" rule is never changed
+        MakeWritable(path);
+        // setLyrics cuts the trailing white space and removes the lyrics when nothing is left.
+        ApplyId3v2Changes(path, Id3v2Changes().setLyrics(lyricsText));
+    };
+    return op;
 }
 
 bool TagLyrics(BatchContext& ctx, const std::vector<int>& rows, const std::string& lyricsText) {
-    return RunBatch(ctx, ListId::v2, rows, "Tagged Lyrics", [&](BatchItem& item) {
-        if (!HasMp3Extension(item.path))
+    return RunTagOperation(ctx, LyricsOperation(lyricsText), rows);
+}
+
+TagOperation PictureOperation(const PictureInput& picture) {
+    // The image is read once, before any row is touched; a failure to read it is each row's
+    // error (the rows say why), an empty image is no picture at all.
+    auto data = std::make_shared<std::vector<uint8_t>>();
+    std::exception_ptr readFailure;
+    if (picture.pictureSize != 0) {
+        try {
+            *data = readPictureFile(picture.pictureFile);
+        } catch (const FileError&) {
+            readFailure = std::current_exception();
+        }
+    }
+    TagOperation op;
+    op.label = "Tagged Picture";
+    op.list = ListId::v2;
+    if (!readFailure && data->empty())
+        return op; // nothing to write
+    const std::string mimeType = data->empty() ? std::string() : PictureMimeType(picture.pictureExt, *data);
+    op.step = [data, readFailure, mimeType, picture](const StepTarget& target) {
+        const std::string& path = target.filePath;
+        if (!HasMp3Extension(path))
             return; // a file that fails the ".mp3" rule is never changed
-        MakeWritable(item.path);
-        // setLyrics cuts the trailing white space and removes the lyrics when nothing is left.
-        ApplyId3v2Changes(item.path, Id3v2Changes().setLyrics(lyricsText));
-    });
+        if (readFailure)
+            std::rethrow_exception(readFailure);
+        MakeWritable(path);
+        ApplyId3v2Changes(path, Id3v2Changes().addPicture(*data, mimeType, picture.pictureType,
+                                                          picture.pictureDescription));
+    };
+    return op;
 }
 
 bool TagPicture(BatchContext& ctx, const std::vector<int>& rows, const PictureInput& picture) {
     if (ctx.ready && !*ctx.ready)
         return false;
-    // The image is read once, before any row is touched; a failure to read it is each row's
-    // error (the rows say why), an empty image is no picture at all.
-    std::vector<uint8_t> data;
-    std::exception_ptr readFailure;
-    if (picture.pictureSize != 0) {
-        try {
-            data = readPictureFile(picture.pictureFile);
-        } catch (const FileError&) {
-            readFailure = std::current_exception();
-        }
-    }
-    if (!readFailure && data.empty()) {
+    const TagOperation op = PictureOperation(picture);
+    if (!op.step) {
         ctx.progress.setStatusText(kNoPictureWritten);
         return true;
     }
-    const std::string mimeType =
-        data.empty() ? std::string() : PictureMimeType(picture.pictureExt, data);
-    return RunBatch(ctx, ListId::v2, rows, "Tagged Picture", [&](BatchItem& item) {
-        if (!HasMp3Extension(item.path))
-            return; // a file that fails the ".mp3" rule is never changed
-        if (readFailure)
-            std::rethrow_exception(readFailure);
-        MakeWritable(item.path);
-        ApplyId3v2Changes(item.path, Id3v2Changes().addPicture(data, mimeType, picture.pictureType,
-                                                               picture.pictureDescription));
-    });
+    return RunTagOperation(ctx, op, rows);
+}
+
+TagOperation WriteTagsOperation(const WriteTagsInput& input, Notifier& notifier) {
+    switch (input.tab) {
+    case MainTab::id3v1:
+    case MainTab::id3v2:
+        break;
+    case MainTab::lyrics:
+        return LyricsOperation(input.lyricsText);
+    case MainTab::picture:
+        return PictureOperation(input.picture);
+    }
+    const ListId list = ListOfTab(input.tab);
+    const TagBoxValues& box = list == ListId::v1 ? input.v1Box : input.v2Box;
+    const FormatUse& use = input.formats;
+    if (!use.useFilenameFormat && !use.useDirectoryFormat)
+        return MassTagOperation(list, box);
+    auto engine = std::make_shared<CCustomFormat>(notifier);
+    engine->nameFormat = use.nameFormat;
+    engine->dirFormat = use.dirFormat;
+    TagOperation op;
+    op.label = TagFromFormatsLabel(use);
+    op.list = list;
+    op.step = [list, box, use, engine](const StepTarget& target) {
+        writeTagsWithFormats(list, box, target.namePath, target.filePath, use, *engine, false,
+                             target.notes);
+    };
+    return op;
 }
 
 bool OnWriteTags(BatchContext& ctx, const WriteTagsInput& input, const std::vector<int>& rows) {
-    switch (input.tab) {
-    case MainTab::id3v1:
-    case MainTab::id3v2: {
-        const ListId list = ListOfTab(input.tab);
-        const TagBoxValues& box = list == ListId::v1 ? input.v1Box : input.v2Box;
-        const FormatUse& use = input.formats;
-        if (!use.useFilenameFormat && !use.useDirectoryFormat)
-            return MassTag(ctx, list, rows, box);
-        CCustomFormat engine(ctx.notifier);
-        engine.nameFormat = use.nameFormat;
-        engine.dirFormat = use.dirFormat;
-        return RunBatch(ctx, list, rows, TagFromFormatsLabel(use), [&](BatchItem& item) {
-            WriteTagsOfFileWithFormats(list, box, item.path, use, engine, false);
-        });
-    }
-    case MainTab::lyrics:
-        return TagLyrics(ctx, rows, input.lyricsText);
-    case MainTab::picture:
+    if (input.tab == MainTab::picture)
         return TagPicture(ctx, rows, input.picture);
-    }
-    return false;
+    return RunTagOperation(ctx, WriteTagsOperation(input, ctx.notifier), rows);
 }
 
 } // namespace tavrin

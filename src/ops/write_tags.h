@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ops/batch_loop.h"
+#include "ops/batch_plan.h"
 #include "ops/custom_format_ops.h"
 #include "ops/field_set.h"
 
@@ -140,5 +141,17 @@ struct WriteTagsInput {
 // TagPicture. Returns false when it did not run (not ready). Focus and the box's
 // "loaded by program" mark are the window's part.
 bool OnWriteTags(BatchContext& ctx, const WriteTagsInput& input, const std::vector<int>& rows);
+
+// The operations above as tag operations (batch_plan.h), for plans and previews:
+// Mass Tag of `box` into the tag of `list`;
+TagOperation MassTagOperation(ListId list, const TagBoxValues& box);
+// the lyrics tab;
+TagOperation LyricsOperation(const std::string& lyricsText);
+// the picture tab (the image file is read here, once; without a picture the operation has no
+// step: it writes nothing);
+TagOperation PictureOperation(const PictureInput& picture);
+// the command "Write Tags" on the input's tab: with formats the box's fields and then the
+// formats, else Mass Tag; the lyrics; the picture.
+TagOperation WriteTagsOperation(const WriteTagsInput& input, Notifier& notifier);
 
 } // namespace tavrin
