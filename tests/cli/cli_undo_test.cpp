@@ -17,7 +17,7 @@
 #include <thread>
 #include <vector>
 
-#include "unit/ops/ops_fixtures.h"
+#include "unit/ops/rich_file.h"
 
 namespace tavrin {
 namespace {
@@ -36,27 +36,6 @@ std::map<std::string, Bytes> Tree(const std::string& root) {
             out[rel] = ReadFileBytes(e.path().string());
     }
     return out;
-}
-
-// A file with every kind of tag: an ID3v2.3 tag with texts, lyrics and a picture (and
-// padding), stray bytes before the first frame, Lyrics3 and an ID3v1.1 trailer whose padding
-// holds stray bytes.
-Bytes RichFile(const std::string& title, const std::string& artist) {
-    Bytes frames = Text23("TIT2", title);
-    Put(frames, Text23("TPE1", artist));
-    Put(frames, Text23("TALB", "first album"));
-    Put(frames, LangText23("COMM", "eng", "", "a comment"));
-    Put(frames, LangText23("USLT", "eng", "", "old words"));
-    Put(frames, Apic23(3, "image/png", "", Bytes(40, 7)));
-    Bytes b = Id3v2Tag(3, frames, 32);
-    Put(b, Bytes{0, 0, 0, 0, 0});
-    Put(b, FixtureAudio());
-    Put(b, Lyrics3v2("appended words"));
-    Bytes v1 = Id3v1Trailer({.title = "v1 title", .artist = "v1 artist", .album = "v1 album",
-                             .track = 5, .genre = 17});
-    v1[3 + 9] = 'x'; // a stray byte after the title's end
-    Put(b, v1);
-    return b;
 }
 
 class CliUndo : public ::testing::Test {
