@@ -48,8 +48,8 @@ class ScratchFolder {
   public:
     ScratchFolder() {
         std::string base;
-        if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime &&
-                                                                   ::access(runtime, W_OK) == 0)
+        if (const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+            runtime && *runtime && ::access(runtime, W_OK) == 0)
             base = runtime;
         else
             base = std::filesystem::temp_directory_path().string();
@@ -172,8 +172,8 @@ Snapshot snapshotOf(const std::string& path) {
     return s;
 }
 
-constexpr int kFieldColumns[] = {colTagInfo, colTitle, colArtist, colAlbum,
-                                 colYear,    colComment, colTrack, colGenre};
+constexpr int kFieldColumns[] = {colTagInfo, colTitle,   colArtist, colAlbum,
+                                 colYear,    colComment, colTrack,  colGenre};
 
 // The changes between two snapshots of one file.
 void compare(const Snapshot& before, const Snapshot& after, FilePlan& plan) {
@@ -325,10 +325,10 @@ bool RunTagOperation(BatchContext& ctx, const TagOperation& op, const std::vecto
         int& done_;
         int& total_;
     } progress(ctx.progress, done, total);
-    BatchContext counted{ctx.cat, ctx.notifier, progress, ctx.ready, ctx.preserveTimes,
-                         ctx.journal};
+    BatchContext counted{ctx.cat,   ctx.notifier,      progress,
+                         ctx.ready, ctx.preserveTimes, ctx.journal};
     const bool ran = RunBatch(counted, op.list, rows, op.label, [&](BatchItem& item) {
-        op.step(StepTarget{ctx.cat, item.row, item.path, item.path});
+        op.step(StepTarget{ctx.cat, op.list, item.row, item.path, item.path});
     });
     if (ran && total > 0 && op.statusAfter)
         ctx.progress.setStatusText(op.statusAfter(done, total));
@@ -352,10 +352,11 @@ std::vector<FilePlan> PlanTagOperation(TrackCatalogue& cat, const TagOperation& 
         try {
             if (!scratch)
                 scratch = std::make_unique<ScratchFolder>();
-            copy = scratchCopy(scratch->path(), plan.path, cat.mpegOfRow(op.list, row).headerPosition);
+            copy =
+                scratchCopy(scratch->path(), plan.path, cat.mpegOfRow(op.list, row).headerPosition);
             const Snapshot before = snapshotOf(copy);
             std::vector<std::string> notes;
-            op.step(StepTarget{cat, row, plan.path, copy, &notes});
+            op.step(StepTarget{cat, op.list, row, plan.path, copy, &notes});
             compare(before, snapshotOf(copy), plan);
             if (plan.unchanged() && !notes.empty())
                 plan.skipReason = join(notes);

@@ -64,7 +64,7 @@ struct FilePlan {
 };
 
 // The reasons of skipped files.
-inline constexpr const char* kTargetExists = "target exists: ";           // + the target path
+inline constexpr const char* kTargetExists = "target exists: "; // + the target path
 inline constexpr const char* kNoPictureToWrite = "no picture to write";
 inline constexpr const char* kNoV1Tag = "no ID3v1.1 tag"; // a trailer operation leaves it alone
 
@@ -82,6 +82,7 @@ std::vector<std::string> PlanLines(const FilePlan& plan);
 // The file a tag step works on.
 struct StepTarget {
     TrackCatalogue& cat;  // the values the operation reads (the lists' texts)
+    ListId list;          // the operation's list
     int row;              // the row in the operation's list
     std::string namePath; // where the file is: its name and folders (tagging from names)
     std::string filePath; // the file to change: the file itself, or a scratch copy of its tags
@@ -93,9 +94,23 @@ struct StepTarget {
         if (notes)
             notes->push_back(why);
     }
+    // The file's catalogue index.
+    int index() const { return cat.indexOfRow(list, row); }
+    // Notes kNoV1Tag when the list shows no ID3v1.1 trailer for the file.
+    void noteMissingV1Tag() const {
+        if (cat.v1Tags[size_t(index())].noTag)
+            note(kNoV1Tag);
+    }
 };
 
 struct TagOperation {
+    TagOperation() = default;
+    TagOperation(std::string label, ListId list,
+                 std::function<void(const StepTarget&)> step = {},
+                 std::function<std::string(int done, int total)> statusAfter = {})
+        : label(std::move(label)), list(list), step(std::move(step)),
+          statusAfter(std::move(statusAfter)) {}
+
     std::string label; // the batch's status label ("Mass Tagged")
     ListId list = ListId::v1;
     // The per-file work; throws FileError / std::system_error like a batch step. Empty: the

@@ -209,15 +209,11 @@ void CorrectTagCase(TrackCatalogue& cat, ListId list, int row, const std::string
 }
 
 TagOperation CaseOperation(ListId list, const CCaseCorrector& corrector) {
-    TagOperation op;
-    op.label = "Corrected Case of Tags";
-    op.list = list;
-    op.step = [list, corrector](const StepTarget& target) {
-        if (list == ListId::v1 && target.cat.v1Tags[size_t(target.cat.indexOfRow(list, target.row))].noTag)
-            target.note(kNoV1Tag);
+    return {"Corrected Case of Tags", list, [list, corrector](const StepTarget& target) {
+        if (list == ListId::v1)
+            target.noteMissingV1Tag();
         CorrectTagCase(target.cat, list, target.row, target.filePath, corrector);
-    };
-    return op;
+    }};
 }
 
 bool CorrectCaseOfTags(BatchContext& ctx, ListId list, const std::vector<int>& rows,

@@ -126,14 +126,10 @@ void CopyTagsOfFile(const TrackCatalogue& cat, CopyDirection direction, int inde
 }
 
 TagOperation CopyOperation(ListId list, CopyDirection direction, FieldSet fields) {
-    TagOperation op;
-    op.label = "Copied Tags";
-    op.list = list;
-    op.step = [list, direction, fields](const StepTarget& target) {
-        CopyTagsOfFile(target.cat, direction, target.cat.indexOfRow(list, target.row),
+    return {"Copied Tags", list, [direction, fields](const StepTarget& target) {
+        CopyTagsOfFile(target.cat, direction, target.index(),
                        target.filePath, fields);
-    };
-    return op;
+    }};
 }
 
 bool CopyTags(BatchContext& ctx, ListId list, const std::vector<int>& rows, CopyDirection direction,
@@ -178,13 +174,9 @@ void SyncTagsOfFile(const TrackCatalogue& cat, int index, const std::string& pat
 }
 
 TagOperation SyncOperation(ListId list) {
-    TagOperation op;
-    op.label = "Synchronized Tags";
-    op.list = list;
-    op.step = [list](const StepTarget& target) {
-        SyncTagsOfFile(target.cat, target.cat.indexOfRow(list, target.row), target.filePath);
-    };
-    return op;
+    return {"Synchronized Tags", list, [](const StepTarget& target) {
+        SyncTagsOfFile(target.cat, target.index(), target.filePath);
+    }};
 }
 
 bool SyncTags(BatchContext& ctx, ListId list, const std::vector<int>& rows) {

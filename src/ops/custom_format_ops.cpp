@@ -130,19 +130,17 @@ TagOperation TagFromFormatsOperation(ListId list, const FormatUse& use, Notifier
     auto engine = std::make_shared<CCustomFormat>(notifier);
     engine->nameFormat = use.nameFormat;
     engine->dirFormat = use.dirFormat;
-    TagOperation op;
-    op.label = TagFromFormatsLabel(use);
-    op.list = list;
-    op.step = [engine, list, use, boxFields](const StepTarget& target) {
+    return {TagFromFormatsLabel(use), list, [engine, list, use, boxFields](const StepTarget& target) {
         const std::string& path = target.filePath;
+        if (!HasMp3Extension(path))
+            return; // a file that fails the ".mp3" rule is never changed
         MakeWritable(path);
         if (list == ListId::v1)
             CId3v1File::CreateTagIfMissing(path);
         if (boxFields)
             boxFields(path);
         TagFileFromFormats(*engine, list, use, target.namePath, path, target.notes);
-    };
-    return op;
+    }};
 }
 
 bool TagFromFormats(BatchContext& ctx, ListId list, const std::vector<int>& rows,

@@ -61,22 +61,18 @@ bool StripToHeaderPosition(const std::string& path, uint64_t count) {
 }
 
 TagOperation RemoveTagsOperation(MainTab tab) {
-    TagOperation op;
-    op.label = RemoveTagsLabel(tab);
-    op.list = ListOfTab(tab);
-    op.step = [tab, list = op.list](const StepTarget& target) {
+    return {RemoveTagsLabel(tab), ListOfTab(tab), [tab](const StepTarget& target) {
         const std::string& path = target.filePath;
         if (!HasMp3Extension(path))
             return; // a file that fails the ".mp3" rule is never changed
         switch (tab) {
         case MainTab::id3v1:
-            if (target.cat.v1Tags[size_t(target.cat.indexOfRow(list, target.row))].noTag)
-                target.note(kNoV1Tag);
+            target.noteMissingV1Tag();
             CId3v1File::RemoveTag(path);
             break;
         case MainTab::id3v2: {
             // The position the list shows: the first audio frame as the file was read.
-            const std::string cell = target.cat.mpegOfRow(list, target.row).headerPosition;
+            const std::string cell = target.cat.mpeg[size_t(target.index())].headerPosition;
             std::optional<uint64_t> count = HeaderPositionBytes(cell);
             // "0 bytes": no tag in front of audio at the start, or no audio frame found at all.
             // A tag without audio after it stays, and the file's Status says so: cutting it
@@ -98,8 +94,7 @@ TagOperation RemoveTagsOperation(MainTab tab) {
             ApplyId3v2Changes(path, Id3v2Changes().removePictures());
             break;
         }
-    };
-    return op;
+    }};
 }
 
 bool RemoveTags(BatchContext& ctx, MainTab tab, const std::vector<int>& rows) {
@@ -107,11 +102,8 @@ bool RemoveTags(BatchContext& ctx, MainTab tab, const std::vector<int>& rows) {
 }
 
 TagOperation RemoveNonId3Operation(ListId list) {
-    TagOperation op;
-    op.label = "Removed All Non-ID3 Tags";
-    op.list = list;
-    op.step = [](const StepTarget& target) { RemoveNonId3Tags(target.filePath); };
-    return op;
+    return {"Removed All Non-ID3 Tags", list,
+            [](const StepTarget& target) { RemoveNonId3Tags(target.filePath); }};
 }
 
 bool RemoveNonId3TagsOfSelection(BatchContext& ctx, ListId list, const std::vector<int>& rows) {
@@ -119,19 +111,14 @@ bool RemoveNonId3TagsOfSelection(BatchContext& ctx, ListId list, const std::vect
 }
 
 TagOperation CleanId3v1Operation(ListId list) {
-    TagOperation op;
-    op.label = "Cleaned ID3v1.1 Tags";
-    op.list = list;
-    op.step = [list](const StepTarget& target) {
+    return {"Cleaned ID3v1.1 Tags", list, [](const StepTarget& target) {
         const std::string& path = target.filePath;
         if (!HasMp3Extension(path))
             return; // a file that fails the ".mp3" rule is never changed
-        if (target.cat.v1Tags[size_t(target.cat.indexOfRow(list, target.row))].noTag)
-            target.note(kNoV1Tag);
+        target.noteMissingV1Tag();
         MakeWritable(path);
         CId3v1File::CleanTag(path);
-    };
-    return op;
+    }};
 }
 
 bool CleanId3v1Tags(BatchContext& ctx, ListId list, const std::vector<int>& rows) {

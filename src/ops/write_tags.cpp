@@ -125,24 +125,14 @@ void WriteTagsOfFile(ListId list, const TagBoxValues& box, const std::string& pa
     withTimes(path, preserveTimes, [&] { writeBoxIntoFile(list, box, path); });
 }
 
-namespace {
-
-void writeTagsWithFormats(ListId list, const TagBoxValues& box, const std::string& namePath,
-                          const std::string& filePath, const FormatUse& use, CCustomFormat& engine,
-                          bool preserveTimes, std::vector<std::string>* notes) {
-    if (!HasMp3Extension(filePath))
-        return; // a file that fails the ".mp3" rule is never changed
-    withTimes(filePath, preserveTimes, [&] {
-        writeBoxIntoFile(list, box, filePath);
-        TagFileFromFormats(engine, list, use, namePath, filePath, notes);
-    });
-}
-
-} // namespace
-
 void WriteTagsOfFileWithFormats(ListId list, const TagBoxValues& box, const std::string& path,
                                 const FormatUse& use, CCustomFormat& engine, bool preserveTimes) {
-    writeTagsWithFormats(list, box, path, path, use, engine, preserveTimes, nullptr);
+    if (!HasMp3Extension(path))
+        return; // a file that fails the ".mp3" rule is never changed
+    withTimes(path, preserveTimes, [&] {
+        writeBoxIntoFile(list, box, path);
+        TagFileFromFormats(engine, list, use, path);
+    });
 }
 
 FieldSet FieldsOfFormat(const CFormatPattern& format) {
@@ -224,19 +214,17 @@ CommonFieldTexts CommonTextsOfRows(const TrackCatalogue& cat, ListId list,
 }
 
 TagOperation MassTagOperation(ListId list, const TagBoxValues& box) {
-    TagOperation op;
-    op.label = "Mass Tagged";
-    op.list = list;
-    // The loop keeps the time stamps ("bTime"); the per-file step does not do it twice.
-    op.step = [list, box](const StepTarget& target) {
-        WriteTagsOfFile(list, box, target.filePath, false);
-    };
     const FieldSet written = box.written();
-    op.statusAfter = [written](int done, int total) {
-        return "Status: Mass Tagged " + std::to_string(done) + " of " + std::to_string(total) +
-               " Files: " + (written.empty() ? std::string("no field") : FieldLabels(written));
-    };
-    return op;
+    return {"Mass Tagged", list,
+            // The loop keeps the time stamps ("bTime"); the per-file step does not do it twice.
+            [list, box](const StepTarget& target) {
+                WriteTagsOfFile(list, box, target.filePath, false);
+            },
+            [written](int done, int total) {
+                return "Status: Mass Tagged " + std::to_string(done) + " of " +
+                       std::to_string(total) + " Files: " +
+                       (written.empty() ? std::string("no field") : FieldLabels(written));
+            }};
 }
 
 bool MassTag(BatchContext& ctx, ListId list, const std::vector<int>& rows,
@@ -245,18 +233,14 @@ bool MassTag(BatchContext& ctx, ListId list, const std::vector<int>& rows,
 }
 
 TagOperation LyricsOperation(const std::string& lyricsText) {
-    TagOperation op;
-    op.label = "Tagged Lyrics";
-    op.list = ListId::v2;
-    op.step = [lyricsText](const StepTarget& target) {
+    return {"Tagged Lyrics", ListId::v2, [lyricsText](const StepTarget& target) {
         const std::string& path = target.filePath;
         if (!HasMp3Extension(path))
             return; // a file that fails the ".mp3" rule is never changed
         MakeWritable(path);
         // setLyrics cuts the trailing white space and removes the lyrics when nothing is left.
         ApplyId3v2Changes(path, Id3v2Changes().setLyrics(lyricsText));
-    };
-    return op;
+    }};
 }
 
 bool TagLyrics(BatchContext& ctx, const std::vector<int>& rows, const std::string& lyricsText) {
@@ -275,23 +259,22 @@ TagOperation PictureOperation(const PictureInput& picture) {
             readFailure = std::current_exception();
         }
     }
-    TagOperation op;
-    op.label = "Tagged Picture";
-    op.list = ListId::v2;
     if (!readFailure && data->empty())
-        return op; // nothing to write
-    const std::string mimeType = data->empty() ? std::string() : PictureMimeType(picture.pictureExt, *data);
-    op.step = [data, readFailure, mimeType, picture](const StepTarget& target) {
-        const std::string& path = target.filePath;
-        if (!HasMp3Extension(path))
-            return; // a file that fails the ".mp3" rule is never changed
-        if (readFailure)
-            std::rethrow_exception(readFailure);
-        MakeWritable(path);
-        ApplyId3v2Changes(path, Id3v2Changes().addPicture(*data, mimeType, picture.pictureType,
-                                                          picture.pictureDescription));
-    };
-    return op;
+        return {"Tagged Picture", ListId::v2}; // nothing to write
+    const std::string mimeType =
+        data->empty() ? std::string() : PictureMimeType(picture.pictureExt, *data);
+    return {"Tagged Picture", ListId::v2,
+            [data, readFailure, mimeType, picture](const StepTarget& target) {
+                const std::string& path = target.filePath;
+                if (!HasMp3Extension(path))
+                    return; // a file that fails the ".mp3" rule is never changed
+                if (readFailure)
+                    std::rethrow_exception(readFailure);
+                MakeWritable(path);
+                ApplyId3v2Changes(path,
+                                  Id3v2Changes().addPicture(*data, mimeType, picture.pictureType,
+                                                            picture.pictureDescription));
+            }};
 }
 
 bool TagPicture(BatchContext& ctx, const std::vector<int>& rows, const PictureInput& picture) {
@@ -320,17 +303,10 @@ TagOperation WriteTagsOperation(const WriteTagsInput& input, Notifier& notifier)
     const FormatUse& use = input.formats;
     if (!use.useFilenameFormat && !use.useDirectoryFormat)
         return MassTagOperation(list, box);
-    auto engine = std::make_shared<CCustomFormat>(notifier);
-    engine->nameFormat = use.nameFormat;
-    engine->dirFormat = use.dirFormat;
-    TagOperation op;
-    op.label = TagFromFormatsLabel(use);
-    op.list = list;
-    op.step = [list, box, use, engine](const StepTarget& target) {
-        writeTagsWithFormats(list, box, target.namePath, target.filePath, use, *engine, false,
-                             target.notes);
-    };
-    return op;
+    // The box's ticked fields first, then the formats.
+    return TagFromFormatsOperation(list, use, notifier, [list, box](const std::string& path) {
+        WriteBoxFields(list, box, path);
+    });
 }
 
 bool OnWriteTags(BatchContext& ctx, const WriteTagsInput& input, const std::vector<int>& rows) {

@@ -92,9 +92,10 @@ class CliDryRun : public ::testing::Test {
         fs::remove_all(music);
         fs::create_directories(music + "/sub");
         WriteFileBytes(music + "/Some Band - night song.mp3", RichFile("night song", "some band"));
-        WriteFileBytes(music + "/b_file%20two.mp3",
-                       Mp3({}, Id3v1Trailer({.title = "lower title", .artist = "an artist",
-                                             .album = "an album", .track = 2})));
+        WriteFileBytes(music + "/b_file%20two.mp3", Mp3({}, Id3v1Trailer({.title = "lower title",
+                                                                          .artist = "an artist",
+                                                                          .album = "an album",
+                                                                          .track = 2})));
         WriteFileBytes(music + "/c.mp3", Mp3(Id3v2Tag(3, Text23("TIT2", "only v2"), 0)));
         auto twoFrames = [](const std::string& title, const std::string& artist) {
             Bytes frames = Text23("TIT2", title);
@@ -102,13 +103,12 @@ class CliDryRun : public ::testing::Test {
             return Id3v2Tag(3, frames, 0);
         };
         for (const char* name : {"d1.mp3", "d2.mp3"})
-            WriteFileBytes(music + "/" + name,
-                           Mp3(twoFrames("same", "twin"),
-                               Id3v1Trailer({.title = "same", .artist = "twin"})));
+            WriteFileBytes(
+                music + "/" + name,
+                Mp3(twoFrames("same", "twin"), Id3v1Trailer({.title = "same", .artist = "twin"})));
         WriteFileBytes(music + "/e_f.mp3", Mp3({}, Id3v1Trailer({.title = "ef"})));
         WriteFileBytes(music + "/E F.mp3", Mp3({}, Id3v1Trailer({.title = "taken"})));
-        WriteFileBytes(music + "/sub/g h.mp3",
-                       Mp3(twoFrames("g title", "twin")));
+        WriteFileBytes(music + "/sub/g h.mp3", Mp3(twoFrames("g title", "twin")));
     }
     ProcessResult run(std::vector<std::string> args) {
         std::vector<std::string> argv{TavrinCliPath(), "--settings", settings};
@@ -145,41 +145,8 @@ class CliDryRun : public ::testing::Test {
     Shown shown() { return {exported("v1"), exported("v2")}; }
 };
 
-struct DryCase {
-    const char* name;
-    std::vector<std::string> args; // "MUSIC" and "COVER" stand for the paths
-};
-
-const std::vector<DryCase> kCases = {
-    {"write v1", {"write", "--list", "v1", "--title", "T", "--artist", "A", "MUSIC"}},
-    {"mass tagging v2",
-     {"write", "--list", "v2", "--artist", "New", "--album", "Al", "--year", "1999", "--track",
-      "3/9", "--genre", "Jazz", "--comment", "c\td", "--title", "", "MUSIC"}},
-    {"tag from name v2", {"tag-from-name", "--list", "v2", "--format", "<Artist> - <Title>", "MUSIC"}},
-    {"tag from folders v1",
-     {"tag-from-name", "--list", "v1", "--dir-format", "<Current Folder>/<Album>/", "MUSIC"}},
-    {"rename", {"rename", "--list", "v1", "--format", "<Artist> - <Title>", "MUSIC"}},
-    {"rename and move",
-     {"rename", "--list", "v2", "--format", "<Title>", "--dir-format",
-      "<Current Folder>/<Artist>/", "MUSIC"}},
-    {"case v1", {"case", "--list", "v1", "MUSIC"}},
-    {"case v2", {"case", "--list", "v2", "MUSIC"}},
-    {"clean names", {"clean-names", "MUSIC"}},
-    {"copy to v2", {"copy", "--to", "v2", "MUSIC"}},
-    {"copy to v1", {"copy", "--to", "v1", "--fields", "title,artist,track", "MUSIC"}},
-    {"sync", {"sync", "MUSIC"}},
-    {"remove v1", {"remove", "--what", "v1", "MUSIC"}},
-    {"remove v2", {"remove", "--what", "v2", "MUSIC"}},
-    {"remove lyrics", {"remove", "--what", "lyrics", "MUSIC"}},
-    {"remove pictures", {"remove", "--what", "pictures", "MUSIC"}},
-    {"remove non-id3", {"remove", "--what", "non-id3", "MUSIC"}},
-    {"clean v1", {"clean-v1", "MUSIC"}},
-    {"picture", {"picture", "--image", "COVER", "--type", "4", "--description", "back", "MUSIC"}},
-    {"lyrics", {"lyrics", "--text", "new\nwords", "MUSIC"}},
-};
-
 TEST_F(CliDryRun, TouchesNothingAndPrintsWhatTheRunThenDoes) {
-    for (const DryCase& c : kCases) {
+    for (const CommandCase& c : ChangingCommands()) {
         SCOPED_TRACE(c.name);
         makeMusic();
         const Shown before = shown();
@@ -305,9 +272,11 @@ TEST_F(CliDryRun, ConflictsAreSkippedWithTheirReason) {
         return std::find(lines.begin(), lines.end(), line) != lines.end();
     };
     // Two files whose tags give one name: the first takes it, the second is skipped.
-    std::vector<std::string> lines = planOf({"rename", "--list", "v1", "--format", "<Artist> - <Title>", "MUSIC"});
+    std::vector<std::string> lines =
+        planOf({"rename", "--list", "v1", "--format", "<Artist> - <Title>", "MUSIC"});
     EXPECT_TRUE(has(lines, "RENAME\t" + music + "/d1.mp3\t" + music + "/twin - same.mp3"));
-    EXPECT_TRUE(has(lines, "SKIP\t" + music + "/d2.mp3\ttarget exists: " + music + "/twin - same.mp3"));
+    EXPECT_TRUE(
+        has(lines, "SKIP\t" + music + "/d2.mp3\ttarget exists: " + music + "/twin - same.mp3"));
     // No tag to render a name from.
     EXPECT_TRUE(has(lines, "SKIP\t" + music + "/c.mp3\tThe format gives an empty name"));
     // A cleaned name another file holds.
@@ -316,7 +285,8 @@ TEST_F(CliDryRun, ConflictsAreSkippedWithTheirReason) {
     EXPECT_TRUE(has(lines, "RENAME\t" + music + "/b_file%20two.mp3\t" + music + "/B File Two.mp3"));
     // A name that does not fit the format; a file without the tag to copy from.
     lines = planOf({"tag-from-name", "--list", "v2", "--format", "<Artist> - <Title>", "MUSIC"});
-    EXPECT_TRUE(has(lines, "SKIP\t" + music + "/c.mp3\tthe file name does not match the filename format"));
+    EXPECT_TRUE(
+        has(lines, "SKIP\t" + music + "/c.mp3\tthe file name does not match the filename format"));
     lines = planOf({"copy", "--to", "v2", "MUSIC"});
     EXPECT_TRUE(has(lines, "SKIP\t" + music + "/c.mp3\tThe file has no ID3v1.1 tag"));
     // Tabs and line breaks inside values become spaces.

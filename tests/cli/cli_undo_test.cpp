@@ -25,19 +25,6 @@ namespace {
 using namespace tavrin::test;
 namespace fs = std::filesystem;
 
-// Every file (its bytes) and every folder under `root`, by path relative to it.
-std::map<std::string, Bytes> Tree(const std::string& root) {
-    std::map<std::string, Bytes> out;
-    for (const auto& e : fs::recursive_directory_iterator(root)) {
-        const std::string rel = fs::relative(e.path(), root).string();
-        if (e.is_directory())
-            out[rel + "/"] = {};
-        else
-            out[rel] = ReadFileBytes(e.path().string());
-    }
-    return out;
-}
-
 class CliUndo : public ::testing::Test {
   protected:
     TempDir dir;
@@ -64,40 +51,10 @@ class CliUndo : public ::testing::Test {
     }
 };
 
-struct UndoCase {
-    const char* name;
-    std::vector<std::string> args; // "MUSIC" and "COVER" stand for the paths
-};
-
 TEST_F(CliUndo, EveryChangingCommandIsUndoneByteForByte) {
-    const std::vector<UndoCase> cases = {
-        {"write v1", {"write", "--list", "v1", "--title", "T", "--artist", "A", "MUSIC"}},
-        {"write v2", {"write", "--list", "v2", "--title", "T", "MUSIC"}},
-        {"mass tagging",
-         {"write", "--list", "v2", "--artist", "New", "--album", "Al", "--year", "1999", "--track",
-          "3/9", "--genre", "Jazz", "--comment", "c", "MUSIC"}},
-        {"tag from name", {"tag-from-name", "--list", "v2", "--format", "<Artist> - <Title>",
-                           "MUSIC"}},
-        {"rename and move",
-         {"rename", "--list", "v1", "--format", "<Track> <Title>", "--dir-format",
-          "<Current Folder>/<Artist>/<Album>/", "MUSIC"}},
-        {"case v1", {"case", "--list", "v1", "MUSIC"}},
-        {"case v2", {"case", "--list", "v2", "MUSIC"}},
-        {"clean names", {"clean-names", "MUSIC"}},
-        {"copy to v2", {"copy", "--to", "v2", "MUSIC"}},
-        {"copy to v1", {"copy", "--to", "v1", "MUSIC"}},
-        {"sync", {"sync", "MUSIC"}},
-        {"remove v1", {"remove", "--what", "v1", "MUSIC"}},
-        {"remove v2", {"remove", "--what", "v2", "MUSIC"}},
-        {"remove lyrics", {"remove", "--what", "lyrics", "MUSIC"}},
-        {"remove pictures", {"remove", "--what", "pictures", "MUSIC"}},
-        {"remove non-id3", {"remove", "--what", "non-id3", "MUSIC"}},
-        {"clean v1", {"clean-v1", "MUSIC"}},
-        {"picture", {"picture", "--image", "COVER", "--type", "4", "MUSIC"}},
-        {"lyrics", {"lyrics", "--text", "new words", "MUSIC"}},
-    };
+    const std::vector<CommandCase>& cases = ChangingCommands();
     const std::map<std::string, Bytes> before = Tree(music);
-    for (const UndoCase& c : cases) {
+    for (const CommandCase& c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<std::string> args = c.args;
         for (std::string& a : args)

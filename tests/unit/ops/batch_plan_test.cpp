@@ -8,21 +8,13 @@
 #include "ops/custom_format_ops.h"
 #include "ops/write_tags.h"
 #include "platform/temp_file.h"
-#include "unit/ops/ops_fixtures.h"
+#include "unit/ops/rich_file.h"
 
 namespace tavrin {
 namespace {
 
 using namespace tavrin::test;
 namespace fs = std::filesystem;
-
-// File names and bytes of a folder.
-std::map<std::string, Bytes> Folder(const std::string& path) {
-    std::map<std::string, Bytes> out;
-    for (const auto& e : fs::directory_iterator(path))
-        out[e.path().filename().string()] = ReadFileBytes(e.path().string());
-    return out;
-}
 
 class BatchPlanTest : public OpsTest {
   protected:
@@ -32,9 +24,7 @@ class BatchPlanTest : public OpsTest {
         EXPECT_TRUE(ParseFilenameFormat(text, notifier, use.nameFormat));
         return use;
     }
-    Bytes titled(const std::string& title) {
-        return Mp3(Id3v2Tag(3, Text23("TIT2", title), 0));
-    }
+    Bytes titled(const std::string& title) { return Mp3(Id3v2Tag(3, Text23("TIT2", title), 0)); }
 };
 
 TEST_F(BatchPlanTest, RenamePlanSeesTheConflictsTheRunMeets) {
@@ -43,7 +33,7 @@ TEST_F(BatchPlanTest, RenamePlanSeesTheConflictsTheRunMeets) {
     put("c.mp3", titled("z"));     // c -> z.mp3, which a takes first
     put("d.mp3", titled("taken")); // d -> taken.mp3, which another file holds
     put("taken.mp3", titled("taken"));
-    put("e.mp3", Mp3({}));         // no tag: no name
+    put("e.mp3", Mp3({})); // no tag: no name
     load();
     const FormatUse use = nameFormat("<Title>");
     const std::vector<FilePlan> plans =
@@ -60,7 +50,7 @@ TEST_F(BatchPlanTest, RenamePlanSeesTheConflictsTheRunMeets) {
         {"taken.mp3", "taken.mp3"},
     };
     EXPECT_EQ(planned, expected);
-    EXPECT_EQ(Folder(dir.path()).size(), 6u);
+    EXPECT_EQ(Tree(dir.path()).size(), 6u);
 
     // The run gives each file what its plan said, and refuses the skipped ones.
     ASSERT_TRUE(RenameFromFormats(ctx, ListId::v2, allRows(ListId::v2), use));
@@ -93,13 +83,13 @@ TEST_F(BatchPlanTest, TagPlanWritesNothingAndApplyingPartWritesOnlyThose) {
     put("b.mp3", titled("old b"));
     put("c.mp3", titled("same"));
     load();
-    const std::map<std::string, Bytes> before = Folder(dir.path());
+    const std::map<std::string, Bytes> before = Tree(dir.path());
     TagBoxValues box;
     box.title = "same";
     box.ticked.set(TagField::title);
     const TagOperation op = MassTagOperation(ListId::v2, box);
     const std::vector<FilePlan> plans = PlanTagOperation(cat, op, allRows(ListId::v2));
-    EXPECT_EQ(Folder(dir.path()), before) << "nothing beside the files either";
+    EXPECT_EQ(Tree(dir.path()), before) << "nothing beside the files either";
     ASSERT_EQ(plans.size(), 3u);
     EXPECT_EQ(PlanLines(plans[0]),
               std::vector<std::string>{"SET\t" + dir.file("a.mp3") + "\tID3v2 Title\told a\tsame"});
@@ -114,12 +104,13 @@ TEST_F(BatchPlanTest, TagPlanWritesNothingAndApplyingPartWritesOnlyThose) {
 TEST_F(BatchPlanTest, AFailureTheStepWouldMeetIsTheSkipReason) {
     put("a.mp3", titled("only v2"));
     load();
-    const std::vector<FilePlan> plans = PlanTagOperation(
-        cat, CopyOperation(ListId::v1, CopyDirection::v1ToV2, FieldSet::All()), allRows(ListId::v1));
+    const std::vector<FilePlan> plans =
+        PlanTagOperation(cat, CopyOperation(ListId::v1, CopyDirection::v1ToV2, FieldSet::All()),
+                         allRows(ListId::v1));
     ASSERT_EQ(plans.size(), 1u);
     EXPECT_EQ(plans[0].skipReason, "The file has no ID3v1.1 tag");
-    ASSERT_TRUE(CopyTags(ctx, ListId::v1, allRows(ListId::v1), CopyDirection::v1ToV2,
-                         FieldSet::All()));
+    ASSERT_TRUE(
+        CopyTags(ctx, ListId::v1, allRows(ListId::v1), CopyDirection::v1ToV2, FieldSet::All()));
     EXPECT_EQ(status(ListId::v1, "a.mp3"), "ERROR: " + plans[0].skipReason);
 }
 
