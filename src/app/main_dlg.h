@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,8 @@ class CLyricsDlg;
 class CMpegInfoDlg;
 class COpenDlg;
 class CPictureDlg;
+class CPlanPreviewDlg;
+struct FilePlan;
 struct FormatUse;
 struct PrefsTarget;
 
@@ -220,6 +223,8 @@ class CMainDlg : public QMainWindow, public ProgressSink, public Notifier, publi
     std::function<bool(const QString&)> confirm;
     // Replaces the save dialog of Export Data: returns the chosen path or "" for cancel.
     std::function<QString(const QString& folder, const QString& name)> pickExportFile;
+    // Replaces the preview's exec(): returns whether OK was pressed.
+    std::function<bool(CPlanPreviewDlg&)> runPreview;
     // Called after the window's events were processed at each entry of a load.
     std::function<void()> onScanEntry;
 
@@ -270,6 +275,13 @@ class CMainDlg : public QMainWindow, public ProgressSink, public Notifier, publi
     // Runs a batch over the selected rows of the current list, then shows the changes.
     template <typename Batch> void runBatch(Batch batch);
     void afterBatch();
+    // The preview before a batch over the selection of the current list (for an operation
+    // whose preference `showPreview` is on; the dialog's check box sets it): `plan` makes the
+    // plans. Returns the entries to apply (none without a selection: the batch then says so),
+    // nullopt when nothing is to be done (Cancel, or OK with nothing to apply).
+    std::optional<std::vector<FilePlan>> previewBatch(
+        const QString& operation, int& showPreview,
+        const std::function<std::vector<FilePlan>(ListId, const std::vector<int>&)>& plan);
     PrefsTarget prefsTarget();
     void afterPreferences();
 

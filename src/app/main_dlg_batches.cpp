@@ -13,6 +13,7 @@
 #include <set>
 
 #include "format/format_settings.h"
+#include "ops/batch_plan.h"
 #include "ops/case_corrector.h"
 #include "ops/clean_filenames.h"
 #include "ops/copy_sync.h"
@@ -120,11 +121,28 @@ void CMainDlg::writeTags() {
     input.lyricsText = lyrics_->takeText();
     picture_->takeControls();
     input.picture = picture_->pictureInput();
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    runBatch([&](BatchContext& ctx, ListId, const std::vector<int>& rows) {
-        OnWriteTags(ctx, input, rows);
-    });
-    QApplication::restoreOverrideCursor();
+    const bool fromNames = input.tab != MainTab::lyrics && input.tab != MainTab::picture &&
+                           (input.formats.useFilenameFormat || input.formats.useDirectoryFormat);
+    if (fromNames && settings_.bPreviewTagFromNames) {
+        const TagOperation op = WriteTagsOperation(input, *this);
+        auto chosen = previewBatch(tr("Write Tags"), settings_.bPreviewTagFromNames,
+                                   [&](ListId, const std::vector<int>& rows) {
+                                       return PlanTagOperation(cat_, op, rows);
+                                   });
+        if (!chosen)
+            return;
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        runBatch([&](BatchContext& ctx, ListId, const std::vector<int>&) {
+            ApplyTagPlan(ctx, op, *chosen);
+        });
+        QApplication::restoreOverrideCursor();
+    } else {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        runBatch([&](BatchContext& ctx, ListId, const std::vector<int>& rows) {
+            OnWriteTags(ctx, input, rows);
+        });
+        QApplication::restoreOverrideCursor();
+    }
     // The keyboard goes back to the list; the values just written are no unsaved edit.
     currentPage()->view()->setFocus();
     if (TagBoxView* box = tagBox(currentTab))
@@ -143,6 +161,17 @@ void CMainDlg::renameFiles() {
         return;
     }
     FormatUse use = formatUse();
+    if (settings_.bPreviewRename) {
+        auto chosen = previewBatch(tr("Rename File"), settings_.bPreviewRename,
+                                   [&](ListId list, const std::vector<int>& rows) {
+                                       return PlanRenameFromFormats(cat_, list, rows, use, *this);
+                                   });
+        if (chosen)
+            runBatch([&](BatchContext& ctx, ListId list, const std::vector<int>&) {
+                ApplyRenamePlan(ctx, list, *chosen, use);
+            });
+        return;
+    }
     runBatch([&](BatchContext& ctx, ListId list, const std::vector<int>& rows) {
         RenameFromFormats(ctx, list, rows, use);
     });
@@ -189,6 +218,17 @@ void CMainDlg::synchronizeTags() {
 
 void CMainDlg::cleanFilenames() {
     CCaseCorrector corrector = CaseCorrectorFromSettings(settings_);
+    if (settings_.bPreviewCleanFilenames) {
+        auto chosen = previewBatch(tr("Clean Filenames"), settings_.bPreviewCleanFilenames,
+                                   [&](ListId list, const std::vector<int>& rows) {
+                                       return PlanCleanFileNames(cat_, list, rows, corrector);
+                                   });
+        if (chosen)
+            runBatch([&](BatchContext& ctx, ListId list, const std::vector<int>&) {
+                ApplyCleanFileNamesPlan(ctx, list, *chosen);
+            });
+        return;
+    }
     runBatch([&](BatchContext& ctx, ListId list, const std::vector<int>& rows) {
         CleanFileNames(ctx, list, rows, corrector);
     });
@@ -196,6 +236,18 @@ void CMainDlg::cleanFilenames() {
 
 void CMainDlg::correctCaseOfTags() {
     CCaseCorrector corrector = CaseCorrectorFromSettings(settings_);
+    if (settings_.bPreviewCorrectCase) {
+        const TagOperation op = CaseOperation(currentList(), corrector);
+        auto chosen = previewBatch(tr("Correct Case of Tags"), settings_.bPreviewCorrectCase,
+                                   [&](ListId, const std::vector<int>& rows) {
+                                       return PlanTagOperation(cat_, op, rows);
+                                   });
+        if (chosen)
+            runBatch([&](BatchContext& ctx, ListId, const std::vector<int>&) {
+                ApplyTagPlan(ctx, op, *chosen);
+            });
+        return;
+    }
     runBatch([&](BatchContext& ctx, ListId list, const std::vector<int>& rows) {
         CorrectCaseOfTags(ctx, list, rows, corrector);
     });

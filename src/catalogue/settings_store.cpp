@@ -314,6 +314,10 @@ void loadSettings(const IniFile& ini, Settings& s, Notifier& notifier, const For
     s.bJournal = ini.readInt(kPreferences, "bJournal", 1) != 0 ? 1 : 0;
     s.journalBatches = std::max(1, ini.readInt(kPreferences, "JournalBatches", 100));
     s.journalMaxMiB = std::max(1, ini.readInt(kPreferences, "JournalMaxMiB", 512));
+    s.bPreviewRename = ini.readInt(kPreferences, "bPreviewRename", 1) != 0 ? 1 : 0;
+    s.bPreviewTagFromNames = ini.readInt(kPreferences, "bPreviewTagFromNames", 1) != 0 ? 1 : 0;
+    s.bPreviewCleanFilenames = ini.readInt(kPreferences, "bPreviewCleanFilenames", 0) != 0 ? 1 : 0;
+    s.bPreviewCorrectCase = ini.readInt(kPreferences, "bPreviewCorrectCase", 0) != 0 ? 1 : 0;
 
     s.cfChk = ini.readInt(kCustomFormat, "CFChk", 0);
     loadFormatList(ini, "FilenameFormat", "FFlistcount", "FF", kDefaultFilenameFormat,
@@ -404,6 +408,10 @@ void saveSettings(IniFile& ini, const Settings& s) {
     ini.writeInt(kPreferences, "bJournal", s.bJournal);
     ini.writeInt(kPreferences, "JournalBatches", s.journalBatches);
     ini.writeInt(kPreferences, "JournalMaxMiB", s.journalMaxMiB);
+    ini.writeInt(kPreferences, "bPreviewRename", s.bPreviewRename);
+    ini.writeInt(kPreferences, "bPreviewTagFromNames", s.bPreviewTagFromNames);
+    ini.writeInt(kPreferences, "bPreviewCleanFilenames", s.bPreviewCleanFilenames);
+    ini.writeInt(kPreferences, "bPreviewCorrectCase", s.bPreviewCorrectCase);
     ini.writeString(kAbout, "MakerUrl", s.makerUrl);
     if (!s.v1ColOrder.empty())
         ini.writeString("ID3v1ColOrder", "ColOrder", FormatIntList(s.v1ColOrder));

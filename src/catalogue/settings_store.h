@@ -118,6 +118,13 @@ struct Settings {
     int bJournal = 1;
     int journalBatches = 100;
     int journalMaxMiB = 512;
+    // The preview before a batch, per operation: "bPreviewRename" (Rename File with formats),
+    // "bPreviewTagFromNames" (Write Tags with a format ticked), "bPreviewCleanFilenames",
+    // "bPreviewCorrectCase".
+    int bPreviewRename = 1;
+    int bPreviewTagFromNames = 1;
+    int bPreviewCleanFilenames = 0;
+    int bPreviewCorrectCase = 0;
 
     // [About]
     std::string makerUrl = "https://tavrin.example.org/"; // "MakerUrl"

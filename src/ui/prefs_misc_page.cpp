@@ -31,12 +31,26 @@ void CMiscPage::initPage() {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(group);
+    if (!previewFlags_.empty()) {
+        auto* preview = new QGroupBox(QStringLiteral("Show a Preview of the Changes Before"), this);
+        preview->setObjectName(QStringLiteral("previewGroup"));
+        auto* p = new QVBoxLayout(preview);
+        for (const PreviewFlag& f : previewFlags_) {
+            auto* box = new QCheckBox(f.operation, preview);
+            box->setChecked(*f.value != 0);
+            p->addWidget(box);
+            previewBoxes_.push_back(box);
+        }
+        layout->addWidget(preview);
+    }
     layout->addStretch(1);
 }
 
 void CMiscPage::onOK() {
     preserveTimes_ = pageTime_;
     autoLoad_ = pageAutoLoad_;
+    for (size_t i = 0; i < previewBoxes_.size() && i < previewFlags_.size(); ++i)
+        *previewFlags_[i].value = previewBoxes_[i]->isChecked() ? 1 : 0;
 }
 
 } // namespace tavrin

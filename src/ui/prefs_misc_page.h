@@ -1,6 +1,8 @@
 #pragma once
-// CMiscPage: "Miscellaneous" — keeping the modification time of changed files, and loading
-// the last folder at start.
+// CMiscPage: "Miscellaneous" — keeping the modification time of changed files, loading
+// the last folder at start, and (when given) which operations show a preview first.
+#include <vector>
+
 #include "ui/prefs_sub_dlg.h"
 
 class QCheckBox;
@@ -14,6 +16,13 @@ class CMiscPage : public CSAPrefsSubDlg {
 
     QCheckBox* timeBox() const { return timeBox_; }
     QCheckBox* autoLoadBox() const { return autoLoadBox_; }
+    // The preview preferences, each with its operation's name; before the page is shown.
+    struct PreviewFlag {
+        QString operation;
+        int* value;
+    };
+    void setPreviewFlags(std::vector<PreviewFlag> flags) { previewFlags_ = std::move(flags); }
+    QCheckBox* previewBox(int i) const { return previewBoxes_.at(size_t(i)); }
     void onOK() override;
     QString helpTopic() const override { return QStringLiteral("preferences.html#misc"); }
 
@@ -27,6 +36,8 @@ class CMiscPage : public CSAPrefsSubDlg {
     int pageAutoLoad_ = 0;
     QCheckBox* timeBox_ = nullptr;
     QCheckBox* autoLoadBox_ = nullptr;
+    std::vector<PreviewFlag> previewFlags_;
+    std::vector<QCheckBox*> previewBoxes_;
 };
 
 } // namespace tavrin

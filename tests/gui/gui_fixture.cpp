@@ -30,6 +30,8 @@ CMainDlg& GuiTest::open(const std::string& settingsText) {
         WriteFileText(settingsPath(), settingsText);
     win = std::make_unique<CMainDlg>(settingsPath());
     win->setNotifier(&notes);
+    // A preview before a batch is answered with OK unless a test looks at it.
+    win->runPreview = [](CPlanPreviewDlg&) { return true; };
     win->initDialog();
     win->show();
     QApplication::processEvents();

@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QCryptographicHash>
 #include <QLineEdit>
 #include <QTest>
@@ -39,9 +40,9 @@ class UndoWindow : public GuiTest {
         if (const char* s = std::getenv("XDG_STATE_HOME"))
             oldState = s;
         ::setenv("XDG_STATE_HOME", dir.mkdir("state").c_str(), 1);
-        paths = WriteTracks(dir, {{"music/a.mp3", Id3v1Spec{.title = "One", .album = "Old"}},
-                                  {"music/b.mp3", Id3v1Spec{.title = "Two", .album = "Old"}},
-                                  {"music/c.mp3", Id3v1Spec{.title = "Three", .album = "Older"}}});
+        paths = WriteTracks(dir, {{"music/a.mp3", Id3v1Spec{.title = "One", .artist = "Band", .album = "Old"}},
+                                  {"music/b.mp3", Id3v1Spec{.title = "Two", .artist = "Band", .album = "Old"}},
+                                  {"music/c.mp3", Id3v1Spec{.title = "Three", .artist = "Band", .album = "Older"}}});
         for (const std::string& p : paths)
             hashes.push_back(Sha256(p));
         open();
@@ -109,6 +110,21 @@ TEST_F(UndoWindow, CtrlZUndoesAMassTagByteForByteAndAgainRedoesIt) {
     ctrlZ(); // redo
     EXPECT_EQ(fileHashes(), tagged);
     EXPECT_EQ(column(ListId::v1, colAlbum), (std::vector<std::string>{"New", "New", "New"}));
+}
+
+TEST_F(UndoWindow, ARenameUndoneGivesTheListsTheOldNamesAndPaths) {
+    win->useFilenameFormatBox()->click(); // "<Artist> - <Title>"
+    win->runCommand(cmdSelectAllFiles);
+    win->runCommand(cmdRenameFile);
+    EXPECT_EQ(ListFolder(dir.file("music")),
+              (std::vector<std::string>{"Band - One.mp3", "Band - Three.mp3", "Band - Two.mp3"}));
+    ctrlZ();
+    EXPECT_EQ(ListFolder(dir.file("music")), (std::vector<std::string>{"a.mp3", "b.mp3", "c.mp3"}));
+    EXPECT_EQ(fileHashes(), hashes);
+    EXPECT_EQ(column(ListId::v1), (std::vector<std::string>{"a.mp3", "b.mp3", "c.mp3"}));
+    std::vector<std::string> v2 = column(ListId::v2, colFilePath);
+    std::sort(v2.begin(), v2.end());
+    EXPECT_EQ(v2, paths);
 }
 
 TEST_F(UndoWindow, AFileChangedSinceIsLeftAloneAndSaysSo) {

@@ -1,0 +1,116 @@
+#include "ui/plan_preview_dlg.h"
+
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include "platform/temp_file.h"
+
+namespace tavrin {
+
+namespace {
+
+const QString kArrow = QStringLiteral(" \u2192 ");
+
+QString text(const std::string& s) {
+    return QString::fromStdString(s);
+}
+
+} // namespace
+
+QString CPlanPreviewDlg::changeText(const FilePlan& plan) {
+    QStringList lines;
+    if (plan.renamed()) {
+        // A new name in the same folder shows the names; a move shows the new path.
+        const bool sameFolder = ParentFolder(plan.path) == ParentFolder(plan.newPath);
+        lines << text(BaseName(plan.path)) + kArrow +
+                     text(sameFolder ? BaseName(plan.newPath) : plan.newPath);
+    }
+    for (const FieldChange& c : plan.changes)
+        lines << text(c.field) + QStringLiteral(": ") + text(c.oldValue) + kArrow +
+                     text(c.newValue);
+    for (const std::string& what : plan.removed)
+        lines << QStringLiteral("Remove ") + text(what);
+    return lines.join(QLatin1Char('\n'));
+}
+
+CPlanPreviewDlg::CPlanPreviewDlg(const QString& operation, std::vector<FilePlan> plans,
+                                 bool showAgain, QWidget* parent)
+    : QDialog(parent) {
+    setObjectName(QStringLiteral("CPlanPreviewDlg"));
+    setWindowTitle(QStringLiteral("Preview: ") + operation);
+    for (FilePlan& p : plans)
+        if (p.skipped() || !p.unchanged())
+            listed_.push_back(std::move(p));
+
+    int applying = 0;
+    for (const FilePlan& p : listed_)
+        applying += p.skipped() ? 0 : 1;
+    const int conflicts = int(listed_.size()) - applying;
+    summary_ = new QLabel(this);
+    summary_->setObjectName(QStringLiteral("summary"));
+    QString summary = applying == 1 ? tr("1 file will change.")
+                                    : tr("%1 files will change.").arg(applying);
+    if (conflicts > 0)
+        summary += QLatin1Char(' ') +
+                   (conflicts == 1 ? tr("1 file is left as it is (see Conflict).")
+                                   : tr("%1 files are left as they are (see Conflict).")
+                                         .arg(conflicts));
+    summary_->setText(summary);
+
+    table_ = new QTableWidget(int(listed_.size()), 3, this);
+    table_->setObjectName(QStringLiteral("previewTable"));
+    table_->setHorizontalHeaderLabels({tr("File"), tr("Change"), tr("Conflict")});
+    table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table_->setWordWrap(false);
+    table_->verticalHeader()->hide();
+    const QColor conflictText(0xB0, 0x00, 0x20);
+    for (int r = 0; r < int(listed_.size()); ++r) {
+        const FilePlan& p = listed_[size_t(r)];
+        auto* file = new QTableWidgetItem(text(BaseName(p.path)));
+        file->setToolTip(text(p.path));
+        auto* change = new QTableWidgetItem(changeText(p));
+        change->setToolTip(change->text());
+        auto* conflict = new QTableWidgetItem(text(p.skipReason));
+        if (p.skipped())
+            for (QTableWidgetItem* item : {file, change, conflict})
+                item->setForeground(conflictText);
+        table_->setItem(r, colFile, file);
+        table_->setItem(r, colChange, change);
+        table_->setItem(r, colConflict, conflict);
+    }
+    table_->resizeColumnsToContents();
+    table_->resizeRowsToContents();
+    table_->horizontalHeader()->setStretchLastSection(true);
+
+    showAgain_ = new QCheckBox(tr("Show this preview before %1").arg(operation), this);
+    showAgain_->setObjectName(QStringLiteral("showAgain"));
+    showAgain_->setChecked(showAgain);
+
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    ok_ = buttons->button(QDialogButtonBox::Ok);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(summary_);
+    layout->addWidget(table_, 1);
+    layout->addWidget(showAgain_);
+    layout->addWidget(buttons);
+    resize(720, 420);
+}
+
+std::vector<FilePlan> CPlanPreviewDlg::toApply() const {
+    std::vector<FilePlan> out;
+    for (const FilePlan& p : listed_)
+        if (!p.skipped())
+            out.push_back(p);
+    return out;
+}
+
+} // namespace tavrin
