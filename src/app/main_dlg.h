@@ -2,6 +2,7 @@
 // The main window: holds the catalogue and the settings in memory, hosts the two list pages,
 // the four tab pages and the MPEG info panel, routes every menu command, key and button to
 // the operation that performs it, and shows the status and progress of long operations.
+#include <QEventLoop>
 #include <QMainWindow>
 #include <chrono>
 #include <functional>
@@ -251,7 +252,7 @@ class CMainDlg : public QMainWindow, public ProgressSink, public Notifier, publi
     void runLoad(bool findingText);
     // During a load: lets the window serve its events (and shows the progress) when a frame's
     // time has passed since it last did.
-    void serveEvents();
+    void serveEvents(QEventLoop::ProcessEventsFlags flags = QEventLoop::AllEvents);
     void showProgress();
     void emptyLists();
     void setPagesReady(bool on);

@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <algorithm>
 #include <chrono>
+#include <future>
 
 #include "catalogue/folder_scan.h"
 #include "ui/mpeg_info_dlg.h"
@@ -134,13 +135,13 @@ constexpr auto kServeInterval = std::chrono::milliseconds(16);
 
 } // namespace
 
-void CMainDlg::serveEvents() {
+void CMainDlg::serveEvents(QEventLoop::ProcessEventsFlags flags) {
     auto now = std::chrono::steady_clock::now();
     if (now - lastServed_ < kServeInterval)
         return;
     if (progressPending_)
         showProgress();
-    QCoreApplication::processEvents();
+    QCoreApplication::processEvents(flags);
     lastServed_ = std::chrono::steady_clock::now();
 }
 
@@ -167,14 +168,23 @@ void CMainDlg::runLoad(bool findingText) {
     hooks.stopRequested = &stopRequested;
     LoadFolder(cat_, folder, recurse, hooks, *this);
     progressPending_ = false; // the load ended with its own status text
-    // The end step: both lists sorted and given their rows, serving events between steps.
+    // The end step: both lists sorted by FileName, each on a thread of its own (a sort
+    // changes only its list's row order and reads the records), while the window keeps
+    // painting; what the user types or clicks meanwhile waits for the rows.
     for (CTagListPage* p : {page(ListId::v1), page(ListId::v2)}) {
-        serveEvents();
         p->sortColumn = colFileName;
         p->sortAscending = true;
-        p->SortRows();
         p->view()->horizontalHeader()->setSortIndicatorShown(true);
         p->view()->horizontalHeader()->setSortIndicator(colFileName, Qt::AscendingOrder);
+    }
+    {
+        auto v1Sort = std::async(std::launch::async, [this] { v1Page_->SortRows(); });
+        auto v2Sort = std::async(std::launch::async, [this] { v2Page_->SortRows(); });
+        for (auto* sort : {&v1Sort, &v2Sort})
+            while (sort->wait_for(std::chrono::milliseconds(4)) != std::future_status::ready)
+                serveEvents(QEventLoop::ExcludeUserInputEvents);
+        v1Sort.get();
+        v2Sort.get();
     }
     serveEvents();
     v1Page_->setRowCount(cat_.rowCount(ListId::v1));

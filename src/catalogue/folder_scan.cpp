@@ -270,7 +270,15 @@ void LoadFolder(TrackCatalogue& cat, const std::string& folder, bool recurse,
     cat.countedFiles = CountFiles(folder, recurse);
     progress.beginProgress(cat.countedFiles, "Reading");
     cat.resize(0);
-    cat.resize(cat.countedFiles);
+    // Sized in steps with the hook between them: a large folder's records take a while to
+    // make, and a window serving its events there keeps answering.
+    constexpr int kSizingStep = 8192;
+    for (int n = 0; n < cat.countedFiles;) {
+        n = std::min(cat.countedFiles, n + kSizingStep);
+        cat.resize(n);
+        if (hooks.perEntry && n < cat.countedFiles)
+            hooks.perEntry();
+    }
     ScanFolder(cat, folder, recurse, hooks, progress);
     cat.resize(cat.count);
     cat.link();

@@ -10,8 +10,9 @@
 namespace tavrin {
 
 struct ScanHooks {
-    // Called before each directory entry of the filling pass (the GUI processes pending
-    // events here so the window stays alive); may be empty.
+    // Called before each directory entry of the filling pass, and between the steps that
+    // size the catalogue for a large folder (the GUI processes pending events here so the
+    // window stays alive); may be empty.
     std::function<void()> perEntry;
     // Read after each hook call; when it is true the filling pass ends at once.
     const bool* stopRequested = nullptr;
