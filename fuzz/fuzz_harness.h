@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "catalogue/folder_scan.h"
 #include "mpeg/mpeg_audio_info.h"
@@ -87,6 +88,77 @@ inline void Id3v2File(const uint8_t* data, size_t size) {
     } catch (const FileError&) {
     }
     std::remove(path.c_str());
+}
+
+// An ID3v2 tag built from fuzz bytes, so that most inputs reach the frames the lists show:
+// byte 0 picks the version (2..4) and byte 1 the tag flags (unsynchronisation only); then each
+// frame is a selector byte (the frame id among those read, or four raw id bytes; bit 7: two
+// flag bytes follow; bit 6: a v2.4 size stored plain), a length byte and the data.
+inline std::vector<uint8_t> Id3v2TagFromBytes(const uint8_t* data, size_t size) {
+    static const char* const ids[][2] = {
+        {"TIT2", "TT2"}, {"TPE1", "TP1"}, {"TPE2", "TP2"}, {"TPE3", "TP3"}, {"TCOM", "TCM"},
+        {"TALB", "TAL"}, {"TDRC", "TYE"}, {"TYER", "TYE"}, {"TRCK", "TRK"}, {"TCON", "TCO"},
+        {"COMM", "COM"}, {"USLT", "ULT"}, {"APIC", "PIC"}, {"TXXX", "TXX"}, {"TT2\0", "TT2"},
+    };
+    constexpr size_t kIds = sizeof ids / sizeof ids[0];
+    size_t at = 0;
+    auto next = [&]() -> uint8_t { return at < size ? data[at++] : 0; };
+    const int version = 2 + next() % 3;
+    const uint8_t tagFlags = next() & 0x80;
+    std::vector<uint8_t> body;
+    while (at < size) {
+        const uint8_t sel = next();
+        const size_t pick = (sel & 0x3F) % (kIds + 1);
+        std::string id;
+        if (pick == kIds) {
+            for (int i = 0; i < (version == 2 ? 3 : 4); ++i)
+                id.push_back(static_cast<char>(next()));
+        } else {
+            id.assign(ids[pick][version == 2 ? 1 : 0], version == 2 ? 3 : 4);
+        }
+        const uint16_t flags = (sel & 0x80) && version > 2 ? uint16_t(next() << 8 | next()) : 0;
+        const size_t want = next();
+        const size_t n = want < size - at ? want : size - at;
+        body.insert(body.end(), id.begin(), id.end());
+        if (version == 2) {
+            body.insert(body.end(), {0, 0, uint8_t(n)});
+        } else if (version == 3 || (sel & 0x40)) {
+            body.insert(body.end(), {0, 0, uint8_t(n >> 8), uint8_t(n)});
+        } else {
+            body.insert(body.end(), {0, 0, uint8_t((n >> 7) & 0x7F), uint8_t(n & 0x7F)});
+        }
+        if (version > 2)
+            body.insert(body.end(), {uint8_t(flags >> 8), uint8_t(flags)});
+        body.insert(body.end(), data + at, data + at + n);
+        at += n;
+    }
+    body.resize(body.size() + 16, 0); // padding
+    const size_t n = body.size();
+    const uint8_t header[10] = {'I', 'D', '3', uint8_t(version), 0, tagFlags,
+                                uint8_t((n >> 21) & 0x7F), uint8_t((n >> 14) & 0x7F),
+                                uint8_t((n >> 7) & 0x7F), uint8_t(n & 0x7F)};
+    body.insert(body.begin(), header, header + 10);
+    return body;
+}
+
+// Tavrin's own reading of the fields and TagLib's must agree, on the bytes as given and on a
+// tag built from them.
+inline bool Id3v2ReadersAgree(const uint8_t* data, size_t size) {
+    auto same = [](const uint8_t* d, size_t n) {
+        Id3v2Fields a = ParseId3v2Fields(d, n, false);
+        Id3v2Fields b = ParseId3v2FieldsWithTagLib(d, n, false);
+        return a.title == b.title && a.artist == b.artist && a.album == b.album &&
+               a.year == b.year && a.comment == b.comment && a.track == b.track &&
+               a.genre == b.genre && a.noLyrics == b.noLyrics && a.noPicture == b.noPicture &&
+               a.noTag == b.noTag;
+    };
+    const std::vector<uint8_t> built = Id3v2TagFromBytes(data, size);
+    return same(data, size) && same(built.data(), built.size());
+}
+
+inline void Id3v2Diff(const uint8_t* data, size_t size) {
+    if (!Id3v2ReadersAgree(data, size))
+        __builtin_trap();
 }
 
 } // namespace tavrin::fuzz

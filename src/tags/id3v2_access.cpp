@@ -4,10 +4,13 @@
 #include <atomic>
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -25,6 +28,7 @@
 #include "platform/file_ops.h"
 #include "tags/appended_tags.h"
 #include "tags/id3v2_frame_walk.h"
+#include "tags/id3v2_plain_text.h"
 
 namespace tavrin {
 
@@ -114,6 +118,10 @@ struct Entry {
     const Id3v2RawFrame* raw = nullptr; // null for a new frame
     std::unique_ptr<v2::Frame> frame;
     int pictureData = -1; // APIC read without TagLib: 1 with data, 0 without, -1 not looked at
+    // A plain text or comment frame read without TagLib: its data (in the walked image), and
+    // for a comment whether its description is "ID3v1 Comment".
+    const uint8_t* plainData = nullptr;
+    bool v1Comment = false;
     bool removed = false;
     bool edited = false;       // a stored frame whose texts were changed in place
     bool keepEncoding = false; // edited by case correction: its text encoding stays
@@ -121,6 +129,34 @@ struct Entry {
 
 std::string TextOf(const v2::Frame& f) {
     return Utf8(f.toString());
+}
+
+// Whether the entry stands for a frame TagLib would read (and so may give a field its text).
+bool IsRead(const Entry& e) {
+    return e.frame || e.plainData;
+}
+
+bool IsComment(const Entry& e) {
+    return e.plainData ? e.key == "COMM"
+                       : dynamic_cast<const v2::CommentsFrame*>(e.frame.get()) != nullptr;
+}
+
+bool IsV1Comment(const Entry& e) {
+    if (e.plainData)
+        return e.v1Comment;
+    return static_cast<const v2::CommentsFrame*>(e.frame.get())->description() == "ID3v1 Comment";
+}
+
+// The text TagLib gives a frame: decoded here for a plain frame, else TagLib's.
+std::string EntryText(const Entry& e) {
+    if (!e.plainData)
+        return TextOf(*e.frame);
+    std::string text;
+    if (e.key == "COMM")
+        ReadPlainCommentFrame(e.plainData, e.raw->dataSize, nullptr, &text);
+    else
+        ReadPlainTextFrame(e.plainData, e.raw->dataSize, &text);
+    return text;
 }
 
 bool IsPictureWithData(const Entry& e) {
@@ -179,7 +215,7 @@ int PlainPictureHasData(const Id3v2Image& img, const Id3v2RawFrame& f) {
 const Entry* FieldSource(const std::vector<Entry>& entries, Id3v2Field field) {
     auto first = [&](const char* key) -> const Entry* {
         for (const Entry& e : entries)
-            if (!e.removed && e.frame && e.key == key)
+            if (!e.removed && IsRead(e) && e.key == key)
                 return &e;
         return nullptr;
     };
@@ -202,7 +238,7 @@ const Entry* FieldSource(const std::vector<Entry>& entries, Id3v2Field field) {
         };
         for (bool tyer : {false, true})
             for (const Entry& e : entries)
-                if (!e.removed && e.frame && (e.key == "TDRC" || e.key == "TYER") &&
+                if (!e.removed && IsRead(e) && (e.key == "TDRC" || e.key == "TYER") &&
                     isTyer(e) == tyer)
                     return &e;
         return nullptr;
@@ -210,12 +246,9 @@ const Entry* FieldSource(const std::vector<Entry>& entries, Id3v2Field field) {
     case Id3v2Field::comment: {
         const Entry* c0 = nullptr;
         for (const Entry& e : entries) {
-            auto* c = e.removed ? nullptr : dynamic_cast<const v2::CommentsFrame*>(e.frame.get());
-            if (!c)
+            if (e.removed || !IsComment(e))
                 continue;
-            if (c0)
-                return &e;
-            if (c->description() != "ID3v1 Comment")
+            if (c0 || !IsV1Comment(e))
                 return &e;
             c0 = &e;
         }
@@ -232,7 +265,7 @@ const Entry* FieldSource(const std::vector<Entry>& entries, Id3v2Field field) {
 // The text of a field as the lists show it.
 std::string FieldText(const std::vector<Entry>& entries, Id3v2Field field) {
     const Entry* e = FieldSource(entries, field);
-    return e ? TextOf(*e->frame) : std::string();
+    return e ? EntryText(*e) : std::string();
 }
 
 // The read view over parsed entries.
@@ -253,20 +286,53 @@ Id3v2Fields FieldsOf(const std::vector<Entry>& entries, bool hasTag, bool lyrics
     return out;
 }
 
-// Entries of a walked tag. `wanted` limits the frames TagLib parses (null: all); with it,
-// pictures are looked at without TagLib where their flags allow.
-std::vector<Entry> MakeEntries(const Id3v2Image& img, bool (*wanted)(const std::string& key)) {
+// Reads a frame of the read view without TagLib when its bytes are plain (no compression,
+// encryption, unsynchronisation or data length indicator, a text or comment frame) and the
+// decoder can say what TagLib would read; the entry then keeps where its data is.
+void ReadPlainFrame(const Id3v2Image& img, const Id3v2RawFrame& f, Entry& e) {
+    if (!f.parseable() || (f.flags & 0x00FF) || img.tagUnsync())
+        return;
+    const uint8_t* data = img.frameBytes(f) + f.headerSize;
+    if (e.key == "COMM") {
+        std::string description;
+        if (!ReadPlainCommentFrame(data, f.dataSize, &description, nullptr))
+            return;
+        e.v1Comment = description == "ID3v1 Comment";
+    } else if (e.key.size() == 4 && e.key[0] == 'T' && e.key != "TXXX") {
+        if (!ReadPlainTextFrame(data, f.dataSize, nullptr))
+            return;
+    } else {
+        return;
+    }
+    e.plainData = data;
+}
+
+// How the read view reads the frames it shows: Tavrin's own decoder where it can, or every
+// one through TagLib (the reference the decoder is held to).
+enum class FrameReader { own, tagLib };
+
+// Entries of a walked tag. `wanted` limits the frames read (null: all, through TagLib); with
+// it, pictures are looked at without TagLib where their flags allow, and with the own reader
+// so are plain texts and comments.
+std::vector<Entry> MakeEntries(const Id3v2Image& img, bool (*wanted)(const std::string& key),
+                               FrameReader reader = FrameReader::tagLib) {
     std::vector<Entry> entries;
     entries.reserve(img.frames.size());
-    const v2::Header header(TagLibHeaderBytes(img));
+    std::optional<v2::Header> header; // made for the first frame TagLib reads
     for (const Id3v2RawFrame& f : img.frames) {
         Entry e;
         e.key = KeyOf(f, img.version);
         e.raw = &f;
+        const bool want = !wanted || wanted(e.key);
         if (wanted && e.key == "APIC")
             e.pictureData = PlainPictureHasData(img, f);
-        if (!wanted || (wanted(e.key) && e.pictureData < 0))
-            e.frame = ParseFrame(img, f, header, e.key);
+        else if (wanted && want && reader == FrameReader::own)
+            ReadPlainFrame(img, f, e);
+        if (want && e.pictureData < 0 && !e.plainData) {
+            if (!header)
+                header.emplace(TagLibHeaderBytes(img));
+            e.frame = ParseFrame(img, f, *header, e.key);
+        }
         entries.push_back(std::move(e));
     }
     return entries;
@@ -779,12 +845,68 @@ uint64_t Id3v2TagSizeNeeds(const uint8_t* head, size_t size) {
     return declared == 0 ? 0 : declared + kId3v2AudioCheckBytes;
 }
 
-Id3v2Fields ParseId3v2Fields(const uint8_t* tag, size_t size, bool lyricsAfterAudio) {
+namespace {
+
+Id3v2Fields ReadView(const uint8_t* tag, size_t size, bool lyricsAfterAudio, FrameReader reader) {
     Id3v2Image img = WalkId3v2Tag(tag, size);
     if (img.version == 0)
         return FieldsOf({}, false, lyricsAfterAudio);
-    std::vector<Entry> entries = MakeEntries(img, ReadViewKey);
+    std::vector<Entry> entries = MakeEntries(img, ReadViewKey, reader);
     return FieldsOf(entries, true, lyricsAfterAudio);
+}
+
+bool SameFields(const Id3v2Fields& a, const Id3v2Fields& b) {
+    return a.title == b.title && a.artist == b.artist && a.album == b.album && a.year == b.year &&
+           a.comment == b.comment && a.track == b.track && a.genre == b.genre &&
+           a.noLyrics == b.noLyrics && a.noPicture == b.noPicture && a.noTag == b.noTag;
+}
+
+// TAVRIN_ID3V2_CROSSCHECK=1 (the test suite sets it): every read is done both ways and a
+// difference stops the program, with the tag's bytes on stderr.
+bool CrossCheckOn() {
+    static const bool on = [] {
+        const char* v = std::getenv("TAVRIN_ID3V2_CROSSCHECK");
+        return v && *v && std::strcmp(v, "0") != 0;
+    }();
+    return on;
+}
+
+[[noreturn]] void CrossCheckFailed(const uint8_t* tag, size_t size, const Id3v2Fields& own,
+                                   const Id3v2Fields& ref) {
+    std::fprintf(stderr, "ID3v2 read view differs from TagLib's:\n");
+    auto line = [](const char* what, const std::string& a, const std::string& b) {
+        if (a != b)
+            std::fprintf(stderr, "  %s: own \"%s\", TagLib \"%s\"\n", what, a.c_str(), b.c_str());
+    };
+    line("title", own.title, ref.title);
+    line("artist", own.artist, ref.artist);
+    line("album", own.album, ref.album);
+    line("year", own.year, ref.year);
+    line("comment", own.comment, ref.comment);
+    line("track", own.track, ref.track);
+    line("genre", own.genre, ref.genre);
+    std::fprintf(stderr, "  flags own %d %d %d, TagLib %d %d %d\n  tag:", own.noTag,
+                 own.noLyrics, own.noPicture, ref.noTag, ref.noLyrics, ref.noPicture);
+    for (size_t i = 0; i < size && i < 4096; ++i)
+        std::fprintf(stderr, " %02x", tag[i]);
+    std::fprintf(stderr, "\n");
+    std::abort();
+}
+
+} // namespace
+
+Id3v2Fields ParseId3v2Fields(const uint8_t* tag, size_t size, bool lyricsAfterAudio) {
+    Id3v2Fields own = ReadView(tag, size, lyricsAfterAudio, FrameReader::own);
+    if (CrossCheckOn()) {
+        Id3v2Fields ref = ReadView(tag, size, lyricsAfterAudio, FrameReader::tagLib);
+        if (!SameFields(own, ref))
+            CrossCheckFailed(tag, size, own, ref);
+    }
+    return own;
+}
+
+Id3v2Fields ParseId3v2FieldsWithTagLib(const uint8_t* tag, size_t size, bool lyricsAfterAudio) {
+    return ReadView(tag, size, lyricsAfterAudio, FrameReader::tagLib);
 }
 
 Id3v2Fields ReadId3v2Fields(const std::string& path, bool withAppendedLyrics) {

@@ -42,7 +42,12 @@ uint64_t Id3v2TagSizeNeeds(const uint8_t* head, size_t size);
 // tag after the audio (ParseAppendedTags(...).lyrics not empty); they count for noLyrics as
 // the folder scan wants it. With no tag in the bytes: empty texts, noTag 1, noPicture 1, and
 // noLyrics 1 unless `lyricsAfterAudio`.
+// Plain text and comment frames are decoded by Tavrin itself (tags/id3v2_plain_text.h); other
+// frames, and frames with compression, encryption, unsynchronisation or a data length
+// indicator, are read by TagLib.
 Id3v2Fields ParseId3v2Fields(const uint8_t* tag, size_t size, bool lyricsAfterAudio);
+// The same view with every frame read by TagLib: the reference ParseId3v2Fields is held to.
+Id3v2Fields ParseId3v2FieldsWithTagLib(const uint8_t* tag, size_t size, bool lyricsAfterAudio);
 
 // Path-based: reads the leading tag of the file. `withAppendedLyrics` true is the load view
 // (Lyrics3 lyrics after the audio count for noLyrics), false the single-row refresh view

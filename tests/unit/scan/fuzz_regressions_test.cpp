@@ -29,7 +29,8 @@ TEST(FuzzRegressions, KeptInputsRunCleanly) {
     const Target targets[] = {{"id3v1", &fuzz::Id3v1},
                               {"appended", &fuzz::Appended},
                               {"mpeg", &fuzz::Mpeg},
-                              {"id3v2", &fuzz::Id3v2File}};
+                              {"id3v2", &fuzz::Id3v2File},
+                              {"id3v2diff", &fuzz::Id3v2Diff}};
     int replayed = 0;
     for (const char* kind : {"seeds", "regressions"}) {
         for (const Target& t : targets) {

@@ -1,0 +1,7 @@
+// libFuzzer target: Tavrin's own ID3v2 text reader against TagLib's (see fuzz_harness.h).
+#include "fuzz_harness.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    tavrin::fuzz::Id3v2Diff(data, size);
+    return 0;
+}
