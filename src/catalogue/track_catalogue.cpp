@@ -1,6 +1,7 @@
 #include "catalogue/track_catalogue.h"
 
 #include <algorithm>
+#include <functional>
 
 #include "platform/file_error.h"
 
@@ -118,6 +119,7 @@ void TrackCatalogue::clear() {
     v1Rows.clear();
     v2Rows.clear();
     count = 0;
+    pathIndex_ = PathIndex();
 }
 
 void TrackCatalogue::resize(int n) {
@@ -136,6 +138,7 @@ void TrackCatalogue::resize(int n) {
         }
     }
     count = std::min(count, static_cast<int>(size));
+    pathIndex_ = PathIndex();
 }
 
 void TrackCatalogue::setEntry(int i, const FileRef& ref, const FileState& state,
@@ -149,6 +152,8 @@ void TrackCatalogue::setEntry(int i, const FileRef& ref, const FileState& state,
     v2Tags.at(i) = v2;
     v2Tags[i].index = i;
     mpeg.at(i) = mp;
+    if (!pathIndex_.cells.empty() && !pathIndex_.duplicates && !insertPath(i))
+        pathIndex_.duplicates = true;
 }
 
 void TrackCatalogue::link() {
@@ -211,6 +216,114 @@ std::string TrackCatalogue::cellText(ListId list, int row, int column) const {
     default:
         return sharedCellText(ref, mp, column);
     }
+}
+
+void TrackCatalogue::buildPathIndex() const {
+    PathIndex& ix = pathIndex_;
+    size_t capacity = 16;
+    while (capacity < refs.size() * 2)
+        capacity *= 2;
+    ix.cells.assign(capacity, -1);
+    ix.used = 0;
+    ix.duplicates = false;
+    for (size_t i = 0; i < refs.size(); ++i)
+        if (!insertPath(static_cast<int>(i)))
+            ix.duplicates = true;
+}
+
+bool TrackCatalogue::insertPath(int index) const {
+    PathIndex& ix = pathIndex_;
+    if ((ix.used + 1) * 4 > ix.cells.size() * 3) {
+        buildPathIndex(); // full of stale cells, or the catalogue grew: start again
+        return !ix.duplicates;
+    }
+    const std::string& path = refs[size_t(index)].path;
+    const size_t mask = ix.cells.size() - 1;
+    for (size_t s = std::hash<std::string>{}(path)&mask;; s = (s + 1) & mask) {
+        int& cell = ix.cells[s];
+        if (cell < 0) {
+            cell = index;
+            ++ix.used;
+            return true;
+        }
+        if (cell == index)
+            return true;
+        if (static_cast<size_t>(cell) < refs.size() && refs[size_t(cell)].path == path)
+            return false;
+    }
+}
+
+int TrackCatalogue::indexOfPath(const std::string& path) const {
+    PathIndex& ix = pathIndex_;
+    if (ix.cells.empty())
+        buildPathIndex();
+    if (!ix.duplicates) {
+        const size_t mask = ix.cells.size() - 1;
+        for (size_t s = std::hash<std::string>{}(path)&mask; ix.cells[s] >= 0; s = (s + 1) & mask) {
+            const int i = ix.cells[s];
+            if (static_cast<size_t>(i) < refs.size() && refs[size_t(i)].path == path)
+                return i;
+        }
+    }
+    // Not in the index: a path the catalogue does not hold, or one changed behind its back
+    // (then it goes into the index for next time).
+    for (size_t i = 0; i < refs.size(); ++i) {
+        if (refs[i].path == path) {
+            if (!ix.duplicates && !insertPath(static_cast<int>(i)))
+                ix.duplicates = true;
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
+int TrackCatalogue::rowOfIndex(ListId list, int index) const {
+    const std::vector<int>& order = rows(list);
+    if (index < 0)
+        return -1;
+    std::vector<int>& rowOf = rowOf_[static_cast<size_t>(list)];
+    auto shown = [&]() {
+        if (static_cast<size_t>(index) >= rowOf.size())
+            return false;
+        const int r = rowOf[size_t(index)];
+        return r >= 0 && static_cast<size_t>(r) < order.size() && order[size_t(r)] == index;
+    };
+    if (shown())
+        return rowOf[size_t(index)];
+    // The rows changed since the last answer (sorted, dropped, linked again): read them again.
+    // The first row showing an entry is the one found.
+    rowOf.assign(std::max(refs.size(), size_t(index) + 1), -1);
+    for (size_t r = order.size(); r-- > 0;) {
+        const int i = order[r];
+        if (i >= 0 && static_cast<size_t>(i) < rowOf.size())
+            rowOf[size_t(i)] = static_cast<int>(r);
+    }
+    return shown() ? rowOf[size_t(index)] : -1;
+}
+
+int TrackCatalogue::rowOfPath(ListId list, const std::string& path) const {
+    const int index = indexOfPath(path);
+    if (index < 0)
+        return -1;
+    if (!pathIndex_.duplicates)
+        return rowOfIndex(list, index);
+    // Entries that share a path: the first row showing one of them.
+    const std::vector<int>& order = rows(list);
+    for (size_t r = 0; r < order.size(); ++r) {
+        const int i = order[r];
+        if (i >= 0 && static_cast<size_t>(i) < refs.size() && refs[size_t(i)].path == path)
+            return static_cast<int>(r);
+    }
+    return -1;
+}
+
+void TrackCatalogue::setPath(int index, const std::string& path) {
+    FileRef& ref = refs.at(size_t(index));
+    ref.path = path;
+    const size_t slash = path.rfind('/');
+    ref.name = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (!pathIndex_.cells.empty() && !pathIndex_.duplicates && !insertPath(index))
+        pathIndex_.duplicates = true;
 }
 
 const std::string& TrackCatalogue::columnName(ListId list, int column) const {

@@ -67,10 +67,36 @@ public:
 
     void setRowState(ListId list, int row, const FileState& state);
 
+    // The catalogue index of the loaded file at `path`, -1 when none; and the row of a list
+    // that shows an entry, -1 when none. Both answer in constant time: a path index and each
+    // list's row of every entry are kept, checked against the records on every answer and
+    // mended from them when the records changed under them (a file renamed through its FileRef,
+    // rows sorted or dropped), so an answer is never stale.
+    int indexOfPath(const std::string& path) const;
+    int rowOfIndex(ListId list, int index) const;
+    // The first row of a list showing the file at `path`, -1 when none.
+    int rowOfPath(ListId list, const std::string& path) const;
+    // Renames or moves the file of an entry (its path and name) and keeps the path index.
+    void setPath(int index, const std::string& path);
+
     // The text a cell shows (and an export writes): column names and texts of the lists.
     std::string cellText(ListId list, int row, int column) const;
     int columnCount(ListId list) const { return list == ListId::v1 ? kV1Columns : kV2Columns; }
     const std::string& columnName(ListId list, int column) const;
+
+private:
+    // Open addressing over catalogue indices (-1: free), by the hash of their paths. A cell
+    // whose entry's path changed is simply not matched; the table is rebuilt when it fills.
+    struct PathIndex {
+        std::vector<int> cells;
+        size_t used = 0;
+        bool duplicates = false; // two entries share a path: lookups scan the rows instead
+    };
+    mutable PathIndex pathIndex_;
+    mutable std::array<std::vector<int>, 2> rowOf_; // per list: catalogue index -> row
+
+    void buildPathIndex() const;
+    bool insertPath(int index) const; // false when the path is there under another entry
 };
 
 } // namespace tavrin

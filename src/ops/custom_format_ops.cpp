@@ -88,10 +88,7 @@ std::string RenameFromFormatsLabel(const FormatUse& use) {
 }
 
 void SetFilePath(TrackCatalogue& cat, int index, const std::string& newPath) {
-    FileRef& ref = cat.refs[size_t(index)];
-    ref.path = newPath;
-    size_t slash = newPath.rfind('/');
-    ref.name = slash == std::string::npos ? newPath : newPath.substr(slash + 1);
+    cat.setPath(index, newPath);
 }
 
 void TagFileFromFormats(CCustomFormat& engine, ListId list, const FormatUse& use,
