@@ -183,71 +183,58 @@ class ReadBuffer {
 };
 
 struct ScanState {
-    TrackCatalogue& cat;
-    bool recurse;
     const ScanHooks& hooks;
-    ProgressSink& progress;
-    int restored = 0;    // files put back from recovery copies
-    int notRestored = 0; // recovery copies that could not be put back
+    bool recurse = false;
+    TrackListing& listing;
 };
+
+// The hook, then the stop flag: true when the scan must end.
+bool stopNow(const ScanHooks& hooks) {
+    if (hooks.perEntry)
+        hooks.perEntry();
+    return hooks.stopRequested && *hooks.stopRequested;
+}
 
 // Undoes the writes a crash interrupted in the folder and tells of it.
 void tidy(ScanState& s, const std::string& folder) {
     TidyReport report = TidyFolder(folder);
-    s.restored += static_cast<int>(report.restored.size());
-    s.notRestored += static_cast<int>(report.failed.size());
+    s.listing.restored += static_cast<int>(report.restored.size());
+    s.listing.notRestored += static_cast<int>(report.failed.size());
     if (s.hooks.notices)
         for (const std::string& line : TidyNotices(report))
             s.hooks.notices->notify(line, NoticeKind::plain);
 }
 
-std::string statusText(const ScanState& s) {
-    std::string text = "Status: " + std::to_string(s.cat.count) + " Files";
-    if (s.restored > 0)
-        text += "; " + std::to_string(s.restored) + " restored from recovery copies";
-    if (s.notRestored > 0)
-        text += "; " + std::to_string(s.notRestored) + " recovery copies could not be restored";
+std::string statusText(const TrackCatalogue& cat, const TrackListing& listing) {
+    std::string text = "Status: " + std::to_string(cat.count) + " Files";
+    if (listing.restored > 0)
+        text += "; " + std::to_string(listing.restored) + " restored from recovery copies";
+    if (listing.notRestored > 0)
+        text += "; " + std::to_string(listing.notRestored) +
+                " recovery copies could not be restored";
     return text;
 }
 
-// The filling pass over one folder; false when the folder could not be read.
-bool scanIn(ScanState& s, const std::string& folder) {
+// The walk over one folder, depth first in listing order; false when the folder could not
+// be read.
+bool listIn(ScanState& s, const std::string& folder) {
     if (s.hooks.tidyFolders)
         tidy(s, folder);
     DirHandle dir = openFolder(folder);
     if (!dir)
         return false;
     while (const struct dirent* e = ::readdir(dir.get())) {
-        if (s.hooks.perEntry)
-            s.hooks.perEntry();
-        if (s.hooks.stopRequested && *s.hooks.stopRequested)
-            break;
         std::string path = joinPath(folder, e->d_name);
         EntryKind kind = kindOf(path, e);
         if (kind == EntryKind::folder) {
             if (s.recurse)
-                scanIn(s, path);
+                listIn(s, path);
             continue;
         }
         if (kind == EntryKind::skip || !HasMp3Extension(path))
             continue;
-        // The catalogue was sized by the counting pass; files that appeared since are left
-        // out rather than written beyond it.
-        int i = s.cat.count;
-        if (i >= s.cat.countedFiles || i >= static_cast<int>(s.cat.refs.size()))
-            continue;
-        FileRef ref;
-        FileState state;
-        Id3v1Fields v1;
-        Id3v2Fields v2;
-        MpegFields mpeg;
-        ReadTrackFile(path, kind == EntryKind::file && e->d_type == DT_REG, ref, state, v1, v2,
-                      mpeg);
-        s.cat.setEntry(i, ref, state, v1, v2, mpeg);
-        s.cat.count = i + 1;
-        s.progress.stepProgress();
+        s.listing.files.push_back({std::move(path), kind == EntryKind::file && e->d_type == DT_REG});
     }
-    s.progress.setStatusText(statusText(s));
     return true;
 }
 
@@ -257,17 +244,49 @@ int CountFiles(const std::string& folder, bool recurse) {
     return countIn(folder, recurse);
 }
 
+TrackListing ListTrackFiles(const std::string& folder, bool recurse, const ScanHooks& hooks) {
+    TrackListing listing;
+    ScanState s{hooks, recurse, listing};
+    listing.readable = listIn(s, folder);
+    return listing;
+}
+
+void ReadListedFiles(TrackCatalogue& cat, TrackListing& listing, const ScanHooks& hooks,
+                     ProgressSink& progress) {
+    if (!listing.readable)
+        return;
+    for (ListedTrack& file : listing.files) {
+        if (listing.stopped || stopNow(hooks)) {
+            listing.stopped = true;
+            break;
+        }
+        // The catalogue was sized for the files listed; it never grows here.
+        const int i = cat.count;
+        if (i >= cat.countedFiles || i >= static_cast<int>(cat.refs.size()))
+            break;
+        ReadTrackFile(file.path, file.regular, cat.refs[size_t(i)], cat.states[size_t(i)],
+                      cat.v1Tags[size_t(i)], cat.v2Tags[size_t(i)], cat.mpeg[size_t(i)]);
+        cat.v1Tags[size_t(i)].index = i;
+        cat.v2Tags[size_t(i)].index = i;
+        cat.count = i + 1;
+        std::string().swap(file.path); // the catalogue has its copy
+        progress.stepProgress();
+    }
+    progress.setStatusText(statusText(cat, listing));
+}
+
 void ScanFolder(TrackCatalogue& cat, const std::string& folder, bool recurse,
                 const ScanHooks& hooks, ProgressSink& progress) {
-    ScanState s{cat, recurse, hooks, progress};
-    scanIn(s, folder);
+    TrackListing listing = ListTrackFiles(folder, recurse, hooks);
+    ReadListedFiles(cat, listing, hooks, progress);
 }
 
 void LoadFolder(TrackCatalogue& cat, const std::string& folder, bool recurse,
                 const ScanHooks& hooks, ProgressSink& progress) {
     cat.count = 0;
     cat.countedFiles = 0;
-    cat.countedFiles = CountFiles(folder, recurse);
+    TrackListing listing = ListTrackFiles(folder, recurse, hooks);
+    cat.countedFiles = static_cast<int>(listing.files.size());
     progress.beginProgress(cat.countedFiles, "Reading");
     cat.resize(0);
     // Sized in steps with the hook between them: a large folder's records take a while to
@@ -279,7 +298,7 @@ void LoadFolder(TrackCatalogue& cat, const std::string& folder, bool recurse,
         if (hooks.perEntry && n < cat.countedFiles)
             hooks.perEntry();
     }
-    ScanFolder(cat, folder, recurse, hooks, progress);
+    ReadListedFiles(cat, listing, hooks, progress);
     cat.resize(cat.count);
     cat.link();
 }
@@ -446,13 +465,7 @@ void RefreshRow(TrackCatalogue& cat, ListId list, int row) {
 }
 
 int FindRowByPath(const TrackCatalogue& cat, ListId list, const std::string& path) {
-    const std::vector<int>& rows = cat.rows(list);
-    for (size_t r = 0; r < rows.size(); ++r) {
-        int i = rows[r];
-        if (i >= 0 && i < static_cast<int>(cat.refs.size()) && cat.refs[i].path == path)
-            return static_cast<int>(r);
-    }
-    return -1;
+    return cat.rowOfPath(list, path);
 }
 
 } // namespace tavrin

@@ -1,8 +1,9 @@
 #pragma once
-// Loading a folder into the catalogue: a counting pass that sizes it, a filling pass that
-// reads every MP3 file (MPEG analysis, ID3v1.1 trailer, ID3v2.x tag) in depth-first order.
+// Loading a folder into the catalogue: one walk that lists the MP3 files in depth-first
+// order, then the reading of each (MPEG analysis, ID3v1.1 trailer, ID3v2.x tag).
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "catalogue/track_catalogue.h"
 #include "platform/notifier.h"
@@ -10,14 +11,14 @@
 namespace tavrin {
 
 struct ScanHooks {
-    // Called before each directory entry of the filling pass, and between the steps that
-    // size the catalogue for a large folder (the GUI processes pending events here so the
-    // window stays alive); may be empty.
+    // Called before each listed file is read, and between the steps that size the catalogue
+    // for a large folder (the GUI processes pending events here so the window stays alive);
+    // may be empty. The walk that lists the files does not call it.
     std::function<void()> perEntry;
-    // Read after each hook call; when it is true the filling pass ends at once.
+    // Read after each hook call; when it is true the reading ends at once.
     const bool* stopRequested = nullptr;
     // Told, one line each, of the recovery copies the scan put back (or could not): before a
-    // folder is read, a write that a crash interrupted there is undone (TidyFolder). May be
+    // folder is listed, a write that a crash interrupted there is undone (TidyFolder). May be
     // null; the final status text names them too.
     Notifier* notices = nullptr;
     // False: folders are read as they are, nothing is put back or removed (a dry run that
@@ -25,20 +26,44 @@ struct ScanHooks {
     bool tidyFolders = true;
 };
 
-// Counting pass: the number of MP3 files under `folder` (into subfolders when `recurse`).
+// The number of MP3 files under `folder` (into subfolders when `recurse`), without reading
+// or tidying anything.
 int CountFiles(const std::string& folder, bool recurse);
 
-// Filling pass: reads every MP3 file into the catalogue at index `count`, never beyond
-// `countedFiles`; advances `progress` one step per file and ends with "Status: %d Files"
-// (followed by the number of files put back from recovery copies, when there were any).
-// Each folder is tidied before it is read (TidyFolder: recovery copies put back, Tavrin's
-// stale temporary files removed).
-// A folder that cannot be read ends the pass at once and changes nothing.
+// A file the walk found: its path, and whether the listing said it is a regular file.
+struct ListedTrack {
+    std::string path;
+    bool regular = false;
+};
+
+// The MP3 files of one walk, in the order the load reads them.
+struct TrackListing {
+    std::vector<ListedTrack> files;
+    bool readable = true; // the folder itself could be read
+    bool stopped = false; // the stop flag ended the reading
+    int restored = 0;     // files put back from recovery copies
+    int notRestored = 0;  // recovery copies that could not be put back
+};
+
+// The one walk of a load: every MP3 file under `folder` (into subfolders when `recurse`),
+// depth first in the order the folders list them; each folder is tidied first (TidyFolder:
+// recovery copies put back, Tavrin's stale temporary files removed).
+TrackListing ListTrackFiles(const std::string& folder, bool recurse, const ScanHooks& hooks);
+
+// Reads the listed files into the catalogue from index `count`, never beyond `countedFiles`;
+// advances `progress` one step per file and ends with "Status: %d Files" (followed by the
+// number of files put back from recovery copies, when there were any). A folder that could
+// not be listed changes nothing.
+void ReadListedFiles(TrackCatalogue& cat, TrackListing& listing, const ScanHooks& hooks,
+                     ProgressSink& progress);
+
+// ListTrackFiles, then ReadListedFiles.
 void ScanFolder(TrackCatalogue& cat, const std::string& folder, bool recurse,
                 const ScanHooks& hooks, ProgressSink& progress);
 
-// A whole load as "Add Files" and "Refresh" run it after the folder is chosen: count,
-// begin a "Reading" progress run, size the catalogue, fill it, shrink it to `count`, link.
+// A whole load as "Add Files" and "Refresh" run it after the folder is chosen: one walk that
+// lists the files (their number is `countedFiles`), a "Reading" progress run over them, the
+// catalogue sized once, filled, shrunk to `count`, linked.
 // (Sorting the row orders is the list pages' part.)
 void LoadFolder(TrackCatalogue& cat, const std::string& folder, bool recurse,
                 const ScanHooks& hooks, ProgressSink& progress);

@@ -304,21 +304,27 @@ void LoadPaths(Context& ctx, TrackCatalogue& cat) {
         }
     }
 
-    // Count every file first so the catalogue is sized once, then fill it in argument order.
+    // List every folder first (one walk each) so the catalogue is sized once, then fill it in
+    // argument order.
+    ScanHooks hooks;
+    hooks.notices = &ctx.notifier; // recovery copies put back
+    hooks.tidyFolders = !ctx.args.has("dry-run"); // a dry run changes no folder
+    std::vector<TrackListing> listings(items.size());
     int total = 0;
-    for (const Item& it : items)
-        total += it.folder ? CountFiles(it.path, recurse) : 1;
+    for (size_t k = 0; k < items.size(); ++k) {
+        if (items[k].folder)
+            listings[k] = ListTrackFiles(items[k].path, recurse, hooks);
+        total += items[k].folder ? static_cast<int>(listings[k].files.size()) : 1;
+    }
     cat.clear();
     cat.count = 0;
     cat.countedFiles = total;
     ctx.progress.beginProgress(total, "Reading");
     cat.resize(total);
-    ScanHooks hooks;
-    hooks.notices = &ctx.notifier; // recovery copies put back
-    hooks.tidyFolders = !ctx.args.has("dry-run"); // a dry run changes no folder
-    for (const Item& it : items) {
+    for (size_t k = 0; k < items.size(); ++k) {
+        const Item& it = items[k];
         if (it.folder) {
-            ScanFolder(cat, it.path, recurse, hooks, ctx.progress);
+            ReadListedFiles(cat, listings[k], hooks, ctx.progress);
         } else if (cat.count < cat.countedFiles) {
             FileRef ref;
             FileState state;
