@@ -1,5 +1,8 @@
 // tavrin-cli export: Export Data over every row of a list.
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <string>
 
 #include "cli/cli_common.h"
 #include "ops/export_list.h"
@@ -31,8 +34,17 @@ int runExport(Context& ctx) {
         ctx.notifier.notify(kNoItemsSelected, NoticeKind::plain);
         return exitRowFailed;
     }
-    std::string text = ExportText(cat, list, ExportColumns(cat, list), rows, format);
-    std::fwrite(text.data(), 1, text.size(), stdout);
+    bool written = true;
+    WriteExport(cat, list, ExportColumns(cat, list), rows, format,
+                [&](const char* data, size_t size) {
+                    written = written && std::fwrite(data, 1, size, stdout) == size;
+                });
+    if (!written || std::fflush(stdout) != 0) {
+        ctx.notifier.notify(std::string("cannot write the export to the standard output: ") +
+                                std::strerror(errno),
+                            NoticeKind::error);
+        return exitRowFailed;
+    }
     return exitOk;
 }
 

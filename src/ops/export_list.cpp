@@ -49,34 +49,65 @@ std::string TabDelimitedText(const std::string& value) {
     return text;
 }
 
+namespace {
+
+// Appends the line of `row` (-1: the header) with its CR LF.
+void appendLine(std::string& out, const TrackCatalogue& cat, ListId list,
+                const std::vector<int>& columns, int row, ExportFormat format) {
+    for (size_t k = 0; k < columns.size(); ++k) {
+        if (k > 0)
+            out += format == ExportFormat::csv ? ',' : '\t';
+        if (row < 0)
+            appendQuoted(out, cat.columnName(list, columns[k]), format);
+        else
+            appendQuoted(out, cat.cellText(list, row, columns[k]), format);
+    }
+    out += "\r\n";
+}
+
+// The text is handed on in pieces of about this size.
+constexpr size_t kExportChunk = 64 * 1024;
+
+} // namespace
+
 std::string ExportLine(const TrackCatalogue& cat, ListId list, const std::vector<int>& columns,
                        int row, ExportFormat format) {
     if (columns.empty())
         return std::string();
     std::string line;
-    for (size_t k = 0; k < columns.size(); ++k) {
-        if (k > 0)
-            line += format == ExportFormat::csv ? ',' : '\t';
-        appendQuoted(line,
-                     row < 0 ? cat.columnName(list, columns[k]) : cat.cellText(list, row, columns[k]),
-                     format);
-    }
-    line += "\r\n";
+    appendLine(line, cat, list, columns, row, format);
     return line;
+}
+
+void WriteExport(const TrackCatalogue& cat, ListId list, const std::vector<int>& columns,
+                 const std::vector<int>& selectedRows, ExportFormat format,
+                 const ExportSink& sink) {
+    if (columns.empty())
+        return;
+    std::vector<int> rows = selectedRows;
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    std::string chunk;
+    chunk.reserve(kExportChunk + 4096);
+    appendLine(chunk, cat, list, columns, -1, format);
+    for (int row : rows) {
+        if (row < 0 || row >= cat.rowCount(list))
+            continue;
+        appendLine(chunk, cat, list, columns, row, format);
+        if (chunk.size() >= kExportChunk) {
+            sink(chunk.data(), chunk.size());
+            chunk.clear();
+        }
+    }
+    if (!chunk.empty())
+        sink(chunk.data(), chunk.size());
 }
 
 std::string ExportText(const TrackCatalogue& cat, ListId list, const std::vector<int>& columns,
                        const std::vector<int>& selectedRows, ExportFormat format) {
-    if (columns.empty())
-        return std::string();
-    std::vector<int> rows = selectedRows;
-    std::sort(rows.begin(), rows.end());
-    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
-    std::string text = ExportLine(cat, list, columns, -1, format);
-    for (int row : rows) {
-        if (row >= 0 && row < cat.rowCount(list))
-            text += ExportLine(cat, list, columns, row, format);
-    }
+    std::string text;
+    WriteExport(cat, list, columns, selectedRows, format,
+                [&](const char* data, size_t size) { text.append(data, size); });
     return text;
 }
 
@@ -107,9 +138,15 @@ ExportOutcome exportToFile(const TrackCatalogue& cat, ListId list,
         return ExportOutcome::noColumns;
     if (!format)
         return ExportOutcome::notTxt;
-    std::string text = ExportText(cat, list, columns, selectedRows, *format);
     try {
-        AtomicReplace(path, [&](int fd) { WriteAllAt(fd, text.data(), text.size(), 0, path); });
+        AtomicReplace(path, [&](int fd) {
+            long long offset = 0;
+            WriteExport(cat, list, columns, selectedRows, *format,
+                        [&](const char* data, size_t size) {
+                            WriteAllAt(fd, data, size, offset, path);
+                            offset += static_cast<long long>(size);
+                        });
+        });
     } catch (const FileError& e) {
         notifier.notify(e.what(), NoticeKind::error);
         return ExportOutcome::failed;

@@ -7,6 +7,8 @@
 //    one space, so every line is one row;
 //  - CSV (RFC 4180): values separated by a comma; a double quote inside a value is doubled,
 //    and tabs and line breaks inside a value are kept (the quotes hold them).
+#include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -35,6 +37,12 @@ std::string ExportLine(const TrackCatalogue& cat, ListId list, const std::vector
 std::string ExportText(const TrackCatalogue& cat, ListId list, const std::vector<int>& columns,
                        const std::vector<int>& selectedRows,
                        ExportFormat format = ExportFormat::tabDelimited);
+
+// The same text handed to `sink` piece by piece as it is formatted (pieces of about 64 KiB,
+// each ending at a line end), so no export is ever held whole in memory.
+using ExportSink = std::function<void(const char* data, size_t size)>;
+void WriteExport(const TrackCatalogue& cat, ListId list, const std::vector<int>& columns,
+                 const std::vector<int>& selectedRows, ExportFormat format, const ExportSink& sink);
 
 // The export columns of a list as the catalogue holds them.
 const std::vector<int>& ExportColumns(const TrackCatalogue& cat, ListId list);
