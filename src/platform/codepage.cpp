@@ -1,7 +1,10 @@
 #include "platform/codepage.h"
 
 #include <cerrno>
+#include <cstdint>
+#include <cstring>
 #include <iconv.h>
+#include <memory>
 
 namespace tavrin {
 
@@ -9,11 +12,22 @@ namespace {
 
 const iconv_t kNoConverter = reinterpret_cast<iconv_t>(-1);
 
+// The UTF-8 of each byte of a single-byte code page (undefined bytes: "?").
+struct ByteTable {
+    char utf8[256][4];
+    uint8_t length[256];
+};
+
+std::unique_ptr<ByteTable> makeByteTable(iconv_t decode);
+
 // The two converters of the selected code page, opened once and closed at exit.
 struct Converters {
     std::string name;
     iconv_t decode = kNoConverter; // code page -> UTF-8
     iconv_t encode = kNoConverter; // UTF-8 -> code page
+    // Decoding through a table, made with iconv when the page is opened; none for a code page
+    // whose bytes do not each stand alone for one character (multi-byte, stateful).
+    std::unique_ptr<ByteTable> table;
 
     Converters() { open("WINDOWS-1252"); }
     ~Converters() { close(); }
@@ -35,6 +49,7 @@ struct Converters {
         name = codePage;
         decode = dec;
         encode = enc;
+        table = makeByteTable(decode);
         return true;
     }
     void close() {
@@ -43,8 +58,42 @@ struct Converters {
         if (encode != kNoConverter)
             ::iconv_close(encode);
         decode = encode = kNoConverter;
+        table.reset();
     }
 };
+
+std::unique_ptr<ByteTable> makeByteTable(iconv_t decode) {
+    auto table = std::make_unique<ByteTable>();
+    for (int b = 0; b < 256; ++b) {
+        ::iconv(decode, nullptr, nullptr, nullptr, nullptr);
+        char in = static_cast<char>(b);
+        char* inp = &in;
+        size_t inLeft = 1;
+        char out[16];
+        char* outp = out;
+        size_t outLeft = sizeof out;
+        const size_t r = ::iconv(decode, &inp, &inLeft, &outp, &outLeft);
+        size_t n = static_cast<size_t>(outp - out);
+        if (r == static_cast<size_t>(-1)) {
+            if (errno != EILSEQ)
+                return nullptr; // the start of a longer sequence: not a single-byte page
+            table->utf8[b][0] = '?'; // undefined here, as the converter shows it
+            table->length[b] = 1;
+            continue;
+        }
+        // The character must come out at once and alone: a converter that holds it back (to
+        // combine it with what follows) or adds to it when flushed needs the whole text.
+        char* flushp = outp;
+        size_t flushLeft = outLeft;
+        if (::iconv(decode, nullptr, nullptr, &flushp, &flushLeft) == static_cast<size_t>(-1) ||
+            flushp != outp || n == 0 || n > 4)
+            return nullptr;
+        std::memcpy(table->utf8[b], out, n);
+        table->length[b] = static_cast<uint8_t>(n);
+    }
+    ::iconv(decode, nullptr, nullptr, nullptr, nullptr);
+    return table;
+}
 
 Converters& converters() {
     static Converters c;
@@ -127,6 +176,20 @@ const std::string& Id3v1CodePage() {
 }
 
 std::string Id3v1Decode(std::string_view bytes) {
+    const Converters& c = converters();
+    if (c.table) {
+        std::string out;
+        out.reserve(bytes.size() * 2);
+        for (char ch : bytes) {
+            const auto b = static_cast<unsigned char>(ch);
+            out.append(c.table->utf8[b], c.table->length[b]);
+        }
+        return out;
+    }
+    return Id3v1DecodeWithConverter(bytes);
+}
+
+std::string Id3v1DecodeWithConverter(std::string_view bytes) {
     // An undefined byte is skipped alone and shown as '?'.
     return convert(converters().decode, bytes, [](std::string_view) { return size_t{1}; });
 }

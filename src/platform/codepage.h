@@ -12,8 +12,11 @@ namespace tavrin {
 bool SetId3v1CodePage(const std::string& name);
 const std::string& Id3v1CodePage();
 
-// Code-page bytes -> UTF-8. Bytes the code page does not define become '?'.
+// Code-page bytes -> UTF-8. Bytes the code page does not define become '?'. A single-byte
+// code page decodes through a 256-entry table made (with iconv) when it is selected.
 std::string Id3v1Decode(std::string_view bytes);
+// The same decoded by iconv itself: what the table is held to.
+std::string Id3v1DecodeWithConverter(std::string_view bytes);
 // UTF-8 -> code-page bytes. A character the code page cannot hold becomes '?';
 // invalid UTF-8 bytes become '?' too.
 std::string Id3v1Encode(std::string_view utf8);
