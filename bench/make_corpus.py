@@ -6,6 +6,7 @@ The audio comes from a few lame encodings (CBR and VBR; MPEG 1, 2 and 2.5; stere
 stereo and mono); the files vary in their tags (none, ID3v1 only, ID3v2.3, ID3v2.4, both),
 some carry a cover picture (20-120 KB) and some have junk bytes before the first frame.
 Run with Debian's python3 (python3-mutagen):  /usr/bin/python3 bench/make_corpus.py [COUNT]
+With --small COUNT: bench/corpus/small-COUNT, files of about 5 KB (see make_small).
 """
 import math
 import os
@@ -86,7 +87,66 @@ def tag_file(path, i, rnd):
               padding=lambda info: 1024)
 
 
+def id3v23_text_frame(fid, text):
+    data = b"\x00" + text.encode("latin-1")
+    return fid.encode() + struct.pack(">I", len(data)) + b"\x00\x00" + data
+
+
+def synchsafe(n):
+    return bytes([(n >> 21) & 0x7F, (n >> 14) & 0x7F, (n >> 7) & 0x7F, n & 0x7F])
+
+
+def audio_frames(mp3, count):
+    """The first `count` MPEG frames of an encoding (the Xing/Info frame is the first)."""
+    pos = 0
+    if mp3[:3] == b"ID3":
+        pos = 10 + ((mp3[6] << 21) | (mp3[7] << 14) | (mp3[8] << 7) | mp3[9])
+    start = pos
+    rates = [0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320]
+    freqs = [44100, 48000, 32000]
+    for _ in range(count):
+        h = mp3[pos:pos + 4]
+        bitrate = rates[h[2] >> 4] * 1000
+        freq = freqs[(h[2] >> 2) & 3]
+        pos += 144 * bitrate // freq + ((h[2] >> 1) & 1)
+    return mp3[start:pos]
+
+
+def make_small(count):
+    """bench/corpus/small-COUNT: files of about 5 KB, the worst case of a large collection: an
+    ID3v2.3 tag of 7 text frames, a Xing frame and a few lame frames, ID3v1 on every second."""
+    bases = make_base()
+    audio = audio_frames(bases[2], 12)  # vbr_v2: MPEG 1 layer III, Xing frame first
+    root = os.path.join(CORPUS, "small-%d" % count)
+    if os.path.isdir(root):
+        shutil.rmtree(root)
+    for i in range(count):
+        folder = os.path.join(root, "Artist %03d" % (i // 1000), "Album %03d" % (i // 200))
+        if i % 200 == 0:
+            os.makedirs(folder, exist_ok=True)
+        body = b"".join([
+            id3v23_text_frame("TIT2", "Title %d" % i),
+            id3v23_text_frame("TPE1", "Artist %d" % (i // 200)),
+            id3v23_text_frame("TALB", "Album %d" % (i // 20)),
+            id3v23_text_frame("TYER", str(1970 + i % 50)),
+            id3v23_text_frame("TRCK", "%d/20" % (i % 20 + 1)),
+            id3v23_text_frame("TCON", "(17)"),
+            id3v23_text_frame("TENC", "LAME"),
+        ])
+        tag = b"ID3\x03\x00\x00" + synchsafe(len(body)) + body
+        with open(os.path.join(folder, "%02d Track %d.mp3" % (i % 200, i)), "wb") as f:
+            f.write(tag + audio)
+            if i % 2 == 0:
+                f.write(b"TAG" + ("Title %d" % i).encode().ljust(30, b"\0") +
+                        b"Artist".ljust(30, b"\0") + b"Album".ljust(30, b"\0") + b"2001" +
+                        b"Comment".ljust(28, b"\0") + bytes([0, i % 256, 17]))
+    print("corpus ready:", root)
+
+
 def main():
+    if len(sys.argv) > 2 and sys.argv[1] == "--small":
+        make_small(int(sys.argv[2]))
+        return
     count = int(sys.argv[1]) if len(sys.argv) > 1 else 20000
     bases = make_base()
     rnd = random.Random(1)
