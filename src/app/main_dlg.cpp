@@ -310,7 +310,7 @@ QWidget* CMainDlg::tabPage(int tab) const {
 }
 
 QString CMainDlg::statusText() const {
-    return statusGroup_->title();
+    return statusGroup_->title().replace(QStringLiteral("&&"), QStringLiteral("&"));
 }
 
 // ---------------------------------------------------------------------------------------
@@ -354,9 +354,9 @@ void CMainDlg::selectTab(int tab) {
 
 void CMainDlg::followFocusedFile(CTagListPage& from, CTagListPage& to) {
     int row = from.focusedRow;
-    if (row < 0 || row >= from.rowCount())
-        return;
-    int found = to.findRowByPath(from.pathOfRow(row));
+    // With no focused file in the list left, the other list keeps no old selection either:
+    // a batch must never act on rows the user cannot see.
+    int found = row < 0 || row >= from.rowCount() ? -1 : to.findRowByPath(from.pathOfRow(row));
     bool ready = to.pageReady;
     to.pageReady = false;
     to.focusRow(found, false);
@@ -389,8 +389,7 @@ void CMainDlg::switchTab() {
     currentTab = newTab;
     CTagListPage* current = currentPage();
     current->show();
-    if (current->focusedRow >= 0)
-        current->ShowRow(current->focusedRow);
+    current->ShowRow(current->focusedRow); // no focused file: empty boxes and panel
     current->view()->setFocus();
     applyFormatLocks(newTab, true);
     rememberedFocus_ = nullptr;

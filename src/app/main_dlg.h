@@ -25,6 +25,7 @@ class QCheckBox;
 class QComboBox;
 class QGroupBox;
 class QLabel;
+class QMenu;
 class QProgressBar;
 class QPushButton;
 class QScrollArea;
@@ -35,6 +36,7 @@ class QToolButton;
 namespace tavrin {
 
 class CAnchorLayout;
+class CBatchErrorsDlg;
 class CId3v1TagBox;
 class CId3v2TagBox;
 class CLyricsDlg;
@@ -75,7 +77,7 @@ enum MainCommand : int {
     cmdCleanFilenames = 32820,
     cmdCorrectCaseOfTags = 32841,
     cmdCleanV1Tags = 32845,
-    cmdCreateDirectory = 32819,
+    cmdVisitWebPage = 32819, // opens the maker's web page, as the "Kelvane" button does
     cmdExportData = 32818,
     cmdRemoveNonId3 = 32834,
     cmdAbout = 32809,
@@ -228,6 +230,8 @@ class CMainDlg : public QMainWindow, public ProgressSink, public Notifier, publi
     std::function<bool(CPlanPreviewDlg&)> runPreview;
     // Called after the window's events were processed at each entry of a load.
     std::function<void()> onScanEntry;
+    // Replaces the modal run of the window listing the files a batch could not change.
+    std::function<void(CBatchErrorsDlg&)> showBatchErrors;
 
   protected:
     void closeEvent(QCloseEvent* event) override;
@@ -239,6 +243,7 @@ class CMainDlg : public QMainWindow, public ProgressSink, public Notifier, publi
     void registerCommands();
     void buildControls();
     void buildMenu();
+    void addSortMenu(QMenu* view);
     void applyColours();
     void applyPlacement();
     // The least size the layout is designed for (the window's minimum, unless the screen is
@@ -283,6 +288,9 @@ class CMainDlg : public QMainWindow, public ProgressSink, public Notifier, publi
     std::optional<std::vector<FilePlan>> previewBatch(
         const QString& operation, int& showPreview,
         const std::function<std::vector<FilePlan>(ListId, const std::vector<int>&)>& plan);
+    // After a batch over these files (catalogue indices): when any failed, the status line
+    // names the count and a window lists each failed file with its cause.
+    void reportFailures(const std::vector<int>& files);
     PrefsTarget prefsTarget();
     void afterPreferences();
 
@@ -299,6 +307,7 @@ class CMainDlg : public QMainWindow, public ProgressSink, public Notifier, publi
     std::map<int, QAction*> actions_;
     bool undoAvailable_ = false; // the journal holds a batch
 
+    int progressRuns_ = 0; // progress runs begun (a batch that ran began one)
     int progressCounter_ = 0;
     int progressTotal_ = 0;
     int lastPercent_ = -1;

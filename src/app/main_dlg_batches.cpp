@@ -23,6 +23,7 @@
 #include "ops/remove_tags.h"
 #include "ops/trash_files.h"
 #include "ops/write_tags.h"
+#include "ui/batch_errors_dlg.h"
 #include "ui/lyrics_dlg.h"
 #include "ui/picture_dlg.h"
 #include "ui/prefs_show_preferences.h"
@@ -90,13 +91,48 @@ template <typename Batch> void CMainDlg::runBatch(Batch batch) {
         return;
     CTagListPage* page = currentPage();
     std::vector<int> rows = page->selectedRows();
+    std::vector<int> files; // catalogue indices: they stay when a batch renames or moves
+    for (int row : rows)
+        files.push_back(cat_.indexOfRow(page->list(), row));
     BatchContext ctx{cat_, *this, *this, &ready, settings_.bTime != 0};
     std::unique_ptr<Journal> journal = JournalFromSettings(settings_); // what undo needs
     ctx.journal = journal.get();
+    const int runsBefore = progressRuns_;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
     setPagesReady(false);
     batch(ctx, page->list(), rows);
     setPagesReady(true);
+    QApplication::restoreOverrideCursor();
     afterBatch();
+    // The keyboard goes back to the list.
+    currentPage()->view()->setFocus();
+    if (progressRuns_ != runsBefore)
+        reportFailures(files);
+}
+
+void CMainDlg::reportFailures(const std::vector<int>& files) {
+    std::vector<BatchFailure> failures;
+    for (int i : files) {
+        if (i < 0 || i >= static_cast<int>(cat_.states.size()))
+            continue;
+        const std::string status = tavrin::statusText(cat_.states[size_t(i)]);
+        if (status.rfind("ERROR", 0) == 0)
+            failures.push_back({cat_.refs[size_t(i)].path, CauseOfStatus(status)});
+    }
+    if (failures.empty())
+        return;
+    // "Status: Mass Tagged 299 of 300 Files — 1 failed"
+    const QString summary = statusText() + QStringLiteral(" \u2014 %1 failed").arg(failures.size());
+    setStatusText(summary.toStdString());
+    CBatchErrorsDlg dlg(summary.mid(summary.indexOf(QLatin1Char(' ')) + 1), std::move(failures),
+                        this);
+    dlg.selectFiles = [this](const std::vector<std::string>& paths) {
+        currentPage()->selectFiles(paths);
+    };
+    if (showBatchErrors)
+        showBatchErrors(dlg);
+    else
+        dlg.exec();
 }
 
 void CMainDlg::afterBatch() {
@@ -131,20 +167,15 @@ void CMainDlg::writeTags() {
                                    });
         if (!chosen)
             return;
-        QApplication::setOverrideCursor(Qt::WaitCursor);
         runBatch([&](BatchContext& ctx, ListId, const std::vector<int>&) {
             ApplyTagPlan(ctx, op, *chosen);
         });
-        QApplication::restoreOverrideCursor();
     } else {
-        QApplication::setOverrideCursor(Qt::WaitCursor);
         runBatch([&](BatchContext& ctx, ListId, const std::vector<int>& rows) {
             OnWriteTags(ctx, input, rows);
         });
-        QApplication::restoreOverrideCursor();
     }
-    // The keyboard goes back to the list; the values just written are no unsaved edit.
-    currentPage()->view()->setFocus();
+    // The values just written are no unsaved edit.
     if (TagBoxView* box = tagBox(currentTab))
         box->setLoadedByProgram();
     if (currentTab == 2 && lyricsView_)

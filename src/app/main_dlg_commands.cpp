@@ -71,9 +71,15 @@ const std::vector<CommandSpec>& CommandTable() {
          [](D& d) { d.deleteFiles(); }},
         {0, "&File", nullptr, {}, nullptr},
         {cmdExportData, "&File", "&Export Data...", {}, [](D& d) { d.exportData(); }},
-        {cmdCreateDirectory,
+        {cmdPreferences,
          "&File",
-         "&Create Directory",
+         "Pre&ferences...\tCtrl+,",
+         {QKeySequence(Qt::CTRL | Qt::Key_Comma)},
+         [](D& d) { d.preferences(d.currentList()); }},
+        {0, "&File", nullptr, {}, nullptr},
+        {cmdVisitWebPage,
+         "&File",
+         "Visit Tavrin's &Web Page",
          {},
          [](D& d) { d.runCommand(cmdKelvane); }},
         {0, "&File", nullptr, {}, nullptr},
@@ -213,7 +219,6 @@ const std::vector<CommandSpec>& CommandTable() {
          {},
          [](D& d) { openMakerPage(QString::fromStdString(d.settings().makerUrl)); }},
         {cmdFormatOptions, nullptr, "Format Options", {}, [](D& d) { d.formatOptions(); }},
-        {cmdPreferences, nullptr, "Preferences", {}, [](D& d) { d.preferences(d.currentList()); }},
     };
     return table;
 }
@@ -291,11 +296,37 @@ void CMainDlg::buildMenu() {
             menu->addAction(action);
         actions_[id] = action;
     }
+    addSortMenu(menus.at("&View"));
     menuBar()->setObjectName(QStringLiteral("144"));
     // The journal is shared with tavrin-cli: the undo item is named afresh when shown.
     if (auto it = menus.find("&Edit"); it != menus.end())
         connect(it->second, &QMenu::aboutToShow, this, [this] { updateUndoCommand(); });
     updateUndoCommand();
+}
+
+void CMainDlg::addSortMenu(QMenu* view) {
+    // View > Sort by: the current list's columns, so sorting needs no mouse. Choosing the
+    // column the list is sorted by again reverses the order, as a header click does.
+    view->addSeparator();
+    QMenu* sortMenu = view->addMenu(tr("Sort &by"));
+    sortMenu->setObjectName(QStringLiteral("sortMenu"));
+    connect(sortMenu, &QMenu::aboutToShow, this, [this, sortMenu] {
+        sortMenu->clear();
+        CTagListPage* p = currentPage();
+        for (int column : p->displayOrder()) {
+            if (p->columnWidth(column) == 0)
+                continue; // a hidden column
+            const std::string& name = cat_.columnName(p->list(), column);
+            QAction* a = sortMenu->addAction(QString::fromStdString(name));
+            a->setData(column);
+            a->setCheckable(true);
+            a->setChecked(column == p->sortColumn);
+            connect(a, &QAction::triggered, this, [this, column] {
+                if (currentPage()->pageReady && ready)
+                    currentPage()->sortByColumn(column);
+            });
+        }
+    });
 }
 
 QAction* CMainDlg::commandAction(int id) const {

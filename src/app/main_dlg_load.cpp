@@ -12,6 +12,7 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <algorithm>
 #include <chrono>
 #include <future>
@@ -41,16 +42,7 @@ void CMainDlg::emptyLists() {
         lyricsView_->clearView();
     if (pictureView_)
         pictureView_->clearView();
-    mpegPanel_->fileSize.clear();
-    mpegPanel_->length.clear();
-    mpegPanel_->bitrate.clear();
-    mpegPanel_->frequency.clear();
-    mpegPanel_->mode.clear();
-    mpegPanel_->crc.clear();
-    mpegPanel_->copyright.clear();
-    mpegPanel_->original.clear();
-    mpegPanel_->emphasis.clear();
-    mpegPanel_->updateData();
+    mpegPanel_->clear();
 }
 
 void CMainDlg::addFiles() {
@@ -77,8 +69,8 @@ void CMainDlg::addFiles() {
     filterIndex = picker.filterIndex;
     recurse = picker.recurse;
     std::string folder = picker.folderPath.toStdString();
-    while (!folder.empty() && folder.back() == '/')
-        folder.pop_back();
+    while (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back(); // the root folder stays "/"
     if (!folder.empty()) {
         workingFolder = folder;
         persistentFolder_ = folder;
@@ -95,7 +87,20 @@ void CMainDlg::refresh() {
         return;
     ready = false;
     setPagesReady(false);
+    // The lists keep their sort and scroll position over a Refresh.
+    struct View {
+        int column;
+        bool ascending;
+        int scroll;
+    } views[2];
+    for (int i = 0; i < 2; ++i) {
+        CTagListPage* p = page(static_cast<ListId>(i));
+        views[i] = {p->sortColumn, p->sortAscending, p->view()->verticalScrollBar()->value()};
+    }
     runLoad(false);
+    for (int i = 0; i < 2; ++i)
+        page(static_cast<ListId>(i))->restoreSort(views[i].column, views[i].ascending,
+                                                  views[i].scroll);
     for (TagBoxView* box : tagBoxes_)
         if (box)
             box->setLoadedByProgram();
@@ -177,6 +182,8 @@ void CMainDlg::runLoad(bool findingText) {
         p->view()->horizontalHeader()->setSortIndicatorShown(true);
         p->view()->horizontalHeader()->setSortIndicator(colFileName, Qt::AscendingOrder);
     }
+    for (CTagListPage* p : {page(ListId::v1), page(ListId::v2)})
+        p->setRootFolder(folder); // FilePath cells relative to the loaded folder
     {
         auto v1Sort = std::async(std::launch::async, [this] { v1Page_->SortRows(); });
         auto v2Sort = std::async(std::launch::async, [this] { v2Page_->SortRows(); });
@@ -281,6 +288,7 @@ void CMainDlg::keyPressEvent(QKeyEvent* event) {
 // Progress and messages
 
 void CMainDlg::beginProgress(int total, const std::string& label) {
+    ++progressRuns_;
     progressTotal_ = std::max(0, total);
     progressLabel_ = label;
     progressCounter_ = 0;
@@ -326,7 +334,9 @@ void CMainDlg::showProgress() {
 }
 
 void CMainDlg::setStatusText(const std::string& text) {
-    statusGroup_->setTitle(QString::fromStdString(text));
+    // A group box title reads '&' as a mnemonic: "Filename & Directory" is shown as written.
+    statusGroup_->setTitle(QString::fromStdString(text).replace(QLatin1Char('&'),
+                                                                QStringLiteral("&&")));
 }
 
 void CMainDlg::notify(const std::string& text, NoticeKind kind) {

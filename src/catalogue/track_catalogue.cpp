@@ -89,7 +89,7 @@ std::string statusText(const FileState& state) {
     if (state.osError != 0)
         return "ERROR: " + OsErrorText(state.osError);
     if (state.fileError == 0)
-        return "OK";
+        return state.ran ? "OK" : ""; // a file read well shows nothing until an operation ran
     std::string text = FileCauseText(state.fileError);
     eraseAll(text, "an unnamed ");
     return "ERROR: " + text;
@@ -181,6 +181,7 @@ void TrackCatalogue::setRowState(ListId list, int row, const FileState& state) {
     target.osError = state.osError;
     target.fileError = state.fileError;
     target.reason = state.reason;
+    target.ran = true;
 }
 
 std::string TrackCatalogue::cellText(ListId list, int row, int column) const {

@@ -24,8 +24,9 @@ enum Column : int {
 constexpr int kV1Columns = 23;
 constexpr int kV2Columns = 25;
 
-// "OK", or "ERROR: " + the reason of a refusal, else the system's message (osError first) or
-// the cause's message.
+// "ERROR: " + the reason of a refusal, else the system's message (osError first) or the
+// cause's message; without an error "OK" once an operation has run on the file (setRowState),
+// and "" for a file as it was loaded.
 std::string statusText(const FileState& state);
 
 class TrackCatalogue {
@@ -65,6 +66,7 @@ public:
     FileState& stateOfRow(ListId list, int row) { return states[indexOfRow(list, row)]; }
     MpegFields& mpegOfRow(ListId list, int row) { return mpeg[indexOfRow(list, row)]; }
 
+    // Records the outcome of an operation on the row's file (its Status).
     void setRowState(ListId list, int row, const FileState& state);
 
     // The catalogue index of the loaded file at `path`, -1 when none; and the row of a list

@@ -16,6 +16,7 @@ struct FileState {
     int osError = 0;   // errno of the last failure
     int fileError = 0; // FileCause of the last failure
     std::string reason; // why a file was left unchanged on purpose (shown instead of the cause)
+    bool ran = false;   // an operation has run on the file since it was loaded
 };
 
 struct MpegFields {

@@ -64,6 +64,13 @@ void CMpegInfoDlg::updateData() {
     emphasisValue_->setText(emphasis);
 }
 
+void CMpegInfoDlg::clear() {
+    for (QString* text : {&fileSize, &length, &version, &bitrate, &frequency, &mode, &crc,
+                          &copyright, &original, &emphasis})
+        text->clear();
+    updateData();
+}
+
 QLabel* CMpegInfoDlg::valueLabel(int id) const {
     return findChild<QLabel*>(QString::number(id));
 }

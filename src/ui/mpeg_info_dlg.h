@@ -16,6 +16,8 @@ class CMpegInfoDlg : public QWidget {
     // The texts shown; updateData() moves them into the controls.
     QString fileSize, length, version, bitrate, frequency, mode, crc, copyright, original, emphasis;
     void updateData();
+    // Empties every text (the version line too) and shows that.
+    void clear();
 
     // The designed size of the panel, in pixels for the panel's font.
     QSize designedSize() const;

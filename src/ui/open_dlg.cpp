@@ -1,6 +1,9 @@
 #include "ui/open_dlg.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QFileSystemModel>
+#include <QKeyEvent>
 #include <QGridLayout>
 #include <QLabel>
 #include <QTimer>
@@ -81,6 +84,34 @@ COpenDlg::COpenDlg(QWidget* parent) : QFileDialog(parent) {
         connect(model, &QFileSystemModel::rootPathChanged, this, &COpenDlg::onFolderChanged);
     connect(this, &QFileDialog::currentChanged, this,
             [this](const QString&) { onSelectionChanged(); });
+    if (QLineEdit* edit = fileNameEdit())
+        edit->installEventFilter(this);
+}
+
+QString COpenDlg::typedFolder(const QString& text) const {
+    QString t = text.trimmed();
+    if (t.isEmpty())
+        return {};
+    QFileInfo info(QDir::isAbsolutePath(t) ? t : directory().absoluteFilePath(t));
+    return info.isDir() ? QDir::cleanPath(info.absoluteFilePath()) : QString();
+}
+
+bool COpenDlg::eventFilter(QObject* watched, QEvent* event) {
+    // Enter on the name field holding the path of the folder shown, written with a trailing
+    // "/": Qt keeps Open disabled for it; it opens that folder.
+    if (watched == fileNameEdit() && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            const QString text = fileNameEdit()->text().trimmed();
+            const QString folder = typedFolder(text);
+            if (text.endsWith(QLatin1Char('/')) && !folder.isEmpty() &&
+                folder == QDir::cleanPath(directory().absolutePath())) {
+                QDialog::accept();
+                return true;
+            }
+        }
+    }
+    return QFileDialog::eventFilter(watched, event);
 }
 
 QLineEdit* COpenDlg::fileNameEdit() const {

@@ -36,7 +36,13 @@ class COpenDlg : public QFileDialog {
     QCheckBox* recurseBox() const { return recurseBox_; }
     QLineEdit* fileNameEdit() const;
 
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
   private:
+    // The folder a text typed into the name field names ("" when none): an existing folder,
+    // absolute or inside the folder shown.
+    QString typedFolder(const QString& text) const;
     void onFolderChanged(const QString& folder);
     void onSelectionChanged();
 

@@ -98,8 +98,11 @@ bool CId3v1TagBox::takeContents() {
     if (isKept(TagField::track))
         return true; // "<keep>": no track of the box's own to check
     QLineEdit* trackEdit = edit(TagField::track);
+    const QString trackText = trackEdit->text().trimmed();
+    if (noFile_ && trackText.isEmpty())
+        return true; // the box of no file: nothing to check
     bool ok = false;
-    int value = trackEdit->text().trimmed().toInt(&ok);
+    int value = trackText.toInt(&ok);
     if (!ok || value < 0 || value > 255) {
         showValidationMessage(kTrackMessage);
         trackEdit->setFocus();
@@ -139,16 +142,18 @@ void CId3v1TagBox::selectGenre(int number) {
 }
 
 void CId3v1TagBox::showOwnMembers() {
-    setLineText(edit(TagField::track), std::to_string(track));
+    setLineText(edit(TagField::track), noFile_ ? std::string() : std::to_string(track));
     selectGenre(genreNumber);
 }
 
 void CId3v1TagBox::setOwnMembers(const TagBoxTexts& texts) {
     track = LeadingNumber(texts.track);
     genreNumber = CId3v1File::GenreNumber(texts.genre);
+    noFile_ = texts.track.empty(); // every file's track cell holds a number
 }
 
 void CId3v1TagBox::emptyOwnMembers() {
+    noFile_ = false;
     track = 0;
     genreNumber = CId3v1File::GenreNumber("Other");
 }

@@ -41,6 +41,7 @@ class CId3v1TagBox : public CTagBox {
     void selectGenre(int number);
 
     QComboBox* genre_ = nullptr;
+    bool noFile_ = false; // the box shows no file: an empty track field, not "0"
 };
 
 } // namespace tavrin

@@ -7,6 +7,9 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QScrollBar>
+#include <QStyle>
+#include <QToolTip>
+#include <QHelpEvent>
 #include <QUrl>
 #include <cerrno>
 
@@ -85,15 +88,59 @@ void CTrackTableView::keyPressEvent(QKeyEvent* event) {
             page_.play();
         event->accept(); // Enter never closes anything
         return;
+    case Qt::Key_F10:
+        if (mods != Qt::ShiftModifier)
+            break;
+        [[fallthrough]]; // Shift+F10: the context-menu key
     case Qt::Key_Menu: {
         page_.currentPath = page_.pathOfRow(page_.focusedRow);
-        page_.showContextMenu(QCursor::pos());
+        // Opened from the keyboard: at the focused row (the list's corner without one).
+        QModelIndex current = currentIndex();
+        QPoint at = current.isValid() ? visualRect(current).bottomLeft() : QPoint(0, 0);
+        page_.showContextMenu(viewport()->mapToGlobal(at));
         return;
     }
     default:
         break;
     }
     QTableView::keyPressEvent(event);
+}
+
+QString CTrackTableView::cellToolTip(const QPoint& viewportPos) const {
+    QModelIndex index = indexAt(viewportPos);
+    if (!index.isValid())
+        return {};
+    const QString full = model()->data(index, Qt::ToolTipRole).toString();
+    const QString shown = model()->data(index, Qt::DisplayRole).toString();
+    if (full.isEmpty())
+        return {};
+    if (full != shown)
+        return full; // the FilePath column: relative in the cell, full in the tooltip
+    // The text's width with the cell's margins, against the cell's width.
+    const int margin = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1);
+    if (fontMetrics().horizontalAdvance(shown) + margin > visualRect(index).width())
+        return full;
+    return {};
+}
+
+void CTrackTableView::setScrollPosition(int value) {
+    executeDelayedItemsLayout();
+    updateGeometries();
+    verticalScrollBar()->setValue(value);
+}
+
+bool CTrackTableView::viewportEvent(QEvent* event) {
+    if (event->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        const QString tip = cellToolTip(help->pos());
+        if (tip.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(help->globalPos(), tip, viewport(),
+                               visualRect(indexAt(help->pos())));
+        return true;
+    }
+    return QTableView::viewportEvent(event);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -116,6 +163,7 @@ CTagListPage::CTagListPage(TrackCatalogue& cat, ListId list, ListPageHost& host,
     view_->setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed);
     view_->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     view_->setContextMenuPolicy(Qt::CustomContextMenu);
+    view_->setTabKeyNavigation(false); // Tab leaves the list instead of walking its cells
     view_->verticalHeader()->hide();
     view_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     view_->verticalHeader()->setDefaultSectionSize(view_->fontMetrics().height() + 4);
@@ -313,6 +361,20 @@ void CTagListPage::sortByColumn(int column) {
     pageReady = true;
 }
 
+void CTagListPage::restoreSort(int column, bool ascending, int scroll) {
+    if (column >= 0 && column < cat_.columnCount(list_) &&
+        (column != sortColumn || ascending != sortAscending)) {
+        sortColumn = column;
+        sortAscending = ascending;
+        SortRows();
+        view_->horizontalHeader()->setSortIndicatorShown(true);
+        view_->horizontalHeader()->setSortIndicator(
+            column, ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
+        repaintList();
+    }
+    view_->setScrollPosition(scroll);
+}
+
 int CTagListPage::findRowByPath(const std::string& path) const {
     int row = FindRowByPath(cat_, list_, path);
     return row < rowCount() ? row : -1;
@@ -339,6 +401,28 @@ void CTagListPage::focusRow(int row, bool showIt) {
     pageReady = ready;
     if (showIt)
         ShowRow(row);
+}
+
+void CTagListPage::selectFiles(const std::vector<std::string>& paths) {
+    std::vector<int> rows;
+    for (const std::string& path : paths)
+        if (int row = findRowByPath(path); row >= 0)
+            rows.push_back(row);
+    std::sort(rows.begin(), rows.end());
+    if (rows.empty()) {
+        focusRow(-1);
+        return;
+    }
+    focusRow(rows.front(), false);
+    bool ready = pageReady;
+    pageReady = false;
+    QItemSelection selection;
+    for (int row : rows)
+        selection.select(model_->index(row, 0), model_->index(row, 0));
+    view_->selectionModel()->select(selection,
+                                    QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    pageReady = ready;
+    ShowRow(focusedRow);
 }
 
 std::vector<int> CTagListPage::rowsToShow(int row) const {
@@ -588,6 +672,7 @@ void CTagListPage::saveIntoFile(const std::string& path, const std::function<voi
         return; // the file has left the list (moved to the trash)
     try {
         write();
+        cat_.setRowState(list_, row, FileState{}); // Status: OK
         RefreshRow(row);
     } catch (const FileError& e) {
         // The write failed: the row says why; nothing else changes.
@@ -743,29 +828,30 @@ QMenu* CTagListPage::contextMenu() {
         int id; // 0 = separator
         const char* text;
     };
+    // After "\t" the keys of the same command in the window, shown beside the item.
     static const Item items[] = {
-        {cmdListPlay, "Play"},
-        {cmdListOpenLocation, "Open File Location"},
+        {cmdListPlay, "Play\tCtrl+Enter"},
+        {cmdListOpenLocation, "Open File Location\tCtrl+L"},
         {0, nullptr},
-        {cmdListWriteTags, "Write Tags"},
-        {cmdListRenameFiles, "Rename Files"},
-        {cmdListRemoveTags, "Remove Tags"},
-        {cmdListRemoveNonId3, "Remove All Non-ID3 Tags"},
-        {cmdListCleanFilenames, "Clean Filenames"},
+        {cmdListWriteTags, "Write Tags\tF3"},
+        {cmdListRenameFiles, "Rename Files\tF2"},
+        {cmdListRemoveTags, "Remove Tags\tCtrl+Del"},
+        {cmdListRemoveNonId3, "Remove All Non-ID3 Tags\tCtrl+Shift+Del"},
+        {cmdListCleanFilenames, "Clean Filenames\tCtrl+N"},
         {0, nullptr},
-        {cmdListCopyV1ToV2, "Copy ID3v1.1----> ID3v2.x"},
-        {cmdListCopyV2ToV1, "Copy ID3v1.1<---- ID3v2.x"},
-        {cmdListSynchronize, "Synchronize Tags"},
+        {cmdListCopyV1ToV2, "Copy ID3v1.1----> ID3v2.x\tF6"},
+        {cmdListCopyV2ToV1, "Copy ID3v1.1<---- ID3v2.x\tF7"},
+        {cmdListSynchronize, "Synchronize Tags\tF8"},
         {0, nullptr},
-        {cmdListDeleteFile, "Delete File"},
+        {cmdListDeleteFile, "Delete File\tDel"},
         {0, nullptr},
-        {cmdListSelectAll, "Select All Items"},
-        {cmdListInvertSelection, "Invert Selection"},
-        {cmdListRefresh, "Refresh List"},
+        {cmdListSelectAll, "Select All Items\tCtrl+A"},
+        {cmdListInvertSelection, "Invert Selection\tCtrl+I"},
+        {cmdListRefresh, "Refresh List\tF5"},
         {0, nullptr},
         {cmdListExport, "Export Data"},
         {0, nullptr},
-        {cmdListPreferences, "Preferences"},
+        {cmdListPreferences, "Preferences...\tCtrl+,"},
     };
     menu_ = new QMenu(tr("File"), this);
     menu_->setObjectName(QStringLiteral("135"));

@@ -66,8 +66,15 @@ class CTrackTableView : public QTableView {
     explicit CTrackTableView(CTagListPage& page, QWidget* parent = nullptr);
     void keyboardSearch(const QString& search) override;
 
+    // The tooltip of a cell at a point of the viewport: its full text when the cell cuts it
+    // off, the full path on the FilePath column; empty otherwise.
+    QString cellToolTip(const QPoint& viewportPos) const;
+    // Scrolls to a position of the vertical scroll bar once the rows are laid out.
+    void setScrollPosition(int value);
+
   protected:
     void keyPressEvent(QKeyEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
 
   private:
     CTagListPage& page_;
@@ -124,6 +131,9 @@ class CTagListPage : public QWidget {
     // A header click on `column`, as the user does it: toggles or starts ascending, sorts,
     // and keeps the focused file focused.
     void sortByColumn(int column);
+    // Sorts by `column` in the given order (nothing when it is the order the rows have) and
+    // scrolls the list to `scroll` (Refresh puts back the view the user had).
+    void restoreSort(int column, bool ascending, int scroll);
 
     // Shows a row (-1: nothing) in the MPEG panel, the path box and the companion views. The
     // tag box shows the row's file, or, when the row is one of several selected rows, the
@@ -149,6 +159,8 @@ class CTagListPage : public QWidget {
     void focusRow(int row, bool showIt = true);
     // The row of `path` in this list, or -1.
     int findRowByPath(const std::string& path) const;
+    // Selects the rows of these files (and only them), focuses the first and shows it.
+    void selectFiles(const std::vector<std::string>& paths);
 
     // Saves what the user typed into the tag box (the ID3v2.x page: and into the lyrics box)
     // into the file or files it was typed for, once; nothing when nothing was edited. Every
@@ -171,6 +183,8 @@ class CTagListPage : public QWidget {
 
     // The row colours.
     void setColours(const RowColours& colours) { model_->setColours(colours); }
+    // The loaded folder (the FilePath column shows paths relative to it).
+    void setRootFolder(const std::string& folder) { model_->setRootFolder(folder); }
 
     // The context menu (built once; its actions are enabled by the host's available commands).
     QMenu* contextMenu();

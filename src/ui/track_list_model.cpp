@@ -36,6 +36,19 @@ void CTrackListModel::setColours(const RowColours& colours) {
     refreshAll();
 }
 
+void CTrackListModel::setRootFolder(const std::string& folder) {
+    root_ = folder;
+    if (!root_.empty() && root_.back() != '/')
+        root_ += '/';
+    refreshAll();
+}
+
+std::string CTrackListModel::shownPath(const std::string& path) const {
+    if (!root_.empty() && path.size() > root_.size() && path.compare(0, root_.size(), root_) == 0)
+        return path.substr(root_.size());
+    return path; // a file outside the loaded folder (moved by a rename) shows its full path
+}
+
 int CTrackListModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : rows_;
 }
@@ -59,7 +72,11 @@ QVariant CTrackListModel::data(const QModelIndex& index, int role) const {
     int row = index.row();
     switch (role) {
     case Qt::DisplayRole:
+        if (index.column() == colFilePath)
+            return QString::fromStdString(shownPath(cat_.cellText(list_, row, colFilePath)));
+        return QString::fromStdString(cat_.cellText(list_, row, index.column()));
     case Qt::EditRole:
+    case Qt::ToolTipRole:
         return QString::fromStdString(cat_.cellText(list_, row, index.column()));
     case Qt::BackgroundRole:
         if (untagged(row))

@@ -1,6 +1,7 @@
 #pragma once
 // The table model of a list page: a virtual view of the catalogue. It stores no rows; each
 // cell's text is asked from the catalogue (TrackCatalogue::cellText) when the view draws it.
+// Every cell's tooltip is its full text (the view shows it when the cell is cut off).
 #include <QAbstractTableModel>
 #include <QColor>
 #include <functional>
@@ -33,6 +34,12 @@ class CTrackListModel : public QAbstractTableModel {
     void refreshRow(int row);
     void setColours(const RowColours& colours);
     const RowColours& colours() const { return colours_; }
+    // The loaded folder: the FilePath column shows each path relative to it (the tooltip and
+    // the catalogue keep the full path). Empty: full paths.
+    void setRootFolder(const std::string& folder);
+    const std::string& rootFolder() const { return root_; }
+    // The FilePath text shown for a full path.
+    std::string shownPath(const std::string& path) const;
 
     // Called when the user finishes editing a FileName cell; returns whether the new name
     // is accepted.
@@ -53,6 +60,7 @@ class CTrackListModel : public QAbstractTableModel {
     ListId list_;
     int rows_ = 0;
     RowColours colours_;
+    std::string root_; // ends in '/' when set
 };
 
 } // namespace tavrin

@@ -95,8 +95,8 @@ TEST_F(CliExport, DefaultColumnsOfBothLists) {
     ASSERT_EQ(v2.exitStatus, 0) << v2.err;
     EXPECT_EQ(lines(v2.out),
               (std::vector<std::string>{"\"Title\"\t\"Lyrics\"\t\"Picture\"\t\"Status\"",
-                                        "\"Alpha v2\"\t\"No\"\t\"No\"\t\"OK\"",
-                                        "\"Bravo v2\"\t\"No\"\t\"No\"\t\"OK\""}));
+                                        "\"Alpha v2\"\t\"No\"\t\"No\"\t\"\"",
+                                        "\"Bravo v2\"\t\"No\"\t\"No\"\t\"\""}));
 }
 
 TEST_F(CliExport, ColumnsFromTheSettingsFile) {
@@ -180,7 +180,8 @@ TEST_F(CliExport, EmptyFilesAreListed) {
     WriteFileText(dir.file("music/sub/empty.mp3"), "");
     ProcessResult r = run({"export", "--recurse", "--columns", "0,10,22", music});
     ASSERT_EQ(r.exitStatus, 0) << r.err;
-    EXPECT_NE(r.out.find("\"empty.mp3\"\t\"0 bytes\"\t\"OK\""), std::string::npos) << r.out;
+    // Read well, and no operation has run on it: an empty Status.
+    EXPECT_NE(r.out.find("\"empty.mp3\"\t\"0 bytes\"\t\"\""), std::string::npos) << r.out;
 }
 
 TEST_F(CliExport, NoFilesMeansNothingSelected) {

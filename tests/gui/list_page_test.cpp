@@ -304,32 +304,33 @@ TEST_F(ListPage, ContextMenuHoldsEveryItemAndFollowsTheCommands) {
         return std::make_pair(texts, disabled);
     };
     auto [texts, disabled] = shown();
-    EXPECT_EQ(texts, (std::vector<std::string>{"Play",
-                                               "Open File Location",
+    // Each item shows the keys of the same command after a tab.
+    EXPECT_EQ(texts, (std::vector<std::string>{"Play\tCtrl+Enter",
+                                               "Open File Location\tCtrl+L",
                                                "-",
-                                               "Write Tags",
-                                               "Rename Files",
-                                               "Remove Tags",
-                                               "Remove All Non-ID3 Tags",
-                                               "Clean Filenames",
+                                               "Write Tags\tF3",
+                                               "Rename Files\tF2",
+                                               "Remove Tags\tCtrl+Del",
+                                               "Remove All Non-ID3 Tags\tCtrl+Shift+Del",
+                                               "Clean Filenames\tCtrl+N",
                                                "-",
-                                               "Copy ID3v1.1----> ID3v2.x",
-                                               "Copy ID3v1.1<---- ID3v2.x",
-                                               "Synchronize Tags",
+                                               "Copy ID3v1.1----> ID3v2.x\tF6",
+                                               "Copy ID3v1.1<---- ID3v2.x\tF7",
+                                               "Synchronize Tags\tF8",
                                                "-",
-                                               "Delete File",
+                                               "Delete File\tDel",
                                                "-",
-                                               "Select All Items",
-                                               "Invert Selection",
-                                               "Refresh List",
+                                               "Select All Items\tCtrl+A",
+                                               "Invert Selection\tCtrl+I",
+                                               "Refresh List\tF5",
                                                "-",
                                                "Export Data",
                                                "-",
-                                               "Preferences"}));
+                                               "Preferences...\tCtrl+,"}));
     EXPECT_TRUE(disabled.empty());
     // An operation without a handler is present and disabled.
     win->setCommandHandler(cmdSynchronize, nullptr);
-    EXPECT_EQ(shown().second, std::vector<std::string>{"Synchronize Tags"});
+    EXPECT_EQ(shown().second, std::vector<std::string>{"Synchronize Tags\tF8"});
     EXPECT_FALSE(win->commandAction(cmdSynchronize)->isEnabled());
 }
 

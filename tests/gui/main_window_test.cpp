@@ -54,8 +54,8 @@ TEST_F(MainWindow, OpensWithItsCaptionControlsAndEmptyLists) {
     EXPECT_EQ(w.v1Page()->rowCount(), 0);
     EXPECT_TRUE(w.v1Page()->isVisible());
     EXPECT_FALSE(w.v2Page()->isVisible());
-    // The MPEG panel before any row: only the version text.
-    EXPECT_EQ(w.mpegPanel()->valueLabel(1038)->text(), "MPEG     Layer  ");
+    // The MPEG panel before any row: empty, the version line too.
+    EXPECT_EQ(w.mpegPanel()->valueLabel(1038)->text(), "");
     EXPECT_EQ(w.mpegPanel()->valueLabel(1048)->text(), "");
     // The stored formats fill the drop-down lists; unticked boxes leave them disabled.
     EXPECT_EQ(w.filenameFormatList()->currentText(), "<Artist> - <Title>");
@@ -98,7 +98,8 @@ TEST_F(MainWindow, MenuItemsAndKeysAsTheCommandTableSays) {
         {cmdCleanFilenames, "Clean File&names\tCtrl+N", "Ctrl+N", true},
         {cmdCorrectCaseOfTags, "Correct Case of &Tags\tCtrl+T", "Ctrl+T", true},
         {cmdCleanV1Tags, "Clean ID3v1.1 Tags\tCtrl+K", "Ctrl+K", true},
-        {cmdCreateDirectory, "&Create Directory", "", true},
+        {cmdVisitWebPage, "Visit Tavrin's &Web Page", "", true},
+        {cmdPreferences, "Pre&ferences...\tCtrl+,", "Ctrl+,", true},
         {cmdRemoveNonId3, "Remove All &Non-ID3 Tags\tCtrl+Shift+Del", "Ctrl+Shift+Del", true},
         {cmdEnqueue, "Enqueue", "Ctrl+Q", true},
     };
@@ -140,7 +141,8 @@ TEST_F(MainWindow, AddFilesLoadsTheFolderSortedByName) {
     EXPECT_EQ(column(ListId::v1, colArtist), (std::vector<std::string>{"alpha", "Beta", ""}));
     EXPECT_EQ(column(ListId::v1, colTagInfo),
               (std::vector<std::string>{"ID3v1.1 Tag", "ID3v1.1 Tag", "No ID3v1.1 Tag"}));
-    EXPECT_EQ(column(ListId::v1, colV1Status), (std::vector<std::string>{"OK", "OK", "OK"}));
+    // No operation has run on the files yet: their Status is empty.
+    EXPECT_EQ(column(ListId::v1, colV1Status), (std::vector<std::string>{"", "", ""}));
     EXPECT_EQ(win->statusText(), "Status: 3 Files");
     EXPECT_EQ(win->workingFolder, dir.path());
     EXPECT_TRUE(win->ready);

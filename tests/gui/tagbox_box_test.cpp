@@ -213,11 +213,13 @@ TEST(Id3v1TagBox, ShowsARowWithItsGenreNumber) {
     EXPECT_EQ(box.genreList()->currentText(), QStringLiteral("Rock"));
     EXPECT_EQ(box.genreNumber, 17);
     EXPECT_EQ(box.edit(TagField::track)->text(), QStringLiteral("7"));
-    // No row: empty fields, track 0, no genre (nothing would be written for it).
+    // No row: empty fields, an empty track (no "0"), no genre (nothing would be written).
     box.showTexts({});
     EXPECT_TRUE(box.edit(TagField::title)->text().isEmpty());
-    EXPECT_EQ(box.edit(TagField::track)->text(), QStringLiteral("0"));
+    EXPECT_EQ(box.edit(TagField::track)->text(), QString());
+    EXPECT_EQ(box.genreList()->currentText(), QString());
     EXPECT_EQ(box.genreNumber, -1);
+    EXPECT_TRUE(box.takeContents()); // an empty track of no file is no fault
 }
 
 TEST(TagBox, CheckModifiedReportsUserEditsOnce) {

@@ -174,7 +174,7 @@ TEST(TrackCatalogue, CellTextOfEveryColumn) {
         "x.mp3",     "v1title-x", "v1artist-x",   "v1album-x",   "v1year-x", "v1comment-x",
         "v1track-x", "v1genre-x", "/music/x.mp3", "ID3v1.1 Tag", "size-x",   "pos-x",
         "len-x",     "ver-x",     "br-x",         "freq-x",      "mode-x",   "frames-x",
-        "crc-x",     "copy-x",    "orig-x",       "emph-x",      "OK"};
+        "crc-x",     "copy-x",    "orig-x",       "emph-x",      ""}; // no operation ran yet
     for (int c = 0; c < kV1Columns; ++c)
         EXPECT_EQ(cat.cellText(ListId::v1, 0, c), v1Texts[c]) << "v1 column " << c;
     const std::string v2Texts[] = {
@@ -182,7 +182,7 @@ TEST(TrackCatalogue, CellTextOfEveryColumn) {
         "v2comment-x", "v2track-x", "v2genre-x",  "/music/x.mp3", "ID3v2.x Tag",
         "size-x",      "pos-x",     "len-x",      "ver-x",        "br-x",
         "freq-x",      "mode-x",    "frames-x",   "crc-x",        "copy-x",
-        "orig-x",      "emph-x",    "Yes",        "Yes",          "OK"};
+        "orig-x",      "emph-x",    "Yes",        "Yes",          ""};
     for (int c = 0; c < kV2Columns; ++c)
         EXPECT_EQ(cat.cellText(ListId::v2, 0, c), v2Texts[c]) << "v2 column " << c;
 
@@ -221,7 +221,9 @@ TEST(TrackCatalogue, SetRowStateFollowsTheRowOrderAndShowsInBothLists) {
 }
 
 TEST(StatusText, OkSystemMessageOrCauseMessage) {
-    FileState fresh;
+    FileState fresh; // as loaded: no operation has run on the file
+    EXPECT_EQ(statusText(fresh), "");
+    fresh.ran = true;
     EXPECT_EQ(statusText(fresh), "OK");
 
     FileState os;

@@ -110,7 +110,7 @@ TEST(ExportList, ChosenColumnsInTheirOrderAndV2Columns) {
     EXPECT_EQ(ExportText(cat, ListId::v1, {colArtist, colTitle}, {0}),
               "\"Artist\"\t\"Title\"\r\n\"Band\"\t\"Bee\"\r\n");
     EXPECT_EQ(ExportText(cat, ListId::v2, {colLyrics, colPicture, colV2Status}, {0}),
-              "\"Lyrics\"\t\"Picture\"\t\"Status\"\r\n\"No\"\t\"Yes\"\t\"OK\"\r\n");
+              "\"Lyrics\"\t\"Picture\"\t\"Status\"\r\n\"No\"\t\"Yes\"\t\"\"\r\n");
     EXPECT_EQ(ExportText(cat, ListId::v1, {}, {0}), "");
     EXPECT_EQ(ExportLine(cat, ListId::v1, {}, 0), "");
 }

@@ -22,7 +22,7 @@ TEST_F(OpsTest, ExportOfLoadedRowsIsByteExact) {
               "\"b.mp3\"\t\"Bee\"\t\"\"\t\"50 bytes\"\t\"No\"\r\n");
     EXPECT_EQ(ExportText(cat, ListId::v1, {colTitle, colTrack, colGenre, colV1Status}, {1}),
               "\"Title\"\t\"Track\"\t\"Genre\"\t\"Status\"\r\n"
-              "\"Bee v1\"\t\"2\"\t\"Other\"\t\"OK\"\r\n");
+              "\"Bee v1\"\t\"2\"\t\"Other\"\t\"\"\r\n"); // no operation ran: no Status
 }
 
 } // namespace

@@ -71,7 +71,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedRename{"ExistingFile", "b.mp3", "ERROR: " + OsErrorText(EEXIST)},
         RefusedRename{"IntoAnotherFolder", "sub/a.mp3", "ERROR: " + OsErrorText(EINVAL)},
         RefusedRename{"UpAFolder", "../a.mp3", "ERROR: " + OsErrorText(EINVAL)},
-        RefusedRename{"Cancelled", "", "OK"},
+        RefusedRename{"Cancelled", "", ""}, // nothing ran: the Status stays as loaded
         RefusedRename{"Dots", "..", "ERROR: " + OsErrorText(EINVAL)},
         RefusedRename{"TooLong", std::string(300, 'x'), "ERROR: " + OsErrorText(ENAMETOOLONG)}),
     [](const auto& info) { return std::string(info.param.name); });

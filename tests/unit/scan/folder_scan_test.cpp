@@ -203,7 +203,7 @@ TEST_F(FolderScan, ReadsTagsAndAudioOfOneFile) {
     ReadTrackFile(path, ref, state, v1, v2, mp);
     EXPECT_EQ(ref.name, "one.mp3");
     EXPECT_EQ(ref.path, path);
-    EXPECT_EQ(statusText(state), "OK");
+    EXPECT_EQ(statusText(state), ""); // read well; no operation has run on it
     EXPECT_EQ(v1.title, "Title 1");
     EXPECT_EQ(v1.year, "1999");
     EXPECT_EQ(v1.track, "4");
@@ -286,7 +286,7 @@ TEST_F(FolderScan, HostileFilesAreListedAndNeverStopTheLoad) {
             EXPECT_EQ(cat.v2Tags[i].noTag, 1);
             EXPECT_EQ(cat.mpeg[i].invalid, "Yes");
         } else {
-            EXPECT_EQ(status, "OK");
+            EXPECT_EQ(status, "");
         }
     }
     auto find = [&](const std::string& name) {
@@ -351,7 +351,7 @@ TEST_F(FolderScan, AFileThatCannotBeOpenedDuringALoadIsListedWithItsError) {
     ASSERT_EQ(cat.count, 2);
     for (int i = 0; i < cat.count; ++i) {
         bool failed = cat.refs[i].name == "b.mp3";
-        EXPECT_EQ(statusText(cat.states[i]), failed ? "ERROR: Permission denied" : "OK");
+        EXPECT_EQ(statusText(cat.states[i]), failed ? "ERROR: Permission denied" : "");
         EXPECT_EQ(cat.v1Tags[i].noTag, failed ? 1 : 0);
         EXPECT_EQ(cat.v2Tags[i].title, failed ? "" : cat.v1Tags[i].title);
     }
@@ -368,7 +368,7 @@ TEST_F(FolderScan, SymlinksToFilesAreFollowedLinkedFoldersAreNot) {
     load(true);
     ASSERT_EQ(cat.count, 3);
     for (int i = 0; i < cat.count; ++i)
-        EXPECT_EQ(statusText(cat.states[i]), "OK") << cat.refs[i].path;
+        EXPECT_EQ(statusText(cat.states[i]), "") << cat.refs[i].path;
 }
 
 TEST_F(FolderScan, RefreshRowRereadsTheFileOfTheRow) {

@@ -1,0 +1,80 @@
+#include "ui/batch_errors_dlg.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace tavrin {
+
+std::string CauseOfStatus(const std::string& status) {
+    static const std::string kPrefix = "ERROR: ";
+    return status.rfind(kPrefix, 0) == 0 ? status.substr(kPrefix.size()) : status;
+}
+
+CBatchErrorsDlg::CBatchErrorsDlg(const QString& summary, std::vector<BatchFailure> failures,
+                                 QWidget* parent)
+    : QDialog(parent), failures_(std::move(failures)) {
+    setObjectName(QStringLiteral("CBatchErrorsDlg"));
+    setWindowTitle(tr("Files That Failed"));
+    summary_ = new QLabel(summary, this);
+    summary_->setObjectName(QStringLiteral("summary"));
+    summary_->setWordWrap(true);
+    auto* intro = new QLabel(failures_.size() == 1
+                                 ? tr("This file was left as it was:")
+                                 : tr("These %1 files were left as they were:")
+                                       .arg(qulonglong(failures_.size())),
+                             this);
+    list_ = new QPlainTextEdit(this);
+    list_->setObjectName(QStringLiteral("failureList"));
+    list_->setReadOnly(true);
+    list_->setLineWrapMode(QPlainTextEdit::NoWrap);
+    list_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    list_->setPlainText(listText());
+    list_->setMinimumSize(520, 160);
+
+    copy_ = new QPushButton(tr("&Copy List"), this);
+    copy_->setObjectName(QStringLiteral("copyButton"));
+    copy_->setAutoDefault(false);
+    select_ = new QPushButton(tr("&Select These Files"), this);
+    select_->setObjectName(QStringLiteral("selectButton"));
+    select_->setAutoDefault(false);
+    close_ = new QPushButton(tr("Close"), this);
+    close_->setObjectName(QStringLiteral("closeButton"));
+    close_->setDefault(true);
+    connect(copy_, &QPushButton::clicked, this,
+            [this] { QApplication::clipboard()->setText(listText()); });
+    connect(select_, &QPushButton::clicked, this, [this] {
+        std::vector<std::string> paths;
+        for (const BatchFailure& f : failures_)
+            paths.push_back(f.path);
+        if (selectFiles)
+            selectFiles(paths);
+        accept();
+    });
+    connect(close_, &QPushButton::clicked, this, &QDialog::reject);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(copy_);
+    buttons->addWidget(select_);
+    buttons->addStretch(1);
+    buttons->addWidget(close_);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(summary_);
+    layout->addWidget(intro);
+    layout->addWidget(list_, 1);
+    layout->addLayout(buttons);
+}
+
+QString CBatchErrorsDlg::listText() const {
+    QString text;
+    for (const BatchFailure& f : failures_)
+        text += QString::fromStdString(f.path) + QStringLiteral(": ") +
+                QString::fromStdString(f.cause) + QLatin1Char('\n');
+    return text;
+}
+
+} // namespace tavrin
