@@ -279,7 +279,8 @@ class CMainDlg : public QMainWindow, public ProgressSink, public Notifier, publi
     // The formats in use, from the check boxes and the active formats.
     FormatUse formatUse();
     // Runs a batch over the selected rows of the current list, then shows the changes.
-    template <typename Batch> void runBatch(Batch batch);
+    // `afterRun` runs once the rows show the result, before failures are reported.
+    template <typename Batch> void runBatch(Batch batch, const std::function<void()>& afterRun = {});
     void afterBatch();
     // The preview before a batch over the selection of the current list (for an operation
     // whose preference `showPreview` is on; the dialog's check box sets it): `plan` makes the

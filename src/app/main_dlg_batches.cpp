@@ -86,7 +86,8 @@ void CMainDlg::exportList(CTagListPage& page) {
 // ---------------------------------------------------------------------------------------
 // Batch commands
 
-template <typename Batch> void CMainDlg::runBatch(Batch batch) {
+template <typename Batch>
+void CMainDlg::runBatch(Batch batch, const std::function<void()>& afterRun) {
     if (!ready)
         return;
     CTagListPage* page = currentPage();
@@ -104,6 +105,8 @@ template <typename Batch> void CMainDlg::runBatch(Batch batch) {
     setPagesReady(true);
     QApplication::restoreOverrideCursor();
     afterBatch();
+    if (afterRun)
+        afterRun();
     // The keyboard goes back to the list.
     currentPage()->view()->setFocus();
     if (progressRuns_ != runsBefore)
@@ -159,6 +162,13 @@ void CMainDlg::writeTags() {
     input.picture = picture_->pictureInput();
     const bool fromNames = input.tab != MainTab::lyrics && input.tab != MainTab::picture &&
                            (input.formats.useFilenameFormat || input.formats.useDirectoryFormat);
+    // The values just written are no unsaved edit.
+    auto markSaved = [this] {
+        if (TagBoxView* box = tagBox(currentTab))
+            box->setLoadedByProgram();
+        if (currentTab == 2 && lyricsView_)
+            lyricsView_->markSaved();
+    };
     if (fromNames && settings_.bPreviewTagFromNames) {
         const TagOperation op = WriteTagsOperation(input, *this);
         auto chosen = previewBatch(tr("Write Tags"), settings_.bPreviewTagFromNames,
@@ -167,19 +177,14 @@ void CMainDlg::writeTags() {
                                    });
         if (!chosen)
             return;
-        runBatch([&](BatchContext& ctx, ListId, const std::vector<int>&) {
-            ApplyTagPlan(ctx, op, *chosen);
-        });
+        runBatch([&](BatchContext& ctx, ListId,
+                     const std::vector<int>&) { ApplyTagPlan(ctx, op, *chosen); },
+                 markSaved);
     } else {
-        runBatch([&](BatchContext& ctx, ListId, const std::vector<int>& rows) {
-            OnWriteTags(ctx, input, rows);
-        });
+        runBatch([&](BatchContext& ctx, ListId,
+                     const std::vector<int>& rows) { OnWriteTags(ctx, input, rows); },
+                 markSaved);
     }
-    // The values just written are no unsaved edit.
-    if (TagBoxView* box = tagBox(currentTab))
-        box->setLoadedByProgram();
-    if (currentTab == 2 && lyricsView_)
-        lyricsView_->markSaved();
 }
 
 void CMainDlg::renameFiles() {
