@@ -29,7 +29,7 @@ class CAboutDlg : public QDialog {
 // Opens the About dialog modally.
 void ShowAboutDialog(const QString& makerUrl, QWidget* parent);
 
-// Opens the maker's web page in the browser (button "Kelvane", menu "&Create Directory").
+// Opens the maker's web page in the browser (button "Kelvane", menu "Visit Tavrin's &Web Page").
 // A failure shows nothing.
 void openMakerPage(const QString& makerUrl);
 
