@@ -263,6 +263,9 @@ class CMainDlg : public QMainWindow, public ProgressSink, public Notifier, publi
     void setPagesReady(bool on);
     void followFocusedFile(CTagListPage& from, CTagListPage& to);
     void updateCommandStates();
+    // A "Use ... Format" box ticked or cleared: its format list follows, and clearing it frees
+    // (and ticks) the fields its format had locked.
+    void onFormatUseClicked(bool on, QComboBox* formats, const std::string& active);
     void onFilenameFormatClicked();
     void onDirectoryFormatClicked();
     void onFilenameFormatChosen(int index);

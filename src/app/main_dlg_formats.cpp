@@ -83,26 +83,23 @@ void CMainDlg::applyFormatLocks(int tab, bool lock) {
     currentTab = saved;
 }
 
-void CMainDlg::onFilenameFormatClicked() {
-    bool on = useFilenameFormat_->isChecked();
-    filenameFormats_->setEnabled(on);
+void CMainDlg::onFormatUseClicked(bool on, QComboBox* formats, const std::string& active) {
+    formats->setEnabled(on);
     if (!on) {
-        unlockFormatFields(activeFilenameFormat_);
+        unlockFormatFields(active);
         if (TagBoxView* box = tagBox(currentTab))
             box->tickAllFields(true);
     }
     relockFormatFields();
 }
 
+void CMainDlg::onFilenameFormatClicked() {
+    onFormatUseClicked(useFilenameFormat_->isChecked(), filenameFormats_, activeFilenameFormat_);
+}
+
 void CMainDlg::onDirectoryFormatClicked() {
-    bool on = useDirectoryFormat_->isChecked();
-    directoryFormats_->setEnabled(on);
-    if (!on) {
-        unlockFormatFields(activeDirectoryFormat_);
-        if (TagBoxView* box = tagBox(currentTab))
-            box->tickAllFields(true);
-    }
-    relockFormatFields();
+    onFormatUseClicked(useDirectoryFormat_->isChecked(), directoryFormats_,
+                       activeDirectoryFormat_);
 }
 
 void CMainDlg::onFilenameFormatChosen(int index) {
