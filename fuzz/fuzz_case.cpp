@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "ops/case_corrector.h"
-#include "ops/utf8_case.h"
+#include "platform/utf8_case.h"
 
 namespace {
 

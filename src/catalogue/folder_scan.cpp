@@ -447,18 +447,22 @@ void ReadTrackFile(const std::string& path, bool listedRegular, FileRef& ref, Fi
 }
 
 void RefreshRow(TrackCatalogue& cat, ListId list, int row) {
-    const std::string path = cat.refOfRow(list, row).path;
+    RefreshEntry(cat, list, cat.indexOfRow(list, row));
+}
+
+void RefreshEntry(TrackCatalogue& cat, ListId list, int index) {
+    const std::string path = cat.refs.at(size_t(index)).path;
     if (list == ListId::v1) {
         Id3v1Fields read = CId3v1File::ReadTag(path);
-        assignV1(cat.v1Record(row), read);
+        assignV1(cat.v1Tags[size_t(index)], read);
     } else {
         Id3v2Fields read = ReadId3v2Fields(path, false);
-        assignV2(cat.v2Record(row), read);
+        assignV2(cat.v2Tags[size_t(index)], read);
     }
     CMpegAudioInfo info;
     info.Analyze(path);
     MpegFields texts = info.FormatFields();
-    MpegFields& mp = cat.mpegOfRow(list, row);
+    MpegFields& mp = cat.mpeg[size_t(index)];
     mp.fileSize = texts.fileSize;
     mp.headerPosition = texts.headerPosition;
     mp.length = texts.length;

@@ -81,6 +81,9 @@ void ReadTrackFile(const std::string& path, bool listedRegular, FileRef& ref, Fi
 // re-reads the trailer, the ID3v2.x list the ID3v2 tag (without the Lyrics3 lyrics after the
 // audio); both re-read the file size, header position and length.
 void RefreshRow(TrackCatalogue& cat, ListId list, int row);
+// The same for a catalogue entry, whether or not a row of the list shows it (a filter may
+// hide it).
+void RefreshEntry(TrackCatalogue& cat, ListId list, int index);
 
 // The row of `list` that shows the file with this full path, or -1.
 int FindRowByPath(const TrackCatalogue& cat, ListId list, const std::string& path);

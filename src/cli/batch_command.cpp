@@ -50,7 +50,7 @@ int printPlan(Context& ctx, TrackCatalogue& cat, const std::vector<int>& rows,
 int RunBatchCommand(Context& ctx, ListId list, const BatchOperation& operation,
                     const BatchPlanner& planner) {
     TrackCatalogue cat;
-    LoadPaths(ctx, cat);
+    LoadPaths(ctx, cat, list);
     const std::vector<int> rows = AllRows(cat, list);
     if (ctx.args.has("dry-run"))
         return printPlan(ctx, cat, rows, planner);

@@ -18,6 +18,7 @@
 #include <unordered_set>
 
 #include "catalogue/folder_scan.h"
+#include "catalogue/row_filter.h"
 #include "catalogue/row_sort.h"
 #include "platform/codepage.h"
 #include "platform/file_error.h"
@@ -37,6 +38,7 @@ const std::vector<OptionSpec>& commonOptions() {
     static const std::vector<OptionSpec> options = {
         {"recurse", "", "load the folders given as PATH with all their subfolders"},
         {"help", "", "show this help"},
+        {"filter", "EXPR", "work only on the files that match EXPR (see Filter below)"},
     };
     return options;
 }
@@ -145,6 +147,18 @@ const char* const kDryRunHelp =
     "the format, the file has no tag to copy, ...). A file that would not change prints no\n"
     "line. Exit status 0 when the plan could be made.";
 
+const char* const kFilterHelp =
+    "Filter: --filter EXPR keeps the files whose row matches before the command runs. EXPR is\n"
+    "words separated by spaces, all of which must match: text (any column contains it,\n"
+    "letter case ignored), Field:text (the column with that header name contains it),\n"
+    "Field:=text (the column's whole text, letter case ignored), Field:\"\" (the column is\n"
+    "empty), -term (the term must not match); quotes around names or texts with spaces\n"
+    "(\"Album Artist\":Various). Presets: has:v1, has:v2, has:lyrics, has:picture,\n"
+    "version:2.3, version:2.4, v1!=v2 (Title, Artist, Album, Year, Track or Genre differs\n"
+    "between the two tags), status:error. Columns are those of the list the command works\n"
+    "on: --list when given, else its own (ID3v2.x for lyrics and picture, the source tag for\n"
+    "copy, ID3v1.1 otherwise). A bad EXPR is a usage error naming its position.\n";
+
 std::string CommandHelp(const Command& command) {
     std::string out = "Usage: tavrin-cli [--settings FILE] " + command.name;
     for (const OptionSpec& o : command.options)
@@ -162,6 +176,8 @@ std::string CommandHelp(const Command& command) {
     if (command.takesPaths)
         out += "\nPATH: MP3 files and folders; every file of one call is one list, in file "
                "name order,\nand every row is selected.\n";
+    if (command.takesPaths)
+        out += std::string("\n") + kFilterHelp;
     return out;
 }
 
@@ -278,9 +294,18 @@ void LoadCliSettings(Context& ctx, const std::string& settingsPath, bool named) 
     LoadProgramSettings(settingsPath, ctx.settings, ctx.notifier);
 }
 
-void LoadPaths(Context& ctx, TrackCatalogue& cat) {
+void LoadPaths(Context& ctx, TrackCatalogue& cat, ListId filterList) {
     if (ctx.args.paths.empty())
         throw UsageError("no PATH given");
+    // A bad expression is reported before any file is read.
+    RowFilter filter;
+    if (ctx.args.has("filter")) {
+        try {
+            filter = RowFilter::Parse(ctx.args.value("filter"), cat, filterList);
+        } catch (const FilterSyntaxError& e) {
+            throw UsageError("--filter: " + std::string(e.what()));
+        }
+    }
     bool recurse = ctx.args.has("recurse");
     struct Item {
         std::string path;
@@ -358,6 +383,7 @@ void LoadPaths(Context& ctx, TrackCatalogue& cat) {
     // by FileName gives both the same row order.
     SortRows(cat, ListId::v1, colFileName, true);
     cat.v2Rows = cat.v1Rows;
+    KeepMatchingRows(cat, filterList, filter);
     ctx.progress.setStatusText("Status: " + std::to_string(cat.count) + " Files");
 }
 

@@ -129,7 +129,12 @@ void LoadCliSettings(Context& ctx, const std::string& settingsPath, bool named);
 // skipped with a note on stderr). The rows of both lists are then sorted by FileName and the
 // export columns come from the settings. Throws UsageError when there is no PATH or a PATH
 // cannot be read.
-void LoadPaths(Context& ctx, TrackCatalogue& cat);
+// With --filter only the files whose row of `filterList` matches stay in both lists (the
+// expression is checked first: a bad one is a UsageError).
+void LoadPaths(Context& ctx, TrackCatalogue& cat, ListId filterList = ListId::v1);
+
+// What --help says of --filter.
+extern const char* const kFilterHelp;
 
 // Every row of a list, in row order (the CLI selects all rows).
 std::vector<int> AllRows(const TrackCatalogue& cat, ListId list);

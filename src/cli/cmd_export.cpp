@@ -18,7 +18,7 @@ int runExport(Context& ctx) {
         columns = ParseColumns(ctx.args.value("columns"), list);
 
     TrackCatalogue cat;
-    LoadPaths(ctx, cat);
+    LoadPaths(ctx, cat, list);
     if (chosen)
         (list == ListId::v1 ? cat.v1ExportColumns : cat.v2ExportColumns) = columns;
     std::vector<int> rows = AllRows(cat, list);

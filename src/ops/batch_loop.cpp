@@ -145,6 +145,8 @@ bool RunBatch(BatchContext& ctx, ListId list, const std::vector<int>& selectedRo
                 int otherRow = FindRowByPath(cat, other, item.path);
                 if (otherRow >= 0)
                     RefreshRow(cat, other, otherRow);
+                else // the other list's filter hides the file: its record is kept current
+                    RefreshEntry(cat, other, cat.indexOfRow(list, row));
             }
             ctx.progress.stepProgress();
             continue;

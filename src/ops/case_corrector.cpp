@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "catalogue/settings_store.h"
-#include "ops/utf8_case.h"
+#include "platform/utf8_case.h"
 #include "platform/codepage.h"
 #include "platform/file_ops.h"
 #include "tags/id3v1_file.h"

@@ -852,7 +852,9 @@ Id3v2Fields ReadView(const uint8_t* tag, size_t size, bool lyricsAfterAudio, Fra
     if (img.version == 0)
         return FieldsOf({}, false, lyricsAfterAudio);
     std::vector<Entry> entries = MakeEntries(img, ReadViewKey, reader);
-    return FieldsOf(entries, true, lyricsAfterAudio);
+    Id3v2Fields out = FieldsOf(entries, true, lyricsAfterAudio);
+    out.version = img.version;
+    return out;
 }
 
 bool SameFields(const Id3v2Fields& a, const Id3v2Fields& b) {

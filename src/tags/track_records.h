@@ -36,6 +36,7 @@ struct Id3v2Fields {
     int noLyrics = 0;
     int noPicture = 0;
     int noTag = 0;
+    int version = 0; // major version of the ID3v2 tag (2, 3 or 4), 0 without a tag
     int index = -1; // catalogue index, set by link()
 };
 

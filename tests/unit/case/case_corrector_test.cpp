@@ -3,7 +3,7 @@
 
 #include "ops/case_corrector.h"
 #include "ops/clean_filenames.h"
-#include "ops/utf8_case.h"
+#include "platform/utf8_case.h"
 
 namespace tavrin {
 namespace {

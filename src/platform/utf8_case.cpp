@@ -1,4 +1,4 @@
-#include "ops/utf8_case.h"
+#include "platform/utf8_case.h"
 
 namespace tavrin {
 
