@@ -51,6 +51,22 @@ int RunBatchCommand(Context& ctx, ListId list, const BatchOperation& operation,
                     const BatchPlanner& planner) {
     TrackCatalogue cat;
     LoadPaths(ctx, cat, list);
+    return RunBatchCommandOn(ctx, cat, list, operation, planner);
+}
+
+int RunTagCommandOn(Context& ctx, TrackCatalogue& cat, const TagOperation& op) {
+    return RunBatchCommandOn(
+        ctx, cat, op.list,
+        [&](BatchContext& batch, const std::vector<int>& rows) {
+            return RunTagOperation(batch, op, rows);
+        },
+        [&](TrackCatalogue& c, const std::vector<int>& rows) {
+            return PlanTagOperation(c, op, rows);
+        });
+}
+
+int RunBatchCommandOn(Context& ctx, TrackCatalogue& cat, ListId list,
+                      const BatchOperation& operation, const BatchPlanner& planner) {
     const std::vector<int> rows = AllRows(cat, list);
     if (ctx.args.has("dry-run"))
         return printPlan(ctx, cat, rows, planner);

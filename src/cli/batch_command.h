@@ -30,6 +30,10 @@ int RunBatchCommand(Context& ctx, ListId list, const BatchOperation& operation,
                     const BatchPlanner& planner);
 // The same for a tag operation: the operation runs, or with --dry-run is planned.
 int RunTagCommand(Context& ctx, const TagOperation& op);
+// The same over a catalogue the command has loaded already (LoadPaths).
+int RunBatchCommandOn(Context& ctx, TrackCatalogue& cat, ListId list,
+                      const BatchOperation& operation, const BatchPlanner& planner);
+int RunTagCommandOn(Context& ctx, TrackCatalogue& cat, const TagOperation& op);
 
 // The formats of tag-from-name and rename: --format / --dir-format when given (they replace the
 // settings' choice), else the formats ticked in the settings. Throws UsageError on an invalid

@@ -77,12 +77,13 @@ std::string CleanFileName(const std::string& path, const CCaseCorrector& correct
 namespace {
 
 bool runCleanPlans(BatchContext& ctx, ListId list, const std::vector<int>& rows,
-                   const std::function<FilePlan(int row, const std::string& path)>& planOf) {
+                   const std::function<FilePlan(int row, const std::string& path)>& planOf,
+                   const std::string& label = "Cleaned Filename") {
     BatchOptions options;
     options.refreshRows = false;
     options.restoreTimes = false;
     return RunBatch(
-        ctx, list, rows, "Cleaned Filename",
+        ctx, list, rows, label,
         [&](BatchItem& item) {
             std::string newPath = ApplyCleanFileNameEntry(planOf(item.row, item.path));
             SetFilePath(ctx.cat, ctx.cat.indexOfRow(list, item.row), newPath);
@@ -103,6 +104,22 @@ bool CleanFileNames(BatchContext& ctx, ListId list, const std::vector<int>& rows
 bool ApplyCleanFileNamesPlan(BatchContext& ctx, ListId list, const std::vector<FilePlan>& plans) {
     return runCleanPlans(ctx, list, RowsNotSkipped(plans),
                          [&](int row, const std::string&) { return PlanOfRow(plans, row); });
+}
+
+bool ApplyRenameEntries(BatchContext& ctx, ListId list, const std::vector<FilePlan>& plans,
+                        const std::string& label) {
+    std::vector<int> rows;
+    for (const FilePlan& plan : plans)
+        rows.push_back(plan.row);
+    return runCleanPlans(
+        ctx, list, rows,
+        [&](int row, const std::string&) {
+            const FilePlan& plan = PlanOfRow(plans, row);
+            if (plan.skipped())
+                throw FileError::refused(plan.skipReason, plan.path);
+            return plan;
+        },
+        label);
 }
 
 } // namespace tavrin

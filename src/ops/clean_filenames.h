@@ -39,4 +39,10 @@ std::string ApplyCleanFileNameEntry(const FilePlan& plan);
 // The batch "Cleaned Filename" over the entries of `plans` that are not skipped.
 bool ApplyCleanFileNamesPlan(BatchContext& ctx, ListId list, const std::vector<FilePlan>& plans);
 
+// A batch of renames (`label`: its status label) over every entry of `plans`, each by
+// ApplyCleanFileNameEntry; the rows get the new names and paths. A skipped entry fails with
+// its skip reason in the row's Status (the file is not touched).
+bool ApplyRenameEntries(BatchContext& ctx, ListId list, const std::vector<FilePlan>& plans,
+                        const std::string& label);
+
 } // namespace tavrin

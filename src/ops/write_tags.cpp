@@ -62,8 +62,9 @@ void writeV1Field(TagField field, const TagBoxValues& box, const std::string& pa
     }
 }
 
-// Reads the whole image file once (the picture is embedded into every selected file).
-std::vector<uint8_t> readPictureFile(const std::string& path) {
+} // namespace
+
+std::vector<uint8_t> ReadPictureFile(const std::string& path) {
     UniqueFd fd = UniqueFd::openRead(path);
     struct stat st {};
     if (::fstat(fd.get(), &st) != 0)
@@ -73,8 +74,6 @@ std::vector<uint8_t> readPictureFile(const std::string& path) {
     data.resize(got);
     return data;
 }
-
-} // namespace
 
 void WriteFieldFromBox(ListId list, TagField field, const TagBoxValues& box,
                        const std::string& path) {
@@ -184,6 +183,49 @@ std::string FieldLabels(FieldSet fields) {
     return text;
 }
 
+int ColumnOfField(TagField field) {
+    switch (field) {
+    case TagField::title: return colTitle;
+    case TagField::artist: return colArtist;
+    case TagField::album: return colAlbum;
+    case TagField::year: return colYear;
+    case TagField::comment: return colComment;
+    case TagField::genre: return colGenre;
+    case TagField::track: return colTrack;
+    }
+    return colTitle;
+}
+
+void SetBoxField(TagBoxValues& box, ListId list, TagField field, const std::string& text,
+                 const std::string& path) {
+    box.ticked.set(field);
+    switch (field) {
+    case TagField::title: box.title = text; break;
+    case TagField::artist: box.artist = text; break;
+    case TagField::album: box.album = text; break;
+    case TagField::year: box.year = text; break;
+    case TagField::comment: box.comment = text; break;
+    case TagField::genre:
+        box.genre = text;
+        if (list == ListId::v1) {
+            box.genreNumber = CId3v1File::GenreNumber(text);
+            if (box.genreNumber < 0 && !text.empty()) // empty: no genre written
+                throw FileError::refused("\"" + text + "\" is not an ID3v1.1 genre", path);
+        }
+        break;
+    case TagField::track:
+        box.track = text;
+        if (list == ListId::v1) {
+            const bool digits = text.size() <= 3 &&
+                                text.find_first_not_of("0123456789") == std::string::npos;
+            if (!digits || (!text.empty() && std::stoi(text) > 255))
+                throw FileError::refused("\"" + text + "\" is not an ID3v1.1 track (0..255)", path);
+            box.trackNumber = text.empty() ? 0 : std::stoi(text); // empty: no track
+        }
+        break;
+    }
+}
+
 CommonFieldTexts CommonTextsOfRows(const TrackCatalogue& cat, ListId list,
                                    const std::vector<int>& rows) {
     static const std::pair<TagField, int> kColumns[] = {
@@ -254,7 +296,7 @@ TagOperation PictureOperation(const PictureInput& picture) {
     std::exception_ptr readFailure;
     if (picture.pictureSize != 0) {
         try {
-            *data = readPictureFile(picture.pictureFile);
+            *data = ReadPictureFile(picture.pictureFile);
         } catch (const FileError&) {
             readFailure = std::current_exception();
         }

@@ -52,6 +52,15 @@ std::string FieldLabel(TagField field);
 // The labels of the fields in box order, joined by ", " ("Album, Year, Genre").
 std::string FieldLabels(FieldSet fields);
 
+// The list column that shows a field (colTitle, ...).
+int ColumnOfField(TagField field);
+
+// Ticks a field of the box with a text as a list shows it. On the ID3v1.1 list a genre must
+// be a name of the genre list and a track a number 0..255 (leading zeros allowed), or empty
+// (no genre, track 0); anything else throws FileError::refused naming `path` and the text.
+void SetBoxField(TagBoxValues& box, ListId list, TagField field, const std::string& text,
+                 const std::string& path);
+
 // What a tag edit box shows for several selected rows: per field the text common to all of
 // them, or, where the rows differ, nothing (`differ` has the field; the box shows "<keep>").
 struct CommonFieldTexts {
@@ -108,6 +117,9 @@ struct PictureInput {
     std::string pictureDescription;
     uint64_t pictureSize = 0;
 };
+
+// Reads a whole image file (to embed it into every selected file). Throws FileError.
+std::vector<uint8_t> ReadPictureFile(const std::string& path);
 
 // Picture tab: the batch "Tagged Picture" over the ID3v2.x list. The first picture of the
 // same type in each file is replaced by the picture, with the MIME type PictureMimeType gives

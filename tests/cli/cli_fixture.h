@@ -35,6 +35,8 @@ class CliTest : public ::testing::Test {
         b.writeTo(path);
         return path;
     }
+    // music/`name`.
+    std::string file(const std::string& name) const { return music + "/" + name; }
     // tavrin-cli --settings <setup.ini> args..., run in `workingDir` (empty: ours).
     ProcessResult run(std::vector<std::string> args, const std::string& workingDir = {}) {
         std::vector<std::string> argv{TavrinCliPath(), "--settings", settings};

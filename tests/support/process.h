@@ -25,4 +25,18 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, const ProcessOpti
 // The tavrin-cli program under test: $TAVRIN_CLI when set, else the one this build made.
 std::string TavrinCliPath();
 
+// The lines of a program's output, without their line ends.
+inline std::vector<std::string> OutputLines(const std::string& text) {
+    std::vector<std::string> out;
+    size_t pos = 0;
+    while (pos < text.size()) {
+        size_t end = text.find('\n', pos);
+        if (end == std::string::npos)
+            end = text.size();
+        out.push_back(text.substr(pos, end - pos));
+        pos = end + 1;
+    }
+    return out;
+}
+
 } // namespace tavrin::test

@@ -1,0 +1,270 @@
+#include "ops/image_codec.h"
+
+#include <algorithm>
+#include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include <jpeglib.h>
+#include <png.h>
+
+namespace tavrin {
+namespace {
+
+// libjpeg reports a fatal error by calling error_exit, which must not return: it jumps back
+// to the caller's setjmp with the message kept.
+struct JpegError {
+    jpeg_error_mgr mgr;
+    std::jmp_buf jump;
+    char message[JMSG_LENGTH_MAX];
+};
+
+void jpegErrorExit(j_common_ptr cinfo) {
+    auto* err = reinterpret_cast<JpegError*>(cinfo->err);
+    (*cinfo->err->format_message)(cinfo, err->message);
+    std::longjmp(err->jump, 1);
+}
+
+void jpegNoOutput(j_common_ptr) {} // warnings are not printed
+
+bool isJpeg(const uint8_t* d, size_t n) {
+    return n >= 3 && d[0] == 0xFF && d[1] == 0xD8 && d[2] == 0xFF;
+}
+bool isPng(const uint8_t* d, size_t n) {
+    return n >= 8 && png_sig_cmp(d, 0, 8) == 0;
+}
+
+void checkPixels(long long width, long long height) {
+    if (width <= 0 || height <= 0)
+        throw ImageError("the image has no pixels");
+    if (width * height > kMaxDecodedPixels)
+        throw ImageError("the image is too large (" + std::to_string(width) + "x" +
+                         std::to_string(height) + " pixels)");
+}
+
+// Everything the decoder touches after setjmp lives here, outside the jumped-over frame.
+struct JpegDecode {
+    jpeg_decompress_struct cinfo{};
+    JpegError err{};
+    RgbImage image;
+    std::vector<uint8_t> row;
+};
+
+void decodeJpegInto(JpegDecode& s, const uint8_t* data, size_t size, int atLeast) {
+    jpeg_decompress_struct& cinfo = s.cinfo;
+    jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
+    jpeg_read_header(&cinfo, TRUE);
+    checkPixels(cinfo.image_width, cinfo.image_height);
+    const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
+    cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_RGB;
+    const unsigned larger = std::max(cinfo.image_width, cinfo.image_height);
+    unsigned denom = 1;
+    while (atLeast > 0 && denom < 8 && (larger + denom * 2 - 1) / (denom * 2) >= unsigned(atLeast))
+        denom *= 2;
+    cinfo.scale_num = 1;
+    cinfo.scale_denom = denom;
+    jpeg_start_decompress(&cinfo);
+    const int w = int(cinfo.output_width), h = int(cinfo.output_height);
+    const int comps = cinfo.output_components;
+    s.image.width = w;
+    s.image.height = h;
+    s.image.pixels.resize(size_t(w) * size_t(h) * 3);
+    s.row.resize(size_t(w) * size_t(comps));
+    while (cinfo.output_scanline < cinfo.output_height) {
+        const int y = int(cinfo.output_scanline);
+        JSAMPROW rowPtr = s.row.data();
+        jpeg_read_scanlines(&cinfo, &rowPtr, 1);
+        uint8_t* out = s.image.pixels.data() + size_t(y) * size_t(w) * 3;
+        if (comps == 3) {
+            std::memcpy(out, s.row.data(), size_t(w) * 3);
+        } else if (comps == 4) {
+            // Adobe writes CMYK inverted: the samples are already 255 - ink.
+            const bool inverted = cinfo.saw_Adobe_marker;
+            for (int x = 0; x < w; ++x) {
+                const uint8_t* p = s.row.data() + size_t(x) * 4;
+                int c = p[0], m = p[1], yv = p[2], k = p[3];
+                if (!inverted) {
+                    c = 255 - c, m = 255 - m, yv = 255 - yv, k = 255 - k;
+                }
+                out[x * 3 + 0] = uint8_t(c * k / 255);
+                out[x * 3 + 1] = uint8_t(m * k / 255);
+                out[x * 3 + 2] = uint8_t(yv * k / 255);
+            }
+        } else {
+            for (int x = 0; x < w; ++x)
+                out[x * 3] = out[x * 3 + 1] = out[x * 3 + 2] = s.row[size_t(x)];
+        }
+    }
+    jpeg_finish_decompress(&cinfo);
+}
+
+RgbImage decodeJpeg(const uint8_t* data, size_t size, int atLeast) {
+    JpegDecode s;
+    s.cinfo.err = jpeg_std_error(&s.err.mgr);
+    s.err.mgr.error_exit = jpegErrorExit;
+    s.err.mgr.output_message = jpegNoOutput;
+    jpeg_create_decompress(&s.cinfo);
+    std::string failure;
+    if (setjmp(s.err.jump) == 0) {
+        try {
+            decodeJpegInto(s, data, size, atLeast);
+        } catch (const ImageError& e) {
+            failure = e.what();
+        }
+    } else {
+        failure = std::string("JPEG: ") + s.err.message;
+    }
+    jpeg_destroy_decompress(&s.cinfo);
+    if (!failure.empty())
+        throw ImageError(failure);
+    return std::move(s.image);
+}
+
+RgbImage decodePng(const uint8_t* data, size_t size) {
+    png_image png{};
+    png.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&png, data, size))
+        throw ImageError(std::string("PNG: ") + png.message);
+    try {
+        checkPixels(png.width, png.height);
+    } catch (...) {
+        png_image_free(&png);
+        throw;
+    }
+    png.format = PNG_FORMAT_RGB;
+    RgbImage image;
+    image.width = int(png.width);
+    image.height = int(png.height);
+    image.pixels.resize(PNG_IMAGE_SIZE(png));
+    png_color white{255, 255, 255};
+    if (!png_image_finish_read(&png, &white, image.pixels.data(), 0, nullptr)) {
+        const std::string message = png.message;
+        png_image_free(&png);
+        throw ImageError("PNG: " + message);
+    }
+    png_image_free(&png);
+    return image;
+}
+
+// One pass of the box filter along one axis: `count` lines of `from` samples become lines of
+// `to` samples; `stride`/`step` walk lines and samples (in pixels) in `in` and `out`.
+void boxPass(const float* in, float* out, int from, int to, int count, size_t inLine, size_t inStep,
+             size_t outLine, size_t outStep) {
+    const double scale = double(from) / double(to);
+    for (int i = 0; i < to; ++i) {
+        const double start = i * scale, end = (i + 1) * scale;
+        const int first = int(start);
+        const int last = std::min(from - 1, int(end - 1e-9));
+        for (int line = 0; line < count; ++line) {
+            const float* src = in + size_t(line) * inLine;
+            double sum[3] = {0, 0, 0};
+            for (int j = first; j <= last; ++j) {
+                const double weight = std::min(end, double(j + 1)) - std::max(start, double(j));
+                const float* p = src + size_t(j) * inStep;
+                sum[0] += p[0] * weight, sum[1] += p[1] * weight, sum[2] += p[2] * weight;
+            }
+            float* dst = out + size_t(line) * outLine + size_t(i) * outStep;
+            for (int c = 0; c < 3; ++c)
+                dst[c] = float(sum[c] / scale);
+        }
+    }
+}
+
+} // namespace
+
+RgbImage DecodeImage(const uint8_t* data, size_t size, int atLeast) {
+    if (isJpeg(data, size))
+        return decodeJpeg(data, size, atLeast);
+    if (isPng(data, size))
+        return decodePng(data, size);
+    throw ImageError("not a JPEG or PNG image");
+}
+
+void FitWithin(int width, int height, int maxSide, int& outWidth, int& outHeight) {
+    outWidth = width;
+    outHeight = height;
+    if (maxSide <= 0 || (width <= maxSide && height <= maxSide))
+        return;
+    if (width >= height) {
+        outWidth = maxSide;
+        outHeight = std::max(1, int((double(height) * maxSide / width) + 0.5));
+    } else {
+        outHeight = maxSide;
+        outWidth = std::max(1, int((double(width) * maxSide / height) + 0.5));
+    }
+}
+
+RgbImage Downscale(const RgbImage& image, int width, int height) {
+    width = std::clamp(width, 1, image.width);
+    height = std::clamp(height, 1, image.height);
+    const int w = image.width, h = image.height;
+    std::vector<float> src(image.pixels.begin(), image.pixels.end());
+    // Across first (h lines of w -> width), then down (width columns of h -> height).
+    std::vector<float> across(size_t(width) * size_t(h) * 3);
+    boxPass(src.data(), across.data(), w, width, h, size_t(w) * 3, 3, size_t(width) * 3, 3);
+    src.clear();
+    src.shrink_to_fit();
+    std::vector<float> down(size_t(width) * size_t(height) * 3);
+    boxPass(across.data(), down.data(), h, height, width, 3, size_t(width) * 3, 3,
+            size_t(width) * 3);
+    RgbImage out;
+    out.width = width;
+    out.height = height;
+    out.pixels.resize(down.size());
+    for (size_t i = 0; i < down.size(); ++i)
+        out.pixels[i] = uint8_t(std::clamp(down[i] + 0.5f, 0.0f, 255.0f));
+    return out;
+}
+
+namespace {
+
+struct JpegEncode {
+    jpeg_compress_struct cinfo{};
+    JpegError err{};
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+};
+
+} // namespace
+
+std::vector<uint8_t> EncodeJpeg(const RgbImage& image, int quality) {
+    if (image.width <= 0 || image.height <= 0 ||
+        image.pixels.size() != size_t(image.width) * size_t(image.height) * 3)
+        throw ImageError("no image to encode");
+    JpegEncode s;
+    s.cinfo.err = jpeg_std_error(&s.err.mgr);
+    s.err.mgr.error_exit = jpegErrorExit;
+    s.err.mgr.output_message = jpegNoOutput;
+    jpeg_create_compress(&s.cinfo);
+    std::string failure;
+    if (setjmp(s.err.jump) == 0) {
+        jpeg_mem_dest(&s.cinfo, &s.buffer, &s.size);
+        s.cinfo.image_width = JDIMENSION(image.width);
+        s.cinfo.image_height = JDIMENSION(image.height);
+        s.cinfo.input_components = 3;
+        s.cinfo.in_color_space = JCS_RGB;
+        jpeg_set_defaults(&s.cinfo);
+        jpeg_set_quality(&s.cinfo, std::clamp(quality, 1, 100), TRUE);
+        s.cinfo.optimize_coding = TRUE;
+        jpeg_start_compress(&s.cinfo, TRUE);
+        while (s.cinfo.next_scanline < s.cinfo.image_height) {
+            JSAMPROW row = const_cast<JSAMPROW>(
+                image.pixels.data() + size_t(s.cinfo.next_scanline) * size_t(image.width) * 3);
+            jpeg_write_scanlines(&s.cinfo, &row, 1);
+        }
+        jpeg_finish_compress(&s.cinfo);
+    } else {
+        failure = std::string("JPEG: ") + s.err.message;
+    }
+    jpeg_destroy_compress(&s.cinfo);
+    std::vector<uint8_t> out;
+    if (failure.empty() && s.buffer)
+        out.assign(s.buffer, s.buffer + s.size);
+    std::free(s.buffer);
+    if (!failure.empty())
+        throw ImageError(failure);
+    return out;
+}
+
+} // namespace tavrin

@@ -1,0 +1,47 @@
+#pragma once
+// Decoding, downscaling and encoding of cover images (libjpeg-turbo and libpng), for embedding
+// a folder's cover at a bounded size. Pixels are 8-bit RGB, rows top to bottom.
+#include <cstddef>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace tavrin {
+
+struct RgbImage {
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> pixels; // width * height * 3 bytes
+};
+
+// A picture that cannot be decoded or encoded; what() says why ("not a JPEG or PNG image",
+// "JPEG: Premature end of JPEG file").
+class ImageError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+// The largest picture decoded: bigger ones (a hostile header) fail rather than exhaust memory.
+inline constexpr long long kMaxDecodedPixels = 100LL * 1000 * 1000;
+
+// Decodes a JPEG (grey, RGB/YCbCr, CMYK) or PNG (any depth; transparency composed over
+// white). `atLeast` > 0 lets a large JPEG be decoded at 1/2, 1/4 or 1/8 of its size (the
+// decoder's own scaling) as long as its larger side stays >= atLeast. Throws ImageError.
+RgbImage DecodeImage(const uint8_t* data, size_t size, int atLeast = 0);
+inline RgbImage DecodeImage(const std::vector<uint8_t>& data, int atLeast = 0) {
+    return DecodeImage(data.data(), data.size(), atLeast);
+}
+
+// The size that fits `maxSide` x `maxSide` keeping the aspect ratio (each side at least 1);
+// the size itself when it fits already.
+void FitWithin(int width, int height, int maxSide, int& outWidth, int& outHeight);
+
+// Resizes to `width` x `height` (not larger than the image) by area averaging: each new pixel
+// is the mean of the source area it covers, partly covered pixels weighted by their share.
+RgbImage Downscale(const RgbImage& image, int width, int height);
+
+// A baseline JPEG of the image at `quality` (1..100). Throws ImageError.
+std::vector<uint8_t> EncodeJpeg(const RgbImage& image, int quality);
+
+} // namespace tavrin
