@@ -197,6 +197,7 @@ void CMainDlg::buildControls() {
     }
     picture_->settings = &settings_;
     picture_->notifier = this;
+    picture_->fromFolder = [this] { coversFromFolder(); };
 
     statusGroup_ = new QGroupBox(tr("Status:"), lower_);
     statusGroup_->setObjectName(QStringLiteral("1067"));

@@ -44,6 +44,9 @@ class CMpegInfoDlg;
 class COpenDlg;
 class CPictureDlg;
 class CPlanPreviewDlg;
+class CCoverFromFolderDlg;
+class CImportTextDlg;
+class CReplaceDlg;
 struct FilePlan;
 struct FormatUse;
 struct PrefsTarget;
@@ -87,6 +90,10 @@ enum MainCommand : int {
     cmdFormatOptions = 1033,
     cmdKelvane = 1070,
     cmdUndo = 57643,
+    // Bulk tag commands.
+    cmdReplace = 33201,
+    cmdImportText = 33202,
+    cmdCoversFromFolder = 33203,
 };
 
 class CMainDlg : public QMainWindow, public ProgressSink, public Notifier, public ListPageHost {
@@ -182,6 +189,12 @@ class CMainDlg : public QMainWindow, public ProgressSink, public Notifier, publi
     void synchronizeTags();
     void cleanFilenames();
     void correctCaseOfTags();
+    // Bulk tag commands over the selection of the current list, each previewed: find and
+    // replace in fields and names; tags from a text, one line per file; each file's front
+    // cover from its folder's image (the ID3v2.x list).
+    void replaceText();
+    void importFromText();
+    void coversFromFolder();
     void formatOptions();
     void preferences(ListId list);
     void exitProgram();
@@ -232,6 +245,11 @@ class CMainDlg : public QMainWindow, public ProgressSink, public Notifier, publi
     std::function<void()> onScanEntry;
     // Replaces the modal run of the window listing the files a batch could not change.
     std::function<void(CBatchErrorsDlg&)> showBatchErrors;
+    // Replace the exec() of the bulk tag dialogs: fill the dialog and return whether OK was
+    // pressed.
+    std::function<bool(CReplaceDlg&)> runReplaceDlg;
+    std::function<bool(CImportTextDlg&)> runImportDlg;
+    std::function<bool(CCoverFromFolderDlg&)> runCoverDlg;
 
   protected:
     void closeEvent(QCloseEvent* event) override;

@@ -16,6 +16,9 @@
 #include "ops/batch_plan.h"
 #include "ops/case_corrector.h"
 #include "ops/clean_filenames.h"
+#include "ops/cover_art.h"
+#include "ops/find_replace.h"
+#include "ops/import_text.h"
 #include "ops/copy_sync.h"
 #include "ops/custom_format_ops.h"
 #include "ops/export_list.h"
@@ -24,6 +27,7 @@
 #include "ops/trash_files.h"
 #include "ops/write_tags.h"
 #include "ui/batch_errors_dlg.h"
+#include "ui/bulk_tag_dlgs.h"
 #include "ui/lyrics_dlg.h"
 #include "ui/picture_dlg.h"
 #include "ui/prefs_show_preferences.h"
@@ -329,6 +333,98 @@ void CMainDlg::deleteFiles() {
     updateUndoCommand();
     if (!failures.empty())
         notify("These files could not be moved to the trash:\n" + failures, NoticeKind::error);
+}
+
+// ---- Bulk tag commands ----------------------------------------------------------------------
+
+void CMainDlg::replaceText() {
+    if (!ready)
+        return;
+    CReplaceDlg dlg(this);
+    if (!(runReplaceDlg ? runReplaceDlg(dlg) : dlg.exec() == QDialog::Accepted))
+        return;
+    const TextReplacer replacer = dlg.replacer();
+    const FieldSet fields = dlg.fields();
+    const bool names = dlg.fileName();
+    const TagOperation op = ReplaceOperation(currentList(), fields, replacer);
+    int showPreview = 1;
+    auto chosen = previewBatch(tr("Replace"), showPreview,
+                               [&](ListId list, const std::vector<int>& rows) {
+                                   std::vector<FilePlan> plans;
+                                   if (!fields.empty())
+                                       plans = PlanTagOperation(cat_, op, rows);
+                                   if (names)
+                                       for (FilePlan& p : PlanReplaceInNames(cat_, list, rows, replacer))
+                                           plans.push_back(std::move(p));
+                                   return plans;
+                               });
+    if (!chosen)
+        return;
+    // The tags first, then the names (an entry with a new name is a rename).
+    std::vector<FilePlan> tagPlans, namePlans;
+    for (FilePlan& plan : *chosen)
+        (plan.renamed() ? namePlans : tagPlans).push_back(std::move(plan));
+    runBatch([&](BatchContext& ctx, ListId list, const std::vector<int>& rows) {
+        if (rows.empty()) {
+            RunTagOperation(ctx, op, rows); // says that nothing was selected
+            return;
+        }
+        if (!tagPlans.empty())
+            ApplyTagPlan(ctx, op, tagPlans);
+        if (!namePlans.empty())
+            ApplyReplaceNamesPlan(ctx, list, namePlans);
+    });
+}
+
+void CMainDlg::importFromText() {
+    if (!ready)
+        return;
+    CTagListPage* page = currentPage();
+    const ListId list = page->list();
+    std::vector<int> rows = page->selectedRows();
+    if (rows.empty()) {
+        notify(kNoSelection, NoticeKind::plain);
+        return;
+    }
+    std::sort(rows.begin(), rows.end());
+    std::vector<std::string> files, columns;
+    for (int row : rows)
+        files.push_back(RowPath(cat_, list, row));
+    for (int c = 0; c < cat_.columnCount(list); ++c)
+        columns.push_back(cat_.columnName(list, c));
+    CImportTextDlg dlg(files, columns, this);
+    if (!(runImportDlg ? runImportDlg(dlg) : dlg.exec() == QDialog::Accepted))
+        return;
+    const TagOperation op = ImportOperation(list, dlg.parsed(), rows);
+    runBatch([&](BatchContext& ctx, ListId, const std::vector<int>& selected) {
+        RunTagOperation(ctx, op, selected);
+    });
+}
+
+void CMainDlg::coversFromFolder() {
+    if (!ready)
+        return;
+    if (currentList() != ListId::v2)
+        selectTab(int(MainTab::picture));
+    CCoverFromFolderDlg dlg(this);
+    if (!(runCoverDlg ? runCoverDlg(dlg) : dlg.exec() == QDialog::Accepted))
+        return;
+    const CoverFromFolderOptions options = dlg.options();
+    if (options.names.empty())
+        return;
+    const TagOperation op = CoverFromFolderOperation(options);
+    int showPreview = 1;
+    auto chosen = previewBatch(tr("Covers From Folder"), showPreview,
+                               [&](ListId, const std::vector<int>& rows) {
+                                   return PlanTagOperation(cat_, op, rows);
+                               });
+    if (chosen)
+        runBatch([&](BatchContext& ctx, ListId, const std::vector<int>& rows) {
+            if (rows.empty())
+                RunTagOperation(ctx, op, rows); // says that nothing was selected
+            else
+                ApplyTagPlan(ctx, op, *chosen);
+        });
 }
 
 } // namespace tavrin

@@ -134,6 +134,12 @@ const std::vector<CommandSpec>& CommandTable() {
          "Clean File&names\tCtrl+N",
          {Ctrl(Qt::Key_N)},
          [](D& d) { d.cleanFilenames(); }},
+        {0, "&Tags", nullptr, {}, nullptr},
+        {cmdReplace, "&Tags", "&Replace...\tCtrl+H", {Ctrl(Qt::Key_H)},
+         [](D& d) { d.replaceText(); }},
+        {cmdImportText, "&Tags", "&Import From Text...", {}, [](D& d) { d.importFromText(); }},
+        {cmdCoversFromFolder, "&Tags", "Covers From &Folder...", {},
+         [](D& d) { d.coversFromFolder(); }},
         // F&ields: the buttons of the current tag edit box
         {cmdCorrectCaseFields,
          "F&ields",

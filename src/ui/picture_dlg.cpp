@@ -22,8 +22,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "ops/cover_art.h"
 #include "platform/file_error.h"
 #include "platform/file_ops.h"
+#include "platform/temp_file.h"
 #include "tags/id3v2_access.h"
 #include "ui/desktop_shell.h"
 #include "ui/dialog_units.h"
@@ -182,6 +184,12 @@ CPictureDlg::CPictureDlg(QWidget* parent) : QWidget(parent) {
     QPushButton* load = makeButton(idLoadPicture, tr("Load Picture"), &CPictureDlg::LoadPicture);
     QPushButton* remove =
         makeButton(idRemovePicture, tr("Remove Picture"), &CPictureDlg::RemovePicture);
+    QPushButton* fromFolderButton =
+        makeButton(idFromFolder, tr("From Folder..."), &CPictureDlg::FromFolder);
+    QPushButton* saveAs =
+        makeButton(idSavePictureAs, tr("Save Picture As..."), &CPictureDlg::SavePictureAs);
+    fromFolderButton->setToolTip(tr("Each selected file's front cover from an image in its folder"));
+    saveAs->setToolTip(tr("Save the picture shown as an image file"));
     open->setToolTip(tr("Open the picture in the desktop's viewer"));
     load->setToolTip(tr("Choose an image file for Write Tags"));
     remove->setToolTip(tr("Remove the picture of this type from the selected files"));
@@ -202,7 +210,9 @@ CPictureDlg::CPictureDlg(QWidget* parent) : QWidget(parent) {
     buttons->addWidget(open, 0, 0);
     buttons->addWidget(load, 0, 1);
     buttons->addWidget(remove, 1, 0, 1, 2);
-    for (QPushButton* b : {open, load, remove})
+    buttons->addWidget(fromFolderButton, 2, 0);
+    buttons->addWidget(saveAs, 2, 1);
+    for (QPushButton* b : {open, load, remove, fromFolderButton, saveAs})
         b->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     grid->addLayout(buttons, 4, 1);
     grid->setRowMinimumHeight(4, 0);
@@ -475,6 +485,40 @@ void CPictureDlg::keyPressEvent(QKeyEvent* event) {
         return;
     }
     QWidget::keyPressEvent(event);
+}
+
+void CPictureDlg::FromFolder() {
+    if (fromFolder)
+        fromFolder();
+}
+
+void CPictureDlg::SavePictureAs() {
+    Id3v2Picture picture;
+    try {
+        if (!picturePath.empty() && !loadedImage_)
+            picture = GetPictureOfType(picturePath, pictureType);
+    } catch (const FileError& e) {
+        message(e.what(), NoticeKind::error);
+        return;
+    }
+    if (!picture.found || picture.data.empty()) {
+        message("The file shown has no picture of this type to save.", NoticeKind::plain);
+        return;
+    }
+    const QString suggested = QString::fromStdString(
+        ParentFolder(picturePath) + "/cover." + PictureFileExtension(picture.mimeType, picture.data));
+    const QString path = pickSaveFile ? pickSaveFile(suggested)
+                                      : QFileDialog::getSaveFileName(this, tr("Save Picture As"),
+                                                                     suggested, pictureFilter());
+    if (path.isEmpty())
+        return;
+    try {
+        // The save dialog has asked before an existing file is replaced.
+        SaveImageFile(path.toStdString(), picture.data, true);
+    } catch (const FileError& e) {
+        message("Cannot save the picture as " + path.toStdString() + ": " + e.what(),
+                NoticeKind::error);
+    }
 }
 
 } // namespace tavrin

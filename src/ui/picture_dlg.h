@@ -54,6 +54,8 @@ class CPictureDlg : public QWidget, public FileView {
         idDescription = 1008,
         idDescriptionLabel = 1073,
         idPictureCtrl = 1064,
+        idFromFolder = 1201,
+        idSavePictureAs = 1202,
     };
     // The type a new image gets unless the user chose one: "Cover (front)".
     static constexpr int kNewPictureType = 3;
@@ -79,6 +81,11 @@ class CPictureDlg : public QWidget, public FileView {
     // ---- test seams
     // Replaces the open dialog of Load Picture: returns the chosen path or "" for cancel.
     std::function<QString(const QString& folder, const QString& filter)> pickPictureFile;
+    // Replaces the save dialog of Save Picture As: returns the chosen path or "" for cancel.
+    std::function<QString(const QString& suggested)> pickSaveFile;
+    // "From Folder...": set by the main window (each selected file's front cover from its
+    // folder's image).
+    std::function<void()> fromFolder;
 
     // Shows the picture of type pictureType of the file picturePath (the built-in picture
     // when it has none); the picture's bytes go to the temporary file "tmppicfile." + three
@@ -90,6 +97,10 @@ class CPictureDlg : public QWidget, public FileView {
     void OpenPicture();
     void LoadPicture();
     void RemovePicture();
+    void FromFolder();
+    // Saves the picture shown (of the file shown, of the chosen type) as an image file; the
+    // save dialog asks before an existing file is replaced.
+    void SavePictureAs();
     // A picture type chosen in the list: with a loaded image, the type it will be written
     // as; otherwise the file's picture of that type is shown.
     void choosePictureType(int type);
