@@ -88,6 +88,8 @@ std::string statusText(const FileState& state) {
         return "ERROR: " + state.reason;
     if (state.osError != 0)
         return "ERROR: " + OsErrorText(state.osError);
+    if (state.fileError == 0 && !state.reason.empty())
+        return "OK: " + state.reason; // done, with something to tell (frames kept as they were)
     if (state.fileError == 0)
         return state.ran ? "OK" : ""; // a file read well shows nothing until an operation ran
     std::string text = FileCauseText(state.fileError);

@@ -106,6 +106,7 @@ struct Snapshot {
     std::string lyrics;   // the first lyrics text
     std::string pictures; // every picture: type, MIME type, size, description, a hash
     bool nonId3 = false;  // Lyrics3, APEv2 or MusicMatch tags after the audio
+    int v2Version = 0;    // the leading tag's version byte (0: no tag)
 
     bool hasV1() const { return shown.v1Tags[0].noTag == 0; }
     bool hasV2() const { return shown.v2Tags[0].noTag == 0; }
@@ -164,6 +165,9 @@ Snapshot snapshotOf(const std::string& path) {
         ReadAt(fd.get(), s.trailer.data(), 128, st.st_size - 128, path);
     }
     if (HasId3v2Tag(path)) {
+        uint8_t head[4] = {};
+        if (ReadAt(fd.get(), head, sizeof head, 0, path) == sizeof head)
+            s.v2Version = head[3];
         s.lyrics = GetLyrics(path);
         s.pictures = picturesOf(path);
     }
@@ -198,6 +202,11 @@ void compare(const Snapshot& before, const Snapshot& after, FilePlan& plan) {
         for (int column : kFieldColumns)
             set("ID3v2 " + before.shown.columnName(ListId::v2, column),
                 before.cell(ListId::v2, column), after.cell(ListId::v2, column));
+        // A version conversion, when the TagInfo column does not show it already.
+        if (before.v2Version != after.v2Version && before.hasV2() && after.hasV2() &&
+            before.cell(ListId::v2, colTagInfo) == after.cell(ListId::v2, colTagInfo))
+            set("ID3v2 Version", "ID3v2." + std::to_string(before.v2Version),
+                "ID3v2." + std::to_string(after.v2Version));
         const std::string& lyrics = before.shown.columnName(ListId::v2, colLyrics);
         const std::string& picture = before.shown.columnName(ListId::v2, colPicture);
         if (!before.lyrics.empty() && after.lyrics.empty())
@@ -274,6 +283,8 @@ std::vector<std::string> PlanLines(const FilePlan& plan) {
         lines.push_back(joinTabs({"REMOVE", path, what}));
     for (const FieldChange& change : plan.changes)
         lines.push_back(joinTabs({"SET", path, change.field, change.oldValue, change.newValue}));
+    for (const std::string& note : plan.notes)
+        lines.push_back(joinTabs({"NOTE", path, note}));
     return lines;
 }
 
@@ -328,7 +339,13 @@ bool RunTagOperation(BatchContext& ctx, const TagOperation& op, const std::vecto
     BatchContext counted{ctx.cat,   ctx.notifier,      progress,
                          ctx.ready, ctx.preserveTimes, ctx.journal};
     const bool ran = RunBatch(counted, op.list, rows, op.label, [&](BatchItem& item) {
-        op.step(StepTarget{ctx.cat, op.list, item.row, item.path, item.path});
+        std::vector<std::string> reports;
+        op.step(StepTarget{ctx.cat, op.list, item.row, item.path, item.path, nullptr, &reports});
+        if (!reports.empty()) {
+            FileState said;
+            said.reason = join(reports);
+            ctx.cat.setRowState(op.list, item.row, said);
+        }
     });
     if (ran && total > 0 && op.statusAfter)
         ctx.progress.setStatusText(op.statusAfter(done, total));
@@ -356,13 +373,14 @@ std::vector<FilePlan> PlanTagOperation(TrackCatalogue& cat, const TagOperation& 
                 scratchCopy(scratch->path(), plan.path, cat.mpegOfRow(op.list, row).headerPosition);
             const Snapshot before = snapshotOf(copy);
             std::vector<std::string> notes;
-            op.step(StepTarget{cat, op.list, row, plan.path, copy, &notes});
+            op.step(StepTarget{cat, op.list, row, plan.path, copy, &notes, &plan.notes});
             compare(before, snapshotOf(copy), plan);
             if (plan.unchanged() && !notes.empty())
                 plan.skipReason = join(notes);
         } catch (const std::exception&) {
             plan.changes.clear();
             plan.removed.clear();
+            plan.notes.clear();
             plan.skipReason = SkipReasonOf(FailureState(std::current_exception()));
         }
         if (!copy.empty()) {

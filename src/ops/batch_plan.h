@@ -56,6 +56,9 @@ struct FilePlan {
     std::vector<std::string> removed;
     // Why the file is left as it is; empty: the operation will run on it.
     std::string skipReason;
+    // What the operation tells of the file besides its changes (frames a version conversion
+    // keeps as they are); a run says it in the Status after "OK: ".
+    std::vector<std::string> notes;
 
     bool skipped() const { return !skipReason.empty(); }
     bool renamed() const { return !newPath.empty() && newPath != path; }
@@ -74,6 +77,7 @@ inline constexpr const char* kNoV1Tag = "no ID3v1.1 tag"; // a trailer operation
 //   SET <path> <field> <old value> <new value>     one per changed field
 //   REMOVE <path> <what>
 //   SKIP <path> <reason>
+//   NOTE <path> <text>                              what the run will say after "OK: "
 // A file that changes nothing the lists show gives no line.
 std::vector<std::string> PlanLines(const FilePlan& plan);
 
@@ -93,6 +97,13 @@ struct StepTarget {
     void note(const std::string& why) const {
         if (notes)
             notes->push_back(why);
+    }
+    // What the step tells of a file it changed: the file's Status says "OK: " and it (texts
+    // joined by "; "), the plan a NOTE line.
+    std::vector<std::string>* reports = nullptr;
+    void report(const std::string& what) const {
+        if (reports)
+            reports->push_back(what);
     }
     // The file's catalogue index.
     int index() const { return cat.indexOfRow(list, row); }

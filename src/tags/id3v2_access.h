@@ -162,6 +162,22 @@ class Id3v2Changes {
 // never a frame lost.
 bool ApplyId3v2Changes(const std::string& path, const Id3v2Changes& changes);
 
+// Converts the file's leading tag to ID3v2.`version` (3 or 4) and writes the file once. The
+// dates map (TDRC "YYYY-MM-DDTHH:MM" <-> TYER "YYYY", TDAT "DDMM", TIME "HHMM"; TDOR <->
+// TORY), TIPL <-> IPLS; in ID3v2.3 the values of a multi-value text join with " / " ("(17)"
+// for a genre number) and UTF-8 / UTF-16BE texts become UTF-16. A frame whose content is the
+// same in both versions keeps its data bytes. A frame that has no form in the target version
+// (TSOP, RVA2 in ID3v2.3; RVAD, a TDAT that does not fit in ID3v2.4) is kept as it is and
+// named in `kept`; one that cannot be carried (encrypted and in need of rendering) refuses
+// the file as ApplyId3v2Changes does. A file without a tag, or with a tag already of that
+// version, is not touched (`written` false); nor is a name that fails HasMp3Extension.
+struct Id3v2Conversion {
+    int from = 0; // the tag's version before (0: no tag)
+    bool written = false;
+    std::vector<std::string> kept; // frame ids, each once, in tag order
+};
+Id3v2Conversion ConvertId3v2Version(const std::string& path, int version);
+
 // Single-change conveniences over ApplyId3v2Changes.
 bool SetId3v2TextField(const std::string& path, Id3v2Field field, const std::string& text,
                        CommentRemoval removal = CommentRemoval::emptyDescription);

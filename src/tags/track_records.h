@@ -15,7 +15,9 @@ struct FileState {
     virtual ~FileState() = default;
     int osError = 0;   // errno of the last failure
     int fileError = 0; // FileCause of the last failure
-    std::string reason; // why a file was left unchanged on purpose (shown instead of the cause)
+    // Why a file was left unchanged on purpose (shown instead of the cause); without a failure,
+    // what an operation that succeeded tells of the file (shown after "OK: ").
+    std::string reason;
     bool ran = false;   // an operation has run on the file since it was loaded
 };
 

@@ -170,7 +170,7 @@ TEST_F(CliDryRun, TouchesNothingAndPrintsWhatTheRunThenDoes) {
         for (const std::string& line : Lines(real.out)) {
             std::vector<std::string> parts = Split(line, '\t');
             ASSERT_EQ(parts.size(), 2u) << line;
-            if (parts[0] != "OK")
+            if (parts[0].rfind("OK", 0) != 0) // "OK", or "OK: " and what the run tells
                 failed.insert(parts[1]);
         }
         const Shown after = shown();
@@ -201,6 +201,10 @@ TEST_F(CliDryRun, TouchesNothingAndPrintsWhatTheRunThenDoes) {
                     EXPECT_EQ(TabDelimitedText(GetLyrics(path)), f[4]);
                     continue;
                 }
+                if (column == "Version") { // a version conversion
+                    EXPECT_EQ("ID3v2." + std::to_string(ReadFileBytes(path).at(3)), f[4]);
+                    continue;
+                }
                 if (column == "Picture") {
                     EXPECT_TRUE(GetPictureOfType(path, 4).found);
                     EXPECT_NE(f[4].find("type 4, image/png, 300 bytes, \"back\""),
@@ -226,6 +230,9 @@ TEST_F(CliDryRun, TouchesNothingAndPrintsWhatTheRunThenDoes) {
                     EXPECT_FALSE(a.lyrics3 || a.ape || a.musicMatch);
                 } else
                     EXPECT_EQ(what, "ID3v1 padding");
+            } else if (f[0] == "NOTE") {
+                ASSERT_EQ(f.size(), 3u);
+                EXPECT_FALSE(f[2].empty());
             } else {
                 ASSERT_EQ(f[0], "SKIP");
                 ASSERT_EQ(f.size(), 3u);

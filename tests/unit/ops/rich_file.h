@@ -77,6 +77,7 @@ inline const std::vector<CommandCase>& ChangingCommands() {
         {"picture",
          {"picture", "--image", "COVER", "--type", "4", "--description", "back", "MUSIC"}},
         {"lyrics", {"lyrics", "--text", "new\nwords", "MUSIC"}},
+        {"convert to 2.4", {"convert", "--to", "2.4", "MUSIC"}},
     };
     return cases;
 }
