@@ -9,9 +9,9 @@ std::string AlreadyVersionReason(int version) {
     return "already ID3v2." + std::to_string(version);
 }
 
-TagOperation ConvertVersionOperation(int version) {
+TagOperation ConvertVersionOperation(int version, ListId list) {
     const std::string name = "ID3v2." + std::to_string(version);
-    return {"Converted to " + name, ListId::v2, [version, name](const StepTarget& target) {
+    return {"Converted to " + name, list, [version, name](const StepTarget& target) {
         const std::string& path = target.filePath;
         if (!HasMp3Extension(path))
             return; // a file that fails the ".mp3" rule is never changed

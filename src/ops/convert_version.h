@@ -15,6 +15,7 @@ std::string AlreadyVersionReason(int version);
 // by ConvertId3v2Version; a file without a tag or already of that version is left byte for
 // byte as it is (skipped in the plan; "OK: already ID3v2.3" in its Status). Frames kept without a form in that version are said in the file's Status
 // ("OK: kept TSOP, RVA2 (no ID3v2.3 form)") and in the plan.
-TagOperation ConvertVersionOperation(int version);
+// `list`: the list whose selected rows are converted (the ID3v2.x list from tavrin-cli).
+TagOperation ConvertVersionOperation(int version, ListId list = ListId::v2);
 
 } // namespace tavrin

@@ -112,8 +112,9 @@ TEST(Id3v2Convert, V24DatesWithoutAnExactV23FormAreKeptBesideTheYear) {
         const std::string dump = MutagenDump(path);
         for (const std::string& line : c.want)
             EXPECT_TRUE(Has(dump, line)) << dump;
-        if (!c.kept)
+        if (!c.kept) {
             EXPECT_EQ(dump.find(c.id), std::string::npos) << dump;
+        }
     }
 }
 
