@@ -37,6 +37,7 @@ namespace tavrin {
 
 class CAnchorLayout;
 class CBatchErrorsDlg;
+class CFramesDlg;
 class CId3v1TagBox;
 class CId3v2TagBox;
 class CLyricsDlg;
@@ -94,6 +95,10 @@ enum MainCommand : int {
     cmdReplace = 33201,
     cmdImportText = 33202,
     cmdCoversFromFolder = 33203,
+    // Show All Frames, Convert ID3v2 to 2.3 / 2.4
+    cmdShowAllFrames = 33160,
+    cmdConvertToV23 = 33161,
+    cmdConvertToV24 = 33162,
 };
 
 class CMainDlg : public QMainWindow, public ProgressSink, public Notifier, public ListPageHost {
@@ -195,6 +200,10 @@ class CMainDlg : public QMainWindow, public ProgressSink, public Notifier, publi
     void replaceText();
     void importFromText();
     void coversFromFolder();
+    // Convert ID3v2 to 2.`version` (3 or 4) over the selection.
+    void convertId3v2Version(int version);
+    // Show All Frames of the focused file (else the first selected one).
+    void showAllFrames();
     void formatOptions();
     void preferences(ListId list);
     void exitProgram();
@@ -250,6 +259,8 @@ class CMainDlg : public QMainWindow, public ProgressSink, public Notifier, publi
     std::function<bool(CReplaceDlg&)> runReplaceDlg;
     std::function<bool(CImportTextDlg&)> runImportDlg;
     std::function<bool(CCoverFromFolderDlg&)> runCoverDlg;
+    // Replaces the modal run of the Show All Frames window.
+    std::function<void(CFramesDlg&)> showFrames;
 
   protected:
     void closeEvent(QCloseEvent* event) override;

@@ -140,6 +140,18 @@ const std::vector<CommandSpec>& CommandTable() {
         {cmdImportText, "&Tags", "&Import From Text...", {}, [](D& d) { d.importFromText(); }},
         {cmdCoversFromFolder, "&Tags", "Covers From &Folder...", {},
          [](D& d) { d.coversFromFolder(); }},
+        {0, "&Tags", nullptr, {}, nullptr},
+        {cmdShowAllFrames, "&Tags", "Show &All Frames...", {}, [](D& d) { d.showAllFrames(); }},
+        {cmdConvertToV23,
+         "&Tags",
+         "Convert ID3v2 to 2.&3",
+         {},
+         [](D& d) { d.convertId3v2Version(3); }},
+        {cmdConvertToV24,
+         "&Tags",
+         "Convert ID3v2 to 2.&4",
+         {},
+         [](D& d) { d.convertId3v2Version(4); }},
         // F&ields: the buttons of the current tag edit box
         {cmdCorrectCaseFields,
          "F&ields",
@@ -256,6 +268,8 @@ int MainCommandOfListCommand(int id) {
         return cmdPreferences;
     case cmdListExport:
         return cmdExportData;
+    case cmdListShowFrames:
+        return cmdShowAllFrames;
     default:
         return 0;
     }

@@ -843,6 +843,8 @@ QMenu* CTagListPage::contextMenu() {
         {cmdListCopyV2ToV1, "Copy ID3v1.1<---- ID3v2.x\tF7"},
         {cmdListSynchronize, "Synchronize Tags\tF8"},
         {0, nullptr},
+        {cmdListShowFrames, "Show All Frames..."},
+        {0, nullptr},
         {cmdListDeleteFile, "Delete File\tDel"},
         {0, nullptr},
         {cmdListSelectAll, "Select All Items\tCtrl+A"},

@@ -41,6 +41,7 @@ enum ListCommand : int {
     cmdListDeleteFile = 32804,
     cmdListRefresh = 32792,
     cmdListPreferences = 32805,
+    cmdListShowFrames = 33163,
 };
 
 // What a page asks of the main window.
