@@ -322,16 +322,15 @@ const std::string& TrackCatalogue::columnName(ListId list, int column) const {
 }
 
 int TrackCatalogue::columnOfName(ListId list, std::string_view name) const {
-    auto key = [](std::string_view text) {
-        std::string out;
-        for (char c : text)
-            if (c != ' ' && c != '\t')
-                out += char(std::tolower(static_cast<unsigned char>(c)));
+    auto lower = [](std::string_view text) {
+        std::string out(text);
+        for (char& c : out)
+            c = char(std::tolower(static_cast<unsigned char>(c)));
         return out;
     };
-    const std::string wanted = key(name);
+    const std::string wanted = lower(name);
     for (int c = 0; c < columnCount(list); ++c)
-        if (key(columnName(list, c)) == wanted)
+        if (lower(columnName(list, c)) == wanted)
             return c;
     return -1;
 }

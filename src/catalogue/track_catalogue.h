@@ -92,7 +92,7 @@ public:
     std::string cellText(ListId list, int row, int column) const;
     int columnCount(ListId list) const { return list == ListId::v1 ? kV1Columns : kV2Columns; }
     const std::string& columnName(ListId list, int column) const;
-    // The column whose name is `name` (letter case and blanks ignored), -1 when none.
+    // The column whose name is `name` (letter case ignored), -1 when none.
     int columnOfName(ListId list, std::string_view name) const;
 
 private:

@@ -143,7 +143,7 @@ std::vector<int> AllRows(const TrackCatalogue& cat, ListId list);
 ListId ParseList(const ParsedArgs& args, const std::string& option, ListId fallback);
 
 // The columns of "--columns": indices or names as the header shows them ("FileName,Album
-// Artist,3"; letter case and blanks ignored), in the order given, or "all" (every column of the
+// Artist,3"; letter case ignored), in the order given, or "all" (every column of the
 // list in index order). Throws UsageError naming an unknown column.
 std::vector<int> ParseColumns(const std::string& text, ListId list);
 

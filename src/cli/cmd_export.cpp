@@ -70,7 +70,7 @@ const Registration reg({
     "14 Bitrate, 15 Frequency, 16 Mode, 17 Frames, 18 CRC, 19 Copyright, 20 Original,\n"
     "21 Emphasis; v1: 22 Status; v2: 22 Lyrics, 23 Picture, 24 Status, 25 Album Artist,\n"
     "26 Disc, 27 Composer, 28 BPM, 29 Publisher, 30 Original Artist, 31 Copyright Message,\n"
-    "32 Encoded By, 33 URL. Names match ignoring letter case and blanks.",
+    "32 Encoded By, 33 URL. Names match ignoring letter case.",
     &runExport,
 });
 

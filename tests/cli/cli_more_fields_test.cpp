@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "support/foreign_frames.h"
 #include "unit/ops/ops_fixtures.h"
 
 namespace tavrin {
@@ -37,51 +38,6 @@ class CliMoreFields : public ::testing::Test {
     TempDir dir;
     std::string settings, music;
 };
-
-// Frames of another tool that no field edits: a user text and a private frame.
-Bytes ForeignFrames() {
-    Bytes txxx{0};
-    Put(txxx, std::string("REPLAYGAIN_TRACK_GAIN"));
-    txxx.push_back(0);
-    Put(txxx, std::string("-6.20 dB"));
-    Bytes priv = ToBytes("WM/MediaClassPrimaryID");
-    Put(priv, Bytes{0, 0xBC, 0x7D, 0x60, 0xD1, 0x23, 0xE3, 0xE2, 0x4B, 0x86, 0xA1, 0x48, 0xA4});
-    return Concat(Frame23("TXXX", txxx), Frame23("PRIV", priv));
-}
-
-bool Contains(const Bytes& haystack, const Bytes& needle) {
-    return std::search(haystack.begin(), haystack.end(), needle.begin(), needle.end()) !=
-           haystack.end();
-}
-
-// The frames as mutagen reads them, URLs included: "ID=text" / "WXXX[desc]=url", sorted.
-std::vector<std::string> MutagenView(const std::string& path) {
-    static const char* script = R"PY(
-import sys
-from mutagen.id3 import ID3
-t = ID3(sys.argv[1], translate=False, load_v1=False)
-out = []
-for f in t.values():
-    if f.FrameID == "WXXX":
-        out.append("WXXX[%s]=%s" % (f.desc, f.url))
-    elif f.FrameID in ("TXXX", "PRIV"):
-        out.append(f.FrameID)
-    elif hasattr(f, "text"):
-        out.append("%s=%s|%d" % (f.FrameID, "/".join(str(x) for x in f.text), f.encoding))
-for line in sorted(out):
-    print(line)
-)PY";
-    ProcessResult r = RunPython(script, {path});
-    EXPECT_EQ(r.exitStatus, 0) << r.err;
-    std::vector<std::string> lines;
-    for (size_t pos = 0, nl; pos < r.out.size(); pos = nl + 1) {
-        nl = r.out.find('\n', pos);
-        if (nl == std::string::npos)
-            nl = r.out.size();
-        lines.push_back(r.out.substr(pos, nl - pos));
-    }
-    return lines;
-}
 
 TEST_F(CliMoreFields, EachFieldIsWrittenReadBackAndRemovedKeepingForeignFramesAndAudio) {
     if (!MutagenAvailable())
@@ -123,6 +79,15 @@ TEST_F(CliMoreFields, EachFieldIsWrittenReadBackAndRemovedKeepingForeignFramesAn
     const Bytes before = ReadFileBytes(a);
     r = run({"write", "--list", "v2", "--disc", "1/2", "--url", "http://example.org/a", a});
     ASSERT_EQ(r.exitStatus, 0) << r.err;
+    EXPECT_EQ(ReadFileBytes(a), before);
+
+    // A dry run names the field and its texts and writes nothing.
+    r = run({"write", "--list", "v2", "--disc", "2/2", "--url", "", "--dry-run", a});
+    ASSERT_EQ(r.exitStatus, 0) << r.err;
+    EXPECT_NE(r.out.find("SET\t" + a + "\tID3v2 Disc\t1/2\t2/2\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("SET\t" + a + "\tID3v2 URL\thttp://example.org/a\t\n"),
+              std::string::npos)
+        << r.out;
     EXPECT_EQ(ReadFileBytes(a), before);
 
     // One field changed: the others keep their frames.
@@ -213,7 +178,7 @@ TEST_F(CliMoreFields, ExportColumnsByNameOrAll) {
     EXPECT_EQ(std::count(header.begin(), header.end(), '\t'), 33);
     EXPECT_EQ(header.rfind("\"FileName\"\t\"Title\"", 0), 0u) << header;
     EXPECT_NE(header.find("\"Status\"\t\"Album Artist\""), std::string::npos) << header;
-    EXPECT_EQ(header.substr(header.size() - 7), "\"URL\"") << header;
+    EXPECT_EQ(header.substr(header.size() - 5), "\"URL\"") << header;
 
     r = run({"export", "--list", "v1", "--columns", "all", a});
     ASSERT_EQ(r.exitStatus, 0) << r.err;
