@@ -184,29 +184,15 @@ std::string FieldLabels(FieldSet fields) {
 }
 
 int ColumnOfField(TagField field) {
-    switch (field) {
-    case TagField::title: return colTitle;
-    case TagField::artist: return colArtist;
-    case TagField::album: return colAlbum;
-    case TagField::year: return colYear;
-    case TagField::comment: return colComment;
-    case TagField::genre: return colGenre;
-    case TagField::track: return colTrack;
-    }
-    return colTitle;
+    return FieldInfo(field).column;
 }
 
 void SetBoxField(TagBoxValues& box, ListId list, TagField field, const std::string& text,
                  const std::string& path) {
     box.ticked.set(field);
+    BoxText(box, field) = text;
     switch (field) {
-    case TagField::title: box.title = text; break;
-    case TagField::artist: box.artist = text; break;
-    case TagField::album: box.album = text; break;
-    case TagField::year: box.year = text; break;
-    case TagField::comment: box.comment = text; break;
     case TagField::genre:
-        box.genre = text;
         if (list == ListId::v1) {
             box.genreNumber = CId3v1File::GenreNumber(text);
             if (box.genreNumber < 0 && !text.empty()) // empty: no genre written
@@ -214,7 +200,6 @@ void SetBoxField(TagBoxValues& box, ListId list, TagField field, const std::stri
         }
         break;
     case TagField::track:
-        box.track = text;
         if (list == ListId::v1) {
             const bool digits = text.size() <= 3 &&
                                 text.find_first_not_of("0123456789") == std::string::npos;
@@ -222,6 +207,8 @@ void SetBoxField(TagBoxValues& box, ListId list, TagField field, const std::stri
                 throw FileError::refused("\"" + text + "\" is not an ID3v1.1 track (0..255)", path);
             box.trackNumber = text.empty() ? 0 : std::stoi(text); // empty: no track
         }
+        break;
+    default:
         break;
     }
 }
