@@ -26,18 +26,17 @@ struct FieldIds {
     int control;
     int label;
     int check;
-    const char* text;
 };
 
 // In the order of the TagField enumeration.
 const FieldIds kFieldIds[7] = {
-    {TagField::title, idTitleEdit, idTitleLabel, idTitleCheck, "Title"},
-    {TagField::artist, idArtistEdit, idArtistLabel, idArtistCheck, "Artist"},
-    {TagField::album, idAlbumEdit, idAlbumLabel, idAlbumCheck, "Album"},
-    {TagField::year, idYearEdit, idYearLabel, idYearCheck, "Year"},
-    {TagField::comment, idCommentEdit, idCommentLabel, idCommentCheck, "Comment"},
-    {TagField::genre, idGenreCombo, idGenreLabel, idGenreCheck, "Genre"},
-    {TagField::track, idTrackEdit, idTrackLabel, idTrackCheck, "Track"},
+    {TagField::title, idTitleEdit, idTitleLabel, idTitleCheck},
+    {TagField::artist, idArtistEdit, idArtistLabel, idArtistCheck},
+    {TagField::album, idAlbumEdit, idAlbumLabel, idAlbumCheck},
+    {TagField::year, idYearEdit, idYearLabel, idYearCheck},
+    {TagField::comment, idCommentEdit, idCommentLabel, idCommentCheck},
+    {TagField::genre, idGenreCombo, idGenreLabel, idGenreCheck},
+    {TagField::track, idTrackEdit, idTrackLabel, idTrackCheck},
 };
 
 // The order in which "All", "None" and "Invert" walk the check boxes.
@@ -440,7 +439,7 @@ void CTagBox::EmptyFields() {
     // A field showing "<keep>" stays so: emptying is no typing into it.
     showMembers();
     for (TagField f : fields())
-        if ((f <= TagField::album || f == TagField::comment || IsExtraField(f)) &&
+        if (f != TagField::year && f != TagField::genre && f != TagField::track &&
             !keep_[index(f)])
             markChanged(f);
 }
