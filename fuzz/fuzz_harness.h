@@ -149,8 +149,8 @@ inline bool Id3v2ReadersAgree(const uint8_t* data, size_t size) {
         Id3v2Fields b = ParseId3v2FieldsWithTagLib(d, n, false);
         return a.title == b.title && a.artist == b.artist && a.album == b.album &&
                a.year == b.year && a.comment == b.comment && a.track == b.track &&
-               a.genre == b.genre && a.noLyrics == b.noLyrics && a.noPicture == b.noPicture &&
-               a.noTag == b.noTag;
+               a.genre == b.genre && a.more == b.more && a.noLyrics == b.noLyrics &&
+               a.noPicture == b.noPicture && a.noTag == b.noTag;
     };
     const std::vector<uint8_t> built = Id3v2TagFromBytes(data, size);
     return same(data, size) && same(built.data(), built.size());

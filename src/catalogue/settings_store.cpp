@@ -120,9 +120,17 @@ void loadExportList(const IniFile& ini, const std::string& prefix, int columns,
     list = std::move(items);
 }
 
-std::vector<int> readColumnOrder(const IniFile& ini, const char* section, int columns) {
+// A stored list of `known` columns (written before the list had its later columns) gets the
+// later columns appended: in order at the end, with width 0 (hidden).
+std::vector<int> readColumnOrder(const IniFile& ini, const char* section, int columns,
+                                 int known) {
     std::vector<int> v;
-    if (!ParseIntList(ini.readString(section, "ColOrder"), -1, v) || int(v.size()) != columns)
+    if (!ParseIntList(ini.readString(section, "ColOrder"), -1, v))
+        return {};
+    if (int(v.size()) == known)
+        for (int c = known; c < columns; ++c)
+            v.push_back(c);
+    if (int(v.size()) != columns)
         return {};
     std::vector<bool> seen(size_t(columns), false);
     for (int c : v) {
@@ -133,9 +141,14 @@ std::vector<int> readColumnOrder(const IniFile& ini, const char* section, int co
     return v;
 }
 
-std::vector<int> readColumnWidths(const IniFile& ini, const char* section, int columns) {
+std::vector<int> readColumnWidths(const IniFile& ini, const char* section, int columns,
+                                  int known) {
     std::vector<int> v;
-    if (!ParseIntList(ini.readString(section, "ColWidth"), -1, v) || int(v.size()) != columns)
+    if (!ParseIntList(ini.readString(section, "ColWidth"), -1, v))
+        return {};
+    if (int(v.size()) == known)
+        v.resize(size_t(columns), 0);
+    if (int(v.size()) != columns)
         return {};
     for (int w : v)
         if (w < 0)
@@ -272,10 +285,10 @@ void loadSettings(const IniFile& ini, Settings& s, Notifier& notifier, const For
     // Read by the child windows as they are created.
     readTagBox(ini, '1', s.tagBox1);
     readTagBox(ini, '2', s.tagBox2);
-    s.v1ColOrder = readColumnOrder(ini, "ID3v1ColOrder", kV1Columns);
-    s.v1ColWidth = readColumnWidths(ini, "ID3v1ColWidth", kV1Columns);
-    s.v2ColOrder = readColumnOrder(ini, "ID3v2ColOrder", kV2Columns);
-    s.v2ColWidth = readColumnWidths(ini, "ID3v2ColWidth", kV2Columns);
+    s.v1ColOrder = readColumnOrder(ini, "ID3v1ColOrder", kV1Columns, kV1Columns);
+    s.v1ColWidth = readColumnWidths(ini, "ID3v1ColWidth", kV1Columns, kV1Columns);
+    s.v2ColOrder = readColumnOrder(ini, "ID3v2ColOrder", kV2Columns, kV2ClassicColumns);
+    s.v2ColWidth = readColumnWidths(ini, "ID3v2ColWidth", kV2Columns, kV2ClassicColumns);
     s.initialPicPath = ini.readString(kOpenDlg, "InitialPicPath", home);
 
     // The main window's own keys, in its order.

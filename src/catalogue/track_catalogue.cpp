@@ -1,9 +1,11 @@
 #include "catalogue/track_catalogue.h"
 
 #include <algorithm>
+#include <cctype>
 #include <functional>
 
 #include "platform/file_error.h"
+#include "tags/tag_fields.h"
 
 namespace tavrin {
 
@@ -60,26 +62,7 @@ std::string sharedCellText(const FileRef& ref, const MpegFields& mp, int column)
     }
 }
 
-template <typename Fields> std::string fieldText(const Fields& f, int column) {
-    switch (column) {
-    case colTitle:
-        return f.title;
-    case colArtist:
-        return f.artist;
-    case colAlbum:
-        return f.album;
-    case colYear:
-        return f.year;
-    case colComment:
-        return f.comment;
-    case colTrack:
-        return f.track;
-    case colGenre:
-        return f.genre;
-    default:
-        return std::string();
-    }
-}
+static_assert(colTitle == 1 && colGenre == 7 && colUrl == kV2Columns - 1);
 
 } // namespace
 
@@ -106,9 +89,11 @@ TrackCatalogue::TrackCatalogue() {
     v2ColumnNames[colLyrics] = "Lyrics";
     v2ColumnNames[colPicture] = "Picture";
     v2ColumnNames[colV2Status] = "Status";
+    for (const TagFieldInfo& row : TagFieldTable())
+        v2ColumnNames[size_t(row.column)] = row.header;
     for (int c = 0; c < kV1Columns - 1; ++c)
         v1ExportColumns.push_back(c);
-    for (int c = 0; c < kV2Columns - 1; ++c)
+    for (int c = 0; c < colV2Status; ++c)
         v2ExportColumns.push_back(c);
 }
 
@@ -196,8 +181,9 @@ std::string TrackCatalogue::cellText(ListId list, int row, int column) const {
     const MpegFields& mp = mpeg[index];
     if (list == ListId::v1) {
         const Id3v1Fields& f = v1Tags[index];
-        if (column >= colTitle && column <= colGenre)
-            return fieldText(f, column);
+        TagField field;
+        if (column >= colTitle && column <= colGenre && FieldOfColumn(column, field))
+            return FieldText(f, field);
         if (column == colTagInfo)
             return f.noTag == 0 ? "ID3v1.1 Tag" : "No ID3v1.1 Tag";
         if (column == colV1Status)
@@ -205,8 +191,8 @@ std::string TrackCatalogue::cellText(ListId list, int row, int column) const {
         return sharedCellText(ref, mp, column);
     }
     const Id3v2Fields& f = v2Tags[index];
-    if (column >= colTitle && column <= colGenre)
-        return fieldText(f, column);
+    if (TagField field; FieldOfColumn(column, field))
+        return FieldText(f, field);
     switch (column) {
     case colTagInfo:
         return f.noTag == 0 ? "ID3v2.x Tag" : "No ID3v2.x Tag";
@@ -333,6 +319,20 @@ const std::string& TrackCatalogue::columnName(ListId list, int column) const {
     if (column < 0 || column >= columnCount(list))
         return kEmpty;
     return list == ListId::v1 ? v1ColumnNames[column] : v2ColumnNames[column];
+}
+
+int TrackCatalogue::columnOfName(ListId list, std::string_view name) const {
+    auto lower = [](std::string_view text) {
+        std::string out(text);
+        for (char& c : out)
+            c = char(std::tolower(static_cast<unsigned char>(c)));
+        return out;
+    };
+    const std::string wanted = lower(name);
+    for (int c = 0; c < columnCount(list); ++c)
+        if (lower(columnName(list, c)) == wanted)
+            return c;
+    return -1;
 }
 
 } // namespace tavrin

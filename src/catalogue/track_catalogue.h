@@ -3,6 +3,7 @@
 // in which the scan found the files) and one row order per list.
 #include <array>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tags/track_records.h"
@@ -20,9 +21,15 @@ enum Column : int {
     colBitrate, colFrequency, colMode, colFrames, colCrc, colCopyright, colOriginal, colEmphasis,
     colV1Status = 22,
     colLyrics = 22, colPicture = 23, colV2Status = 24,
+    // The ID3v2.x list's added fields (tags/tag_fields.h), after its Status column.
+    colAlbumArtist = 25, colDisc, colComposer, colBpm, colPublisher, colOriginalArtist,
+    colCopyrightText, colEncodedBy, colUrl,
 };
 constexpr int kV1Columns = 23;
-constexpr int kV2Columns = 25;
+constexpr int kV2Columns = 34;
+// The ID3v2.x columns stored settings knew before the added fields: a stored column order or
+// width list of this length gets the added columns appended.
+constexpr int kV2ClassicColumns = 25;
 
 // "ERROR: " + the reason of a refusal, else the system's message (osError first) or the
 // cause's message; without an error "OK" once an operation has run on the file (setRowState),
@@ -85,6 +92,8 @@ public:
     std::string cellText(ListId list, int row, int column) const;
     int columnCount(ListId list) const { return list == ListId::v1 ? kV1Columns : kV2Columns; }
     const std::string& columnName(ListId list, int column) const;
+    // The column whose name is `name` (letter case ignored), -1 when none.
+    int columnOfName(ListId list, std::string_view name) const;
 
 private:
     // Open addressing over catalogue indices (-1: free), by the hash of their paths. A cell

@@ -406,21 +406,37 @@ ListId ParseList(const ParsedArgs& args, const std::string& option, ListId fallb
 }
 
 std::vector<int> ParseColumns(const std::string& text, ListId list) {
-    int limit = list == ListId::v1 ? kV1Columns : kV2Columns;
+    const TrackCatalogue names; // the lists' column names
+    const int limit = names.columnCount(list);
     std::vector<int> columns;
+    auto trimmed = [](std::string t) {
+        const size_t begin = t.find_first_not_of(" \t");
+        const size_t end = t.find_last_not_of(" \t");
+        return begin == std::string::npos ? std::string() : t.substr(begin, end - begin + 1);
+    };
+    if (trimmed(text) == "all") {
+        for (int c = 0; c < limit; ++c)
+            columns.push_back(c);
+        return columns;
+    }
     size_t pos = 0;
     while (pos <= text.size()) {
         size_t comma = text.find(',', pos);
-        std::string part =
-            text.substr(pos, comma == std::string::npos ? std::string::npos : comma - pos);
-        bool digits =
+        const std::string part = trimmed(
+            text.substr(pos, comma == std::string::npos ? std::string::npos : comma - pos));
+        const bool digits =
             !part.empty() && part.size() <= 3 &&
             std::all_of(part.begin(), part.end(), [](char c) { return c >= '0' && c <= '9'; });
-        if (!digits || std::stoi(part) >= limit)
+        const int column = digits ? std::stoi(part) : names.columnOfName(list, part);
+        if (column < 0 || column >= limit) {
+            std::string known;
+            for (int c = 0; c < limit; ++c)
+                known += (c ? ", " : "") + names.columnName(list, c);
             throw UsageError("--columns: \"" + part + "\" is not a column of the " +
-                             (list == ListId::v1 ? "v1" : "v2") + " list (0.." +
-                             std::to_string(limit - 1) + ")");
-        columns.push_back(std::stoi(part));
+                             (list == ListId::v1 ? "v1" : "v2") + " list: give numbers 0.." +
+                             std::to_string(limit - 1) + ", names (" + known + ") or all");
+        }
+        columns.push_back(column);
         if (comma == std::string::npos)
             break;
         pos = comma + 1;

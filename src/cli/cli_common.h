@@ -142,7 +142,9 @@ std::vector<int> AllRows(const TrackCatalogue& cat, ListId list);
 // "--list v1|v2" (default `fallback`). Throws UsageError for another value.
 ListId ParseList(const ParsedArgs& args, const std::string& option, ListId fallback);
 
-// "N,N,..." of column indices valid for the list. Throws UsageError otherwise.
+// The columns of "--columns": indices or names as the header shows them ("FileName,Album
+// Artist,3"; letter case ignored), in the order given, or "all" (every column of the
+// list in index order). Throws UsageError naming an unknown column.
 std::vector<int> ParseColumns(const std::string& text, ListId list);
 
 // The result line of a changing command: Status text, a tab, the path.

@@ -53,9 +53,10 @@ const Registration reg({
     "Export Data: the tags and audio properties of every file as tab-delimited text or CSV",
     {
         {"list", "v1|v2", "the list to export: v1 the ID3v1.1 list (default), v2 the ID3v2.x list"},
-        {"columns", "N,N,...",
-         "column indices in output order (default: the settings' export "
-         "columns, all but Status)"},
+        {"columns", "LIST",
+         "the columns in output order, by index or by name as the header shows it "
+         "(\"FileName,Album Artist,Disc\"), or all (default: the settings' export columns, "
+         "all but Status and the added ID3v2 fields)"},
         {"output", "FILE", "write to FILE (any name; replaced in one step) instead of stdout"},
         {"csv", "", "write CSV (RFC 4180) instead of tab-delimited text"},
     },
@@ -67,7 +68,9 @@ const Registration reg({
     "Columns: 0 FileName, 1 Title, 2 Artist, 3 Album, 4 Year, 5 Comment, 6 Track, 7 Genre,\n"
     "8 FilePath, 9 TagInfo, 10 FileSize, 11 HeaderPosition, 12 Length, 13 MPEGVersion,\n"
     "14 Bitrate, 15 Frequency, 16 Mode, 17 Frames, 18 CRC, 19 Copyright, 20 Original,\n"
-    "21 Emphasis; v1: 22 Status; v2: 22 Lyrics, 23 Picture, 24 Status.",
+    "21 Emphasis; v1: 22 Status; v2: 22 Lyrics, 23 Picture, 24 Status, 25 Album Artist,\n"
+    "26 Disc, 27 Composer, 28 BPM, 29 Publisher, 30 Original Artist, 31 Copyright Message,\n"
+    "32 Encoded By, 33 URL. Names match ignoring letter case.",
     &runExport,
 });
 

@@ -33,24 +33,22 @@ int runWrite(Context& ctx) {
     const ListId list = ParseList(ctx.args, "list", ListId::v1);
 
     TagBoxValues box;
-    struct Flag {
-        TagField field;
-        std::string* text;
-    };
-    const Flag flags[] = {{TagField::title, &box.title},     {TagField::artist, &box.artist},
-                          {TagField::album, &box.album},     {TagField::year, &box.year},
-                          {TagField::comment, &box.comment}, {TagField::genre, &box.genre},
-                          {TagField::track, &box.track}};
-    for (const Flag& f : flags) {
-        const std::string name(FieldName(f.field));
-        if (ctx.args.has(name)) {
-            *f.text = ctx.args.value(name);
-            box.ticked.set(f.field);
-        }
+    std::string v2Only;
+    for (const TagFieldInfo& row : TagFieldTable()) {
+        if (!ctx.args.has(row.option))
+            continue;
+        BoxText(box, row.field) = ctx.args.value(row.option);
+        box.ticked.set(row.field);
+        if (!row.v1 && v2Only.empty())
+            v2Only = row.option;
     }
     if (box.ticked.empty())
         throw UsageError("nothing to write: give at least one of --title, --artist, --album, "
-                         "--year, --comment, --genre, --track");
+                         "--year, --comment, --genre, --track (v2 also --album-artist, --disc, "
+                         "--composer, --bpm, --publisher, --original-artist, --copyright, "
+                         "--encoded-by, --url)");
+    if (list == ListId::v1 && !v2Only.empty())
+        throw UsageError("--" + v2Only + " is an ID3v2 field: the ID3v1.1 tag has no place for it");
 
     if (list == ListId::v1) {
         if (box.ticked.has(TagField::genre)) {
@@ -84,14 +82,24 @@ const Registration reg({
         {"comment", "C", "the comment"},
         {"genre", "G", "the genre (v1: a name of the genre table; v2: any text)"},
         {"track", "N", "the track (v1: 0..255; v2: any text, such as 7/12)"},
+        {"album-artist", "A", "v2 only: the album artist (TPE2)"},
+        {"disc", "D", "v2 only: the disc (TPOS), any text, such as 1/2"},
+        {"composer", "C", "v2 only: the composer (TCOM)"},
+        {"bpm", "N", "v2 only: the beats per minute (TBPM)"},
+        {"publisher", "P", "v2 only: the publisher (TPUB)"},
+        {"original-artist", "A", "v2 only: the original artist (TOPE)"},
+        {"copyright", "C", "v2 only: the copyright message (TCOP)"},
+        {"encoded-by", "E", "v2 only: who encoded the file (TENC)"},
+        {"url", "URL", "v2 only: the URL (a WXXX frame without description)"},
         PreserveTimesOption(),
         DryRunOption(),
     },
     "Writes exactly the fields given, into every file; the other fields keep their values.\n"
     "An empty value empties the ID3v1.1 field, or removes the field's ID3v2 frames (an empty\n"
     "comment removes only the comments without description). A file without an ID3v1.1\n"
-    "trailer gets one with --list v1. Writing the artist into ID3v2 also removes the TPE2,\n"
-    "TPE3 and TCOM frames.\n"
+    "trailer gets one with --list v1. Writing the artist into ID3v2 replaces only the TPE1\n"
+    "frames; the album artist, disc, composer ... URL have options of their own (v2 only;\n"
+    "the URL field is the WXXX frame without description, every other WXXX stays).\n"
     "Prints one line per file: its status (OK or ERROR: ...), a tab, its path.",
     &runWrite,
 });

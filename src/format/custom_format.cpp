@@ -181,6 +181,9 @@ void CCustomFormat::ApplyTokensV1(const std::string& path, const CFormatPattern&
                 CId3v1File::WriteTrack(path, track);
             break;
         default:
+            if (const TagFieldInfo* row = FieldOfPlaceholderCode(PlaceholderCodeOf(p.placeholders[i]));
+                row && !row->v1)
+                break; // ID3v1.1 has no slot for it
             notifier_.notify(kTaggingError, NoticeKind::plain);
             break;
         }
@@ -193,31 +196,13 @@ void CCustomFormat::ApplyTokensV2(const std::string& path, const CFormatPattern&
     size_t n = std::min(nameTokens.size(), p.placeholders.size());
     for (size_t i = 0; i < n; ++i) {
         const std::string& token = nameTokens[i];
-        switch (PlaceholderCodeOf(p.placeholders[i])) {
-        case phIgnore:
-            break;
-        case phArtist:
-            changes.addField(Id3v2Field::artist, token);
-            break;
-        case phTitle:
-            changes.addField(Id3v2Field::title, token);
-            break;
-        case phAlbum:
-            changes.addField(Id3v2Field::album, token);
-            break;
-        case phYear:
-            changes.addField(Id3v2Field::year, token);
-            break;
-        case phComment:
-            changes.addField(Id3v2Field::comment, token);
-            break;
-        case phTrack:
-            changes.addField(Id3v2Field::track, token);
-            break;
-        default:
+        const int code = PlaceholderCodeOf(p.placeholders[i]);
+        if (code == phIgnore)
+            continue;
+        if (const TagFieldInfo* row = FieldOfPlaceholderCode(code); row && row->v2 != Id3v2Field::genre)
+            changes.addField(row->v2, token);
+        else
             notifier_.notify(kTaggingError, NoticeKind::plain);
-            break;
-        }
     }
     if (!changes.empty())
         ApplyId3v2Changes(path, changes);
@@ -291,6 +276,24 @@ void CCustomFormat::TagFoldersV2(const std::string& path) {
 
 // ---- Rendering names -------------------------------------------------------------------------
 
+namespace {
+// The texts a name is made of, white space cut at their right ends.
+CCustomFormat::RenderFields renderFieldsV2(const Id3v2Fields& f) {
+    CCustomFormat::RenderFields r{f.artist, f.title, f.album, f.year, f.comment, f.genre, f.track,
+                                  {}};
+    for (TagField field : ExtraFields())
+        r.more[ExtraSlot(field)] = FieldText(f, field);
+    // A name shows the disc's number: "1" of "1/2" (a '/' cannot be part of a name).
+    std::string& disc = r.more[ExtraSlot(TagField::disc)];
+    disc = disc.substr(0, disc.find('/'));
+    for (std::string* t : {&r.artist, &r.title, &r.album, &r.year, &r.comment, &r.track})
+        trimRight(*t);
+    for (std::string& t : r.more)
+        trimRight(t);
+    return r;
+}
+} // namespace
+
 std::string CCustomFormat::render(const CFormatPattern& p, const RenderFields& f, bool v2,
                                   bool level, bool z, const std::string& z1,
                                   const std::string& z2) {
@@ -346,6 +349,12 @@ std::string CCustomFormat::render(const CFormatPattern& p, const RenderFields& f
             notifier_.notify(kRenamingError, NoticeKind::plain);
             break;
         default:
+            if (const TagFieldInfo* row =
+                    FieldOfPlaceholderCode(PlaceholderCodeOf(p.placeholders[i]));
+                row && IsExtraField(row->field)) {
+                add(f.more[ExtraSlot(row->field)]); // empty on the ID3v1.1 list
+                break;
+            }
             notifier_.notify(kRenamingError, NoticeKind::plain);
             break;
         }
@@ -363,7 +372,7 @@ std::string CCustomFormat::RenderFileNameV1(Id3v1Fields f, bool z, const std::st
                                             const std::string& z2) {
     if (f.noTag)
         return {};
-    RenderFields r{f.artist, f.title, f.album, f.year, f.comment, f.genre, f.track};
+    RenderFields r{f.artist, f.title, f.album, f.year, f.comment, f.genre, f.track, {}};
     trimRight(r.artist), trimRight(r.title), trimRight(r.album), trimRight(r.year),
         trimRight(r.comment);
     return render(nameFormat, r, false, false, z, z1, z2);
@@ -373,9 +382,7 @@ std::string CCustomFormat::RenderFileNameV2(Id3v2Fields f, bool z, const std::st
                                             const std::string& z2) {
     if (f.noTag)
         return {};
-    RenderFields r{f.artist, f.title, f.album, f.year, f.comment, f.genre, f.track};
-    trimRight(r.artist), trimRight(r.title), trimRight(r.album), trimRight(r.year),
-        trimRight(r.comment), trimRight(r.track);
+    RenderFields r = renderFieldsV2(f);
     return render(nameFormat, r, true, false, z, z1, z2);
 }
 
@@ -385,7 +392,7 @@ std::string CCustomFormat::RenderLevelV1(const CFormatPattern& level, Id3v1Field
         return level.literal;
     if (f.noTag)
         return {};
-    RenderFields r{f.artist, f.title, f.album, f.year, f.comment, f.genre, f.track};
+    RenderFields r{f.artist, f.title, f.album, f.year, f.comment, f.genre, f.track, {}};
     trimRight(r.artist), trimRight(r.title), trimRight(r.album), trimRight(r.year),
         trimRight(r.comment);
     return HarmlessFolderName(render(level, r, false, true, z, z1, z2));
@@ -397,9 +404,7 @@ std::string CCustomFormat::RenderLevelV2(const CFormatPattern& level, Id3v2Field
         return level.literal;
     if (f.noTag)
         return {};
-    RenderFields r{f.artist, f.title, f.album, f.year, f.comment, f.genre, f.track};
-    trimRight(r.artist), trimRight(r.title), trimRight(r.album), trimRight(r.year),
-        trimRight(r.comment), trimRight(r.track);
+    RenderFields r = renderFieldsV2(f);
     return HarmlessFolderName(render(level, r, true, true, z, z1, z2));
 }
 

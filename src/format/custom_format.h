@@ -2,10 +2,12 @@
 // The custom-format engine: splits file and folder names into tag fields by the current
 // formats and writes them into a file's tags, and renders new file and folder names from tag
 // fields. One engine serves one batch command.
+#include <array>
 #include <string>
 #include <vector>
 
 #include "catalogue/track_catalogue.h"
+#include "tags/tag_fields.h"
 #include "format/format_parser.h"
 #include "platform/notifier.h"
 
@@ -82,13 +84,16 @@ class CCustomFormat {
                            const Id3v2Fields& f, const std::string& filePath, bool z,
                            const std::string& z1, const std::string& z2);
 
+    // The texts a name is rendered from.
+    struct RenderFields {
+        std::string artist, title, album, year, comment, genre, track;
+        std::array<std::string, kExtraFieldCount> more; // the added ID3v2 fields (v2 only)
+    };
+
   private:
     Notifier& notifier_;
     size_t levelOffset_ = 0; // first level matched by folderTokens[0]
 
-    struct RenderFields {
-        std::string artist, title, album, year, comment, genre, track;
-    };
     std::string render(const CFormatPattern& p, const RenderFields& f, bool v2, bool level, bool z,
                        const std::string& z1, const std::string& z2);
 };

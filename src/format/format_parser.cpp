@@ -1,5 +1,7 @@
 #include "format/format_parser.h"
 
+#include "tags/tag_fields.h"
+
 #include <cctype>
 #include <string_view>
 #include <utility>
@@ -69,10 +71,13 @@ std::string InvalidFormatMessage(const std::string& format, const std::string& f
 }
 
 const std::map<std::string, std::string>& PlaceholderTable() {
-    static const std::map<std::string, std::string> table{
-        {"<Ignore>", "0"}, {"<Artist>", "1"},  {"<Title>", "2"}, {"<Album>", "3"},
-        {"<Year>", "4"},   {"<Comment>", "5"}, {"<Track>", "6"}, {"<Genre>", "7"},
-    };
+    static const std::map<std::string, std::string> table = [] {
+        std::map<std::string, std::string> t{{"<Ignore>", "0"}};
+        for (const TagFieldInfo& row : TagFieldTable())
+            if (row.placeholderCode >= 0)
+                t.emplace(row.placeholder, std::to_string(row.placeholderCode));
+        return t;
+    }();
     return table;
 }
 

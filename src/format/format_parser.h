@@ -25,6 +25,7 @@ enum PlaceholderCode : int {
     phComment = 5,
     phTrack = 6,
     phGenre = 7,
+    // 8 and on: the added ID3v2 fields (tags/tag_fields.h gives each its code).
 };
 
 inline constexpr const char* kCurrentFolderRoot = "<Current Folder>/";

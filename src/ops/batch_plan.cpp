@@ -199,7 +199,10 @@ void compare(const Snapshot& before, const Snapshot& after, FilePlan& plan) {
     if (before.hasV2() && !after.hasV2()) {
         plan.removed.push_back("ID3v2");
     } else {
-        for (int column : kFieldColumns)
+        std::vector<int> columns(std::begin(kFieldColumns), std::end(kFieldColumns));
+        for (TagField f : ExtraFields())
+            columns.push_back(FieldInfo(f).column);
+        for (int column : columns)
             set("ID3v2 " + before.shown.columnName(ListId::v2, column),
                 before.cell(ListId::v2, column), after.cell(ListId::v2, column));
         // A version conversion, when the TagInfo column does not show it already.

@@ -15,27 +15,6 @@ bool isSpace(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
-// The seven texts of a tag record.
-template <class Record> const std::string& textOf(const Record& r, TagField field) {
-    switch (field) {
-    case TagField::title:
-        return r.title;
-    case TagField::artist:
-        return r.artist;
-    case TagField::album:
-        return r.album;
-    case TagField::year:
-        return r.year;
-    case TagField::comment:
-        return r.comment;
-    case TagField::genre:
-        return r.genre;
-    case TagField::track:
-        return r.track;
-    }
-    return r.title;
-}
-
 // Writes one text field of the trailer (title to comment).
 void writeV1Text(const std::string& path, TagField field, const std::string& text) {
     switch (field) {
@@ -59,6 +38,8 @@ void writeV1Text(const std::string& path, TagField field, const std::string& tex
         break;
     case TagField::track:
         CId3v1File::WriteTrack(path, LeadingInteger(text));
+        break;
+    default: // the trailer has no slot for the added ID3v2 fields
         break;
     }
 }
@@ -108,7 +89,7 @@ void CopyTagsOfFile(const TrackCatalogue& cat, CopyDirection direction, int inde
         for (TagField field : kCopyFieldOrder) {
             if (!fields.has(field))
                 continue;
-            const std::string& text = textOf(source, field);
+            const std::string text = FieldText(source, field);
             if (text.empty())
                 changes.removeField(ToId3v2Field(field), CommentRemoval::all);
             else
@@ -121,7 +102,7 @@ void CopyTagsOfFile(const TrackCatalogue& cat, CopyDirection direction, int inde
     CId3v1File::CreateTagIfMissing(path);
     for (TagField field : kCopyFieldOrder) {
         if (fields.has(field))
-            writeV1Text(path, field, textOf(source, field));
+            writeV1Text(path, field, FieldText(source, field));
     }
 }
 
@@ -148,8 +129,8 @@ void SyncTagsOfFile(const TrackCatalogue& cat, int index, const std::string& pat
     Id3v2Changes changes;
 
     for (TagField field : kTextFields) {
-        const std::string& a = textOf(v1, field);
-        const std::string& b = textOf(v2, field);
+        const std::string a = FieldText(v1, field);
+        const std::string b = FieldText(v2, field);
         if (!a.empty() && b.empty())
             changes.setField(ToId3v2Field(field), a, CommentRemoval::emptyDescription);
         else if (a.empty() && !b.empty())

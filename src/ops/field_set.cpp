@@ -5,43 +5,11 @@
 namespace tavrin {
 
 std::string_view FieldName(TagField field) {
-    switch (field) {
-    case TagField::title:
-        return "title";
-    case TagField::artist:
-        return "artist";
-    case TagField::album:
-        return "album";
-    case TagField::year:
-        return "year";
-    case TagField::comment:
-        return "comment";
-    case TagField::genre:
-        return "genre";
-    case TagField::track:
-        return "track";
-    }
-    return "";
+    return FieldInfo(field).name;
 }
 
 Id3v2Field ToId3v2Field(TagField field) {
-    switch (field) {
-    case TagField::title:
-        return Id3v2Field::title;
-    case TagField::artist:
-        return Id3v2Field::artist;
-    case TagField::album:
-        return Id3v2Field::album;
-    case TagField::year:
-        return Id3v2Field::year;
-    case TagField::comment:
-        return Id3v2Field::comment;
-    case TagField::genre:
-        return Id3v2Field::genre;
-    case TagField::track:
-        return Id3v2Field::track;
-    }
-    return Id3v2Field::title;
+    return FieldInfo(field).v2;
 }
 
 FieldSet FieldSet::FromFlags(const std::array<int, 7>& flags) {
@@ -58,7 +26,8 @@ std::array<int, 7> FieldSet::toFlags() const {
     return flags;
 }
 
-std::optional<FieldSet> FieldSet::Parse(std::string_view text, std::string* badName) {
+std::optional<FieldSet> FieldSet::Parse(std::string_view text, std::string* badName,
+                                        FieldSet allowed) {
     FieldSet s;
     size_t pos = 0;
     for (;;) {
@@ -70,8 +39,8 @@ std::optional<FieldSet> FieldSet::Parse(std::string_view text, std::string* badN
             if (c != ' ' && c != '\t')
                 name += char(std::tolower(static_cast<unsigned char>(c)));
         bool known = false;
-        for (TagField f : kBoxFieldOrder) {
-            if (name == FieldName(f)) {
+        for (TagField f : kAllFieldOrder) {
+            if (allowed.has(f) && name == FieldName(f)) {
                 s.set(f);
                 known = true;
             }
@@ -90,7 +59,7 @@ std::optional<FieldSet> FieldSet::Parse(std::string_view text, std::string* badN
 
 std::string FieldSet::toString() const {
     std::string out;
-    for (TagField f : kBoxFieldOrder) {
+    for (TagField f : kAllFieldOrder) {
         if (!has(f))
             continue;
         if (!out.empty())

@@ -1,6 +1,7 @@
 #pragma once
-// Which of the seven tag fields an operation touches: the ticks of a tag edit box, the fields
-// a copy takes ("arCopyTag"), the command line's --fields, the fields a format supplies.
+// Which tag fields an operation touches: the ticks of a tag edit box, the fields a copy takes
+// ("arCopyTag": the seven classic fields), the command line's --fields, the fields a format
+// supplies. The fields themselves are rows of tags/tag_fields.h.
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -8,13 +9,11 @@
 #include <string_view>
 
 #include "tags/id3v2_access.h" // Id3v2Field
+#include "tags/tag_fields.h"   // TagField
 
 namespace tavrin {
 
-// The fields in the order of the tag edit box and of "arCopyTag".
-enum class TagField : uint8_t { title, artist, album, year, comment, genre, track };
-
-// The seven fields in box order.
+// The seven classic fields in box order.
 inline constexpr std::array<TagField, 7> kBoxFieldOrder = {
     TagField::title,   TagField::artist, TagField::album, TagField::year,
     TagField::comment, TagField::genre,  TagField::track};
@@ -24,7 +23,14 @@ inline constexpr std::array<TagField, 7> kCopyFieldOrder = {
     TagField::title,   TagField::artist, TagField::album, TagField::year,
     TagField::comment, TagField::track,  TagField::genre};
 
-// The lower-case name of a field ("title", ... "track"), as --fields spells it.
+// Every field: the seven classic ones in box order, then the added ID3v2 fields.
+inline constexpr std::array<TagField, kTagFieldCount> kAllFieldOrder = {
+    TagField::title,       TagField::artist,    TagField::album,          TagField::year,
+    TagField::comment,     TagField::genre,     TagField::track,          TagField::albumArtist,
+    TagField::disc,        TagField::composer,  TagField::bpm,            TagField::publisher,
+    TagField::originalArtist, TagField::copyright, TagField::encodedBy,   TagField::url};
+
+// The lower-case name of a field ("title", ... "track", "albumartist"), as --fields spells it.
 std::string_view FieldName(TagField field);
 // The ID3v2 field of the tag layer.
 Id3v2Field ToId3v2Field(TagField field);
@@ -32,22 +38,25 @@ Id3v2Field ToId3v2Field(TagField field);
 class FieldSet {
   public:
     constexpr FieldSet() = default;
-    static constexpr FieldSet All() { return FieldSet(0x7F); }
+    // Every field; the seven classic ones.
+    static constexpr FieldSet All() { return FieldSet(kAllBits); }
+    static constexpr FieldSet Classic() { return FieldSet(0x7F); }
     static constexpr FieldSet None() { return FieldSet(0); }
-    static constexpr FieldSet Of(TagField f) { return FieldSet(uint8_t(1u << unsigned(f))); }
+    static constexpr FieldSet Of(TagField f) { return FieldSet(uint16_t(1u << unsigned(f))); }
 
     constexpr bool has(TagField f) const { return (bits_ >> unsigned(f)) & 1u; }
     constexpr bool empty() const { return bits_ == 0; }
     constexpr FieldSet& set(TagField f, bool on = true) {
-        bits_ = on ? uint8_t(bits_ | (1u << unsigned(f))) : uint8_t(bits_ & ~(1u << unsigned(f)));
+        bits_ = on ? uint16_t(bits_ | (1u << unsigned(f)))
+                   : uint16_t(bits_ & ~(1u << unsigned(f)));
         return *this;
     }
     constexpr FieldSet with(TagField f) const { return FieldSet(*this).set(f); }
-    constexpr FieldSet operator&(FieldSet o) const { return FieldSet(uint8_t(bits_ & o.bits_)); }
-    constexpr FieldSet operator|(FieldSet o) const { return FieldSet(uint8_t(bits_ | o.bits_)); }
-    constexpr FieldSet operator~() const { return FieldSet(uint8_t(~bits_ & 0x7F)); }
+    constexpr FieldSet operator&(FieldSet o) const { return FieldSet(uint16_t(bits_ & o.bits_)); }
+    constexpr FieldSet operator|(FieldSet o) const { return FieldSet(uint16_t(bits_ | o.bits_)); }
+    constexpr FieldSet operator~() const { return FieldSet(uint16_t(~bits_ & kAllBits)); }
     constexpr bool operator==(const FieldSet&) const = default;
-    constexpr uint8_t bits() const { return bits_; }
+    constexpr uint16_t bits() const { return bits_; }
 
     // From seven flags in box order (the settings' "arCopyTag" and tag box ticks: non-zero is
     // set) and back.
@@ -56,14 +65,16 @@ class FieldSet {
 
     // "title,artist,track" (names in any order, any letter case, blanks around names
     // ignored); nullopt when a name is unknown or the text names no field. `badName` gets the
-    // first unknown name.
-    static std::optional<FieldSet> Parse(std::string_view text, std::string* badName = nullptr);
-    // The names of the fields in box order, joined by ','.
+    // first unknown name. Only the fields of `allowed` are known (copies: the classic seven).
+    static std::optional<FieldSet> Parse(std::string_view text, std::string* badName = nullptr,
+                                         FieldSet allowed = All());
+    // The names of the fields in table order, joined by ','.
     std::string toString() const;
 
   private:
-    constexpr explicit FieldSet(uint8_t bits) : bits_(bits) {}
-    uint8_t bits_ = 0;
+    static constexpr uint16_t kAllBits = uint16_t((1u << kTagFieldCount) - 1);
+    constexpr explicit FieldSet(uint16_t bits) : bits_(bits) {}
+    uint16_t bits_ = 0;
 };
 
 } // namespace tavrin

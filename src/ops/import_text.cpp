@@ -32,34 +32,17 @@ std::vector<std::string> splitTabs(const std::string& line) {
 const std::map<std::string, TagField>& fieldColumns() {
     static const std::map<std::string, TagField> names = [] {
         std::map<std::string, TagField> m;
-        for (TagField field : kBoxFieldOrder)
-            m[FieldLabel(field)] = field;
+        for (const TagFieldInfo& row : TagFieldTable())
+            m[row.header] = row.field;
         return m;
     }();
     return names;
 }
 
 TagField fieldOfPlaceholder(const std::string& placeholder, bool& known) {
-    known = true;
-    switch (PlaceholderCodeOf(placeholder)) {
-    case phArtist:
-        return TagField::artist;
-    case phTitle:
-        return TagField::title;
-    case phAlbum:
-        return TagField::album;
-    case phYear:
-        return TagField::year;
-    case phComment:
-        return TagField::comment;
-    case phTrack:
-        return TagField::track;
-    case phGenre:
-        return TagField::genre;
-    default:
-        known = false;
-        return TagField::title;
-    }
+    const TagFieldInfo* row = FieldOfPlaceholderCode(PlaceholderCodeOf(placeholder));
+    known = row != nullptr;
+    return row ? row->field : TagField::title;
 }
 
 } // namespace

@@ -16,28 +16,10 @@ namespace tavrin {
 
 namespace {
 
-const std::string& boxText(const TagBoxValues& box, TagField field) {
-    switch (field) {
-    case TagField::title:
-        return box.title;
-    case TagField::artist:
-        return box.artist;
-    case TagField::album:
-        return box.album;
-    case TagField::year:
-        return box.year;
-    case TagField::comment:
-        return box.comment;
-    case TagField::genre:
-        return box.genre;
-    case TagField::track:
-        return box.track;
-    }
-    return box.title;
-}
-
 void writeV1Field(TagField field, const TagBoxValues& box, const std::string& path) {
     switch (field) {
+    default: // ID3v1.1 has no slot for the added fields
+        break;
     case TagField::title:
         CId3v1File::WriteTitle(path, box.title);
         break;
@@ -75,6 +57,31 @@ std::vector<uint8_t> ReadPictureFile(const std::string& path) {
     return data;
 }
 
+std::string& BoxText(TagBoxValues& box, TagField field) {
+    switch (field) {
+    case TagField::title:
+        return box.title;
+    case TagField::artist:
+        return box.artist;
+    case TagField::album:
+        return box.album;
+    case TagField::year:
+        return box.year;
+    case TagField::comment:
+        return box.comment;
+    case TagField::genre:
+        return box.genre;
+    case TagField::track:
+        return box.track;
+    default:
+        return box.more[ExtraSlot(field)];
+    }
+}
+
+const std::string& BoxText(const TagBoxValues& box, TagField field) {
+    return BoxText(const_cast<TagBoxValues&>(box), field);
+}
+
 void WriteFieldFromBox(ListId list, TagField field, const TagBoxValues& box,
                        const std::string& path) {
     if (!box.written().has(field))
@@ -82,13 +89,14 @@ void WriteFieldFromBox(ListId list, TagField field, const TagBoxValues& box,
     if (list == ListId::v1)
         writeV1Field(field, box, path);
     else
-        SetId3v2TextField(path, ToId3v2Field(field), boxText(box, field),
+        SetId3v2TextField(path, ToId3v2Field(field), BoxText(box, field),
                           CommentRemoval::emptyDescription);
 }
 
 void WriteBoxFields(ListId list, const TagBoxValues& box, const std::string& path) {
-    for (TagField field : kBoxFieldOrder)
-        WriteFieldFromBox(list, field, box, path);
+    for (TagField field : kAllFieldOrder)
+        if (list == ListId::v2 || FieldInfo(field).v1)
+            WriteFieldFromBox(list, field, box, path);
 }
 
 namespace {
@@ -135,16 +143,11 @@ void WriteTagsOfFileWithFormats(ListId list, const TagBoxValues& box, const std:
 }
 
 FieldSet FieldsOfFormat(const CFormatPattern& format) {
-    static const std::pair<const char*, TagField> kFields[] = {
-        {"<Title>", TagField::title},     {"<Artist>", TagField::artist},
-        {"<Album>", TagField::album},     {"<Year>", TagField::year},
-        {"<Comment>", TagField::comment}, {"<Genre>", TagField::genre},
-        {"<Track>", TagField::track}};
     FieldSet fields;
     for (const std::string& placeholder : format.placeholders)
-        for (const auto& [text, field] : kFields)
-            if (placeholder == text)
-                fields.set(field);
+        for (const TagFieldInfo& row : TagFieldTable())
+            if (*row.placeholder && placeholder == row.placeholder)
+                fields.set(row.field);
     return fields;
 }
 
@@ -165,15 +168,12 @@ FieldSet FieldsOfFormats(const FormatUse& use) {
 }
 
 std::string FieldLabel(TagField field) {
-    std::string label(FieldName(field)); // "album" -> "Album"
-    if (!label.empty())
-        label[0] = static_cast<char>(label[0] - 'a' + 'A');
-    return label;
+    return FieldInfo(field).label;
 }
 
 std::string FieldLabels(FieldSet fields) {
     std::string text;
-    for (TagField field : kBoxFieldOrder) {
+    for (TagField field : kAllFieldOrder) {
         if (!fields.has(field))
             continue;
         if (!text.empty())
@@ -184,29 +184,15 @@ std::string FieldLabels(FieldSet fields) {
 }
 
 int ColumnOfField(TagField field) {
-    switch (field) {
-    case TagField::title: return colTitle;
-    case TagField::artist: return colArtist;
-    case TagField::album: return colAlbum;
-    case TagField::year: return colYear;
-    case TagField::comment: return colComment;
-    case TagField::genre: return colGenre;
-    case TagField::track: return colTrack;
-    }
-    return colTitle;
+    return FieldInfo(field).column;
 }
 
 void SetBoxField(TagBoxValues& box, ListId list, TagField field, const std::string& text,
                  const std::string& path) {
     box.ticked.set(field);
+    BoxText(box, field) = text;
     switch (field) {
-    case TagField::title: box.title = text; break;
-    case TagField::artist: box.artist = text; break;
-    case TagField::album: box.album = text; break;
-    case TagField::year: box.year = text; break;
-    case TagField::comment: box.comment = text; break;
     case TagField::genre:
-        box.genre = text;
         if (list == ListId::v1) {
             box.genreNumber = CId3v1File::GenreNumber(text);
             if (box.genreNumber < 0 && !text.empty()) // empty: no genre written
@@ -214,7 +200,6 @@ void SetBoxField(TagBoxValues& box, ListId list, TagField field, const std::stri
         }
         break;
     case TagField::track:
-        box.track = text;
         if (list == ListId::v1) {
             const bool digits = text.size() <= 3 &&
                                 text.find_first_not_of("0123456789") == std::string::npos;
@@ -223,22 +208,23 @@ void SetBoxField(TagBoxValues& box, ListId list, TagField field, const std::stri
             box.trackNumber = text.empty() ? 0 : std::stoi(text); // empty: no track
         }
         break;
+    default:
+        break;
     }
 }
 
 CommonFieldTexts CommonTextsOfRows(const TrackCatalogue& cat, ListId list,
                                    const std::vector<int>& rows) {
-    static const std::pair<TagField, int> kColumns[] = {
-        {TagField::title, colTitle},     {TagField::artist, colArtist},
-        {TagField::album, colAlbum},     {TagField::year, colYear},
-        {TagField::comment, colComment}, {TagField::genre, colGenre},
-        {TagField::track, colTrack}};
     CommonFieldTexts common;
     bool first = true;
     for (int row : rows) {
         if (row < 0 || row >= cat.rowCount(list))
             continue;
-        for (const auto& [field, column] : kColumns) {
+        for (const TagFieldInfo& info : TagFieldTable()) {
+            if (list == ListId::v1 && !info.v1)
+                continue;
+            const TagField field = info.field;
+            const int column = info.column;
             std::string& text = common.text[static_cast<size_t>(field)];
             if (common.differ.has(field))
                 continue;

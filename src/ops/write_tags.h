@@ -36,6 +36,8 @@ struct TagBoxValues {
     // the track number (a number outside 0..255 is stored as 0).
     int genreNumber = -1;
     int trackNumber = 0;
+    // ID3v2.x box: the added fields (album artist ... URL), by ExtraSlot.
+    std::array<std::string, kExtraFieldCount> more;
 
     FieldSet ticked;
     FieldSet enabled = FieldSet::All();
@@ -47,7 +49,11 @@ struct TagBoxValues {
     FieldSet written() const { return ticked & enabled & ~kept; }
 };
 
-// The name of a field as the tag edit box labels it ("Title", ... "Track").
+// The text of a field in the box (the ID3v2.x box's texts: genre and track as typed).
+const std::string& BoxText(const TagBoxValues& box, TagField field);
+std::string& BoxText(TagBoxValues& box, TagField field);
+
+// The name of a field as the tag edit box labels it ("Title", ... "Track", "Album Artist").
 std::string FieldLabel(TagField field);
 // The labels of the fields in box order, joined by ", " ("Album, Year, Genre").
 std::string FieldLabels(FieldSet fields);
@@ -64,7 +70,7 @@ void SetBoxField(TagBoxValues& box, ListId list, TagField field, const std::stri
 // What a tag edit box shows for several selected rows: per field the text common to all of
 // them, or, where the rows differ, nothing (`differ` has the field; the box shows "<keep>").
 struct CommonFieldTexts {
-    std::array<std::string, 7> text; // by TagField
+    std::array<std::string, kTagFieldCount> text; // by TagField
     FieldSet differ;
 };
 CommonFieldTexts CommonTextsOfRows(const TrackCatalogue& cat, ListId list,
@@ -78,7 +84,8 @@ CommonFieldTexts CommonTextsOfRows(const TrackCatalogue& cat, ListId list,
 void WriteFieldFromBox(ListId list, TagField field, const TagBoxValues& box,
                        const std::string& path);
 
-// The seven field steps in the order title, artist, album, year, comment, genre, track.
+// The field steps in the order title, artist, album, year, comment, genre, track (then, on
+// the ID3v2.x list, the added fields in table order).
 // A failure ends the work on the file: the fields before it stay written.
 void WriteBoxFields(ListId list, const TagBoxValues& box, const std::string& path);
 

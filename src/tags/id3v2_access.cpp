@@ -23,6 +23,7 @@
 #include <tstring.h>
 #include <unknownframe.h>
 #include <unsynchronizedlyricsframe.h>
+#include <urllinkframe.h>
 
 #include "platform/file_error.h"
 #include "platform/file_ops.h"
@@ -63,6 +64,8 @@ const char* V22Key(const std::string& id) {
         {"TT2", "TIT2"}, {"TP1", "TPE1"}, {"TP2", "TPE2"}, {"TP3", "TPE3"},
         {"TCM", "TCOM"}, {"TAL", "TALB"}, {"TYE", "TDRC"}, {"TCO", "TCON"},
         {"TRK", "TRCK"}, {"COM", "COMM"}, {"ULT", "USLT"}, {"PIC", "APIC"},
+        {"TPA", "TPOS"}, {"TBP", "TBPM"}, {"TPB", "TPUB"}, {"TOA", "TOPE"},
+        {"TCR", "TCOP"}, {"TEN", "TENC"}, {"WXX", "WXXX"},
     };
     for (const auto& m : map)
         if (id.compare(0, 3, m[0]) == 0)
@@ -148,8 +151,16 @@ bool IsV1Comment(const Entry& e) {
     return static_cast<const v2::CommentsFrame*>(e.frame.get())->description() == "ID3v1 Comment";
 }
 
+// A URL frame without description: what the URL field shows.
+const v2::UserUrlLinkFrame* PlainUrl(const Entry& e) {
+    auto* u = dynamic_cast<const v2::UserUrlLinkFrame*>(e.frame.get());
+    return e.key == "WXXX" && u && u->description().isEmpty() ? u : nullptr;
+}
+
 // The text TagLib gives a frame: decoded here for a plain frame, else TagLib's.
 std::string EntryText(const Entry& e) {
+    if (auto* u = PlainUrl(e))
+        return Utf8(u->url());
     if (!e.plainData)
         return TextOf(*e.frame);
     std::string text;
@@ -259,8 +270,14 @@ const Entry* FieldSource(const std::vector<Entry>& entries, Id3v2Field field) {
         return first("TRCK");
     case Id3v2Field::genre:
         return first("TCON");
+    case Id3v2Field::url:
+        for (const Entry& e : entries)
+            if (!e.removed && PlainUrl(e))
+                return &e;
+        return nullptr;
+    default: // an added text field: its frame
+        return first(FieldInfo(field).frame);
     }
-    return nullptr;
 }
 
 // The text of a field as the lists show it.
@@ -273,13 +290,8 @@ std::string FieldText(const std::vector<Entry>& entries, Id3v2Field field) {
 Id3v2Fields FieldsOf(const std::vector<Entry>& entries, bool hasTag, bool lyricsAfterAudio) {
     Id3v2Fields out;
     out.noTag = hasTag ? 0 : 1;
-    out.title = FieldText(entries, Id3v2Field::title);
-    out.artist = FieldText(entries, Id3v2Field::artist);
-    out.album = FieldText(entries, Id3v2Field::album);
-    out.year = FieldText(entries, Id3v2Field::year);
-    out.comment = FieldText(entries, Id3v2Field::comment);
-    out.track = FieldText(entries, Id3v2Field::track);
-    out.genre = FieldText(entries, Id3v2Field::genre);
+    for (const TagFieldInfo& row : TagFieldTable())
+        SetFieldText(out, row.field, FieldText(entries, row.v2));
     bool lyrics =
         std::any_of(entries.begin(), entries.end(), [](const Entry& e) { return e.key == "USLT"; });
     out.noLyrics = (lyrics || lyricsAfterAudio) ? 0 : 1;
@@ -340,10 +352,12 @@ std::vector<Entry> MakeEntries(const Id3v2Image& img, bool (*wanted)(const std::
 }
 
 bool ReadViewKey(const std::string& key) {
-    static const char* const keys[] = {"TIT2", "TPE1", "TPE2", "TPE3", "TCOM", "TALB",
-                                       "TDRC", "TYER", "COMM", "TRCK", "TCON", "APIC"};
+    static const char* const keys[] = {"TPE2", "TPE3", "TCOM", "TDRC", "TYER", "APIC"};
     for (const char* k : keys)
         if (key == k)
+            return true;
+    for (const TagFieldInfo& row : TagFieldTable())
+        if (key == row.frame)
             return true;
     return false;
 }
@@ -379,26 +393,12 @@ std::vector<uint8_t> ReadLeadingTag(int fd, uint64_t fileSize, const std::string
     throw FileError::refused("Tag left unchanged: " + why, path, ENOTSUP);
 }
 
-const std::vector<std::string>& KeysOf(Id3v2Field field) {
-    static const std::vector<std::string> title{"TIT2"}, artist{"TPE1"},
-        album{"TALB"}, year{"TDRC", "TYER"}, comment{"COMM"}, track{"TRCK"}, genre{"TCON"};
-    switch (field) {
-    case Id3v2Field::title:
-        return title;
-    case Id3v2Field::artist:
-        return artist;
-    case Id3v2Field::album:
-        return album;
-    case Id3v2Field::year:
-        return year;
-    case Id3v2Field::comment:
-        return comment;
-    case Id3v2Field::track:
-        return track;
-    case Id3v2Field::genre:
-        return genre;
-    }
-    return title;
+// The keys of the frames a field's write replaces (the year: TDRC and TYER; the others: the
+// frame of their table row).
+std::vector<std::string> KeysOf(Id3v2Field field) {
+    if (field == Id3v2Field::year)
+        return {"TDRC", "TYER"};
+    return {FieldInfo(field).frame};
 }
 
 bool IsWhite(char c) {
@@ -554,18 +554,23 @@ class TagEdit {
         return e.key == "COMM" && c && c->description().isEmpty();
     }
 
+    // Whether a frame belongs to a field's write: a comment or URL only without description.
+    static bool OfField(const Entry& e, Id3v2Field field, const std::vector<std::string>& keys) {
+        if (field == Id3v2Field::comment)
+            return IsPlainComment(e);
+        if (field == Id3v2Field::url)
+            return PlainUrl(e) != nullptr;
+        return std::find(keys.begin(), keys.end(), e.key) != keys.end();
+    }
+
     // A non-empty text into the field's first frame (kept in its place), the field's other
     // frames removed; a new frame when the field has none.
     void writeField(Id3v2Field field, const std::string& text) {
-        const auto& keys = KeysOf(field);
-        auto ofField = [&](const Entry& e) {
-            if (field == Id3v2Field::comment)
-                return IsPlainComment(e);
-            return std::find(keys.begin(), keys.end(), e.key) != keys.end();
-        };
-        Entry* target = field == Id3v2Field::comment
-                            ? firstOf<v2::CommentsFrame>(ofField)
-                            : firstOf<v2::TextIdentificationFrame>(ofField);
+        const auto keys = KeysOf(field);
+        auto ofField = [&](const Entry& e) { return OfField(e, field, keys); };
+        Entry* target = field == Id3v2Field::comment ? firstOf<v2::CommentsFrame>(ofField)
+                        : field == Id3v2Field::url   ? firstOf<v2::UserUrlLinkFrame>(ofField)
+                                                     : firstOf<v2::TextIdentificationFrame>(ofField);
         removeIf([&](const Entry& e) { return &e != target && ofField(e); });
         if (!target) {
             attachText(field, text);
@@ -573,6 +578,8 @@ class TagEdit {
         }
         if (auto* c = dynamic_cast<v2::CommentsFrame*>(target->frame.get()))
             c->setText(FromUtf8(text));
+        else if (auto* u = dynamic_cast<v2::UserUrlLinkFrame*>(target->frame.get()))
+            u->setUrl(FromUtf8(text));
         else
             static_cast<v2::TextIdentificationFrame*>(target->frame.get())->setText(FromUtf8(text));
         markEdited(*target);
@@ -637,10 +644,8 @@ class TagEdit {
             });
             return;
         }
-        const auto& keys = KeysOf(field);
-        removeIf([&](const Entry& e) {
-            return std::find(keys.begin(), keys.end(), e.key) != keys.end();
-        });
+        const auto keys = KeysOf(field);
+        removeIf([&](const Entry& e) { return OfField(e, field, keys); });
     }
     void removeFirstPicture(int type) {
         removeIf(
@@ -667,29 +672,16 @@ class TagEdit {
             attach("COMM", std::move(f));
             return;
         }
-        const char* id = "TIT2";
-        switch (field) {
-        case Id3v2Field::title:
-            id = "TIT2";
-            break;
-        case Id3v2Field::artist:
-            id = "TPE1";
-            break;
-        case Id3v2Field::album:
-            id = "TALB";
-            break;
-        case Id3v2Field::year:
-            id = target_ == 3 ? "TYER" : "TDRC";
-            break;
-        case Id3v2Field::track:
-            id = "TRCK";
-            break;
-        case Id3v2Field::genre:
-            id = "TCON";
-            break;
-        case Id3v2Field::comment:
-            break;
+        if (field == Id3v2Field::url) {
+            auto f = std::make_unique<v2::UserUrlLinkFrame>(tl::String::Latin1);
+            f->setDescription(tl::String());
+            f->setUrl(FromUtf8(text));
+            attach("WXXX", std::move(f));
+            return;
         }
+        const char* id = FieldInfo(field).frame;
+        if (field == Id3v2Field::year)
+            id = target_ == 3 ? "TYER" : "TDRC";
         auto f =
             std::make_unique<v2::TextIdentificationFrame>(tl::ByteVector(id), tl::String::Latin1);
         f->setText(FromUtf8(text));
@@ -706,6 +698,8 @@ class TagEdit {
             l->setTextEncoding(tl::String::Latin1);
         else if (auto* p = dynamic_cast<v2::AttachedPictureFrame*>(&f))
             p->setTextEncoding(tl::String::Latin1);
+        else if (auto* u = dynamic_cast<v2::UserUrlLinkFrame*>(&f))
+            u->setTextEncoding(tl::String::Latin1);
     }
 
     // `keepEncoding`: a frame whose case was corrected keeps its text encoding; every other

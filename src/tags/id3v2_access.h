@@ -13,12 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "tags/tag_fields.h"
 #include "tags/track_records.h"
 
 namespace tavrin {
-
-// The text fields of the tag edit box, in their usual order.
-enum class Id3v2Field { title, artist, album, year, comment, track, genre };
 
 // The ID3v2 version (3 or 4) a newly created tag gets ([Preferences] ID3v2Version, default 3).
 // A file that already has a tag keeps its version (2.2 becomes 2.3). Other values are ignored.

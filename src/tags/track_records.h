@@ -1,7 +1,10 @@
 #pragma once
 // The records of one MP3 file as the readers fill them and the catalogue keeps them: where the
 // file is, the outcome of the last operation on it, its two tags and its MPEG audio texts.
+#include <cstddef>
+#include <memory>
 #include <string>
+#include <string_view>
 
 namespace tavrin {
 
@@ -33,8 +36,56 @@ struct Id3v1Fields {
     int index = -1; // catalogue index, set by link()
 };
 
+// The texts of the added ID3v2 fields (album artist ... URL, in their table order). Most files
+// have none of them, so a record holds one pointer, and only a file with any of them gets the
+// nine texts on the heap (each ended by a NUL: a shown text never holds one).
+class ExtraTexts {
+  public:
+    static constexpr size_t kCount = 9;
+    ExtraTexts() = default;
+    ExtraTexts(const ExtraTexts& o)
+        : packed_(o.packed_ ? std::make_unique<std::string>(*o.packed_) : nullptr) {}
+    ExtraTexts& operator=(const ExtraTexts& o) {
+        if (this != &o)
+            packed_ = o.packed_ ? std::make_unique<std::string>(*o.packed_) : nullptr;
+        return *this;
+    }
+    ExtraTexts(ExtraTexts&&) noexcept = default;
+    ExtraTexts& operator=(ExtraTexts&&) noexcept = default;
+
+    std::string_view get(size_t slot) const {
+        if (!packed_ || slot >= kCount)
+            return {};
+        size_t begin = 0;
+        for (size_t i = 0; i < slot; ++i)
+            begin = packed_->find('\0', begin) + 1;
+        return std::string_view(*packed_).substr(begin, packed_->find('\0', begin) - begin);
+    }
+    void set(size_t slot, std::string_view text) {
+        if (slot >= kCount || get(slot) == text)
+            return;
+        std::string packed;
+        bool any = false;
+        for (size_t i = 0; i < kCount; ++i) {
+            std::string_view t = i == slot ? text.substr(0, text.find('\0')) : get(i);
+            any = any || !t.empty();
+            packed.append(t);
+            packed.push_back('\0');
+        }
+        packed_ = any ? std::make_unique<std::string>(std::move(packed)) : nullptr;
+    }
+    bool empty() const { return !packed_; }
+    bool operator==(const ExtraTexts& o) const {
+        return packed_ ? (o.packed_ && *packed_ == *o.packed_) : !o.packed_;
+    }
+
+  private:
+    std::unique_ptr<std::string> packed_;
+};
+
 struct Id3v2Fields {
     std::string title, artist, album, year, comment, track, genre;
+    ExtraTexts more; // the added fields (tags/tag_fields.h reads and sets them by field)
     int noLyrics = 0;
     int noPicture = 0;
     int noTag = 0;

@@ -16,6 +16,7 @@ namespace tavrin {
 // (the box shows "<keep>" there and does not write them until the user types into them).
 struct TagBoxTexts {
     std::string title, artist, album, year, comment, track, genre;
+    std::array<std::string, kExtraFieldCount> more; // the added ID3v2 fields, by ExtraSlot
     FieldSet keep;
 };
 

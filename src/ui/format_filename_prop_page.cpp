@@ -122,8 +122,8 @@ void CFilenamePropPage::setChecksFromPattern() {
         b->setChecked(false);
     for (const std::string& placeholder : pattern.placeholders) {
         const int code = PlaceholderCodeOf(placeholder);
-        if (code == 0)
-            continue;
+        if (code == 0 || code >= 8)
+            continue; // <Ignore> and the added ID3v2 fields have no check box
         if (code < 1 || code > 6) {
             notifier_.notify("Error setting checks for filename format", NoticeKind::plain);
             continue;

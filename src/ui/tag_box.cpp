@@ -26,18 +26,17 @@ struct FieldIds {
     int control;
     int label;
     int check;
-    const char* text;
 };
 
 // In the order of the TagField enumeration.
 const FieldIds kFieldIds[7] = {
-    {TagField::title, idTitleEdit, idTitleLabel, idTitleCheck, "Title"},
-    {TagField::artist, idArtistEdit, idArtistLabel, idArtistCheck, "Artist"},
-    {TagField::album, idAlbumEdit, idAlbumLabel, idAlbumCheck, "Album"},
-    {TagField::year, idYearEdit, idYearLabel, idYearCheck, "Year"},
-    {TagField::comment, idCommentEdit, idCommentLabel, idCommentCheck, "Comment"},
-    {TagField::genre, idGenreCombo, idGenreLabel, idGenreCheck, "Genre"},
-    {TagField::track, idTrackEdit, idTrackLabel, idTrackCheck, "Track"},
+    {TagField::title, idTitleEdit, idTitleLabel, idTitleCheck},
+    {TagField::artist, idArtistEdit, idArtistLabel, idArtistCheck},
+    {TagField::album, idAlbumEdit, idAlbumLabel, idAlbumCheck},
+    {TagField::year, idYearEdit, idYearLabel, idYearCheck},
+    {TagField::comment, idCommentEdit, idCommentLabel, idCommentCheck},
+    {TagField::genre, idGenreCombo, idGenreLabel, idGenreCheck},
+    {TagField::track, idTrackEdit, idTrackLabel, idTrackCheck},
 };
 
 // The order in which "All", "None" and "Invert" walk the check boxes.
@@ -51,11 +50,51 @@ bool IsEnter(const QKeyEvent* key) {
 
 } // namespace
 
+// The added fields' controls are numbered from here: control, label, check box per field.
+constexpr int kMoreIdBase = 1200;
+
 int FieldControlId(TagField field) {
+    if (IsExtraField(field))
+        return kMoreIdBase + 3 * int(ExtraSlot(field));
     return kFieldIds[static_cast<int>(field)].control;
 }
 int FieldCheckId(TagField field) {
+    if (IsExtraField(field))
+        return kMoreIdBase + 3 * int(ExtraSlot(field)) + 2;
     return kFieldIds[static_cast<int>(field)].check;
+}
+int FieldLabelId(TagField field) {
+    if (IsExtraField(field))
+        return kMoreIdBase + 3 * int(ExtraSlot(field)) + 1;
+    return kFieldIds[static_cast<int>(field)].label;
+}
+
+std::vector<TagField> CTagBox::fields() const {
+    std::vector<TagField> out;
+    for (TagField f : kAllFieldOrder)
+        if (hasField(f))
+            out.push_back(f);
+    return out;
+}
+
+void CTagBox::addField(TagField field, QWidget* control, int controlId, int labelId,
+                       int checkId) {
+    const int i = index(field);
+    const QString text = tr(FieldInfo(field).label);
+    controls_[i] = control;
+    control->setObjectName(QString::number(controlId));
+    labels_[i] = new QLabel(text, control->parentWidget());
+    labels_[i]->setObjectName(QString::number(labelId));
+    labels_[i]->setBuddy(control);
+    checks_[i] = new QCheckBox(control->parentWidget()); // no text: it stands beside its field
+    checks_[i]->setObjectName(QString::number(checkId));
+    checks_[i]->setToolTip(tr("Write the %1 field").arg(text));
+    checks_[i]->setChecked(true);
+    // A click (or Space) toggles the field with the tick.
+    connect(checks_[i], &QCheckBox::toggled, this,
+            [this, i](bool on) { controls_[i]->setEnabled(on); });
+    watchKeys(control);
+    watchKeys(checks_[i]);
 }
 
 bool FieldOfLockNumber(int number, TagField& field) {
@@ -99,28 +138,13 @@ CTagBox::CTagBox(ListId list, QWidget* parent) : QWidget(parent), list_(list) {}
 CTagBox::~CTagBox() = default;
 
 void CTagBox::buildLayout(const std::array<QWidget*, 7>& controls) {
-    controls_ = controls;
     auto* grid = new QGridLayout(this);
     grid->setContentsMargins(6, 6, 6, 6);
     grid->setHorizontalSpacing(6);
     grid->setVerticalSpacing(4);
 
-    for (const FieldIds& ids : kFieldIds) {
-        int i = index(ids.field);
-        controls_[i]->setObjectName(QString::number(ids.control));
-        labels_[i] = new QLabel(tr(ids.text), this);
-        labels_[i]->setObjectName(QString::number(ids.label));
-        labels_[i]->setBuddy(controls_[i]);
-        checks_[i] = new QCheckBox(this); // no text: it stands beside its field
-        checks_[i]->setObjectName(QString::number(ids.check));
-        checks_[i]->setToolTip(tr("Write the %1 field").arg(tr(ids.text)));
-        checks_[i]->setChecked(true);
-        // A click (or Space) toggles the field with the tick.
-        connect(checks_[i], &QCheckBox::toggled, this,
-                [this, i](bool on) { controls_[i]->setEnabled(on); });
-        watchKeys(controls_[i]);
-        watchKeys(checks_[i]);
-    }
+    for (const FieldIds& ids : kFieldIds)
+        addField(ids.field, controls[index(ids.field)], ids.control, ids.label, ids.check);
 
     // Left: the six edit fields, stretching with the box's width, each with its check box.
     const TagField leftRows[] = {TagField::title, TagField::artist,  TagField::album,
@@ -270,7 +294,7 @@ void CTagBox::showMembers() {
     setLineText(static_cast<QLineEdit*>(controls_[index(TagField::year)]), year);
     setCommentText(comment);
     showOwnMembers();
-    for (TagField f : kBoxFieldOrder)
+    for (TagField f : fields())
         showKeep(f, keep_[index(f)]);
     programChange_ = false;
     resetMarks();
@@ -334,9 +358,8 @@ bool CTagBox::CheckModified() {
         modified = false;
     } else {
         bool any = genreChanged;
-        for (TagField f : {TagField::title, TagField::artist, TagField::album, TagField::year,
-                           TagField::comment, TagField::track})
-            any = any || marks_[index(f)];
+        for (TagField f : fields())
+            any = any || (f != TagField::genre && marks_[index(f)]);
         modified = any;
     }
     genreChanged = false;
@@ -350,9 +373,8 @@ bool CTagBox::hasEdits() const {
         return false;
     if (genreChanged)
         return true;
-    for (TagField f : {TagField::title, TagField::artist, TagField::album, TagField::year,
-                       TagField::comment, TagField::track})
-        if (marks_[index(f)])
+    for (TagField f : fields())
+        if (f != TagField::genre && marks_[index(f)])
             return true;
     return false;
 }
@@ -378,7 +400,7 @@ void CTagBox::showTexts(const TagBoxTexts& texts) {
     year = texts.year;
     comment = texts.comment;
     setOwnMembers(texts);
-    for (TagField f : kBoxFieldOrder)
+    for (TagField f : fields())
         keep_[index(f)] = texts.keep.has(f);
     showMembers();
     modified = false;
@@ -416,19 +438,31 @@ void CTagBox::EmptyFields() {
     emptyOwnMembers();
     // A field showing "<keep>" stays so: emptying is no typing into it.
     showMembers();
-    for (TagField f : {TagField::title, TagField::artist, TagField::album, TagField::comment})
-        if (!keep_[index(f)])
+    for (TagField f : fields())
+        if (f != TagField::year && f != TagField::genre && f != TagField::track &&
+            !keep_[index(f)])
             markChanged(f);
 }
 
+namespace {
+// The order in which "All", "None" and "Invert" walk a box's check boxes.
+std::vector<TagField> SelectionOrder(const CTagBox& box) {
+    std::vector<TagField> order(std::begin(kSelectionOrder), std::end(kSelectionOrder));
+    for (TagField f : ExtraFields())
+        if (box.hasField(f))
+            order.push_back(f);
+    return order;
+}
+} // namespace
+
 void CTagBox::SetAllFields(bool tick) {
-    for (TagField f : kSelectionOrder)
+    for (TagField f : SelectionOrder(*this))
         if (!locked_[index(f)])
             setTicked(f, tick);
 }
 
 void CTagBox::InvertFields() {
-    for (TagField f : kSelectionOrder) {
+    for (TagField f : SelectionOrder(*this)) {
         int i = index(f);
         if (locked_[i])
             continue;

@@ -1,6 +1,7 @@
 #pragma once
 // CTagBox: what the two tag edit boxes (CId3v1TagBox, CId3v2TagBox) share. A box shows the
-// seven fields of the focused file of its list, each with a check box that chooses whether
+// seven classic fields of the focused file of its list (the ID3v2.x box also the added ID3v2
+// fields of tags/tag_fields.h), each with a check box that chooses whether
 // "Write Tags" writes the field (and enables the field's control), and the buttons "Case",
 // "Empty", "All", "None" and "Invert". The box knows whether the user edited it since it was
 // last filled (CheckModified), so the list page can save the edits when the user leaves a row.
@@ -13,6 +14,7 @@
 #include <QWidget>
 #include <array>
 #include <string>
+#include <vector>
 
 #include "catalogue/settings_store.h"
 #include "ops/write_tags.h"
@@ -61,6 +63,7 @@ enum TagBoxControlId : int {
 // The control id of a field's control and of its check box.
 int FieldControlId(TagField field);
 int FieldCheckId(TagField field);
+int FieldLabelId(TagField field);
 // The field of a format lock number (1 Artist, 2 Title, 3 Album, 4 Year, 5 Comment, 6 Track);
 // false for any other number.
 bool FieldOfLockNumber(int number, TagField& field);
@@ -112,7 +115,12 @@ class CTagBox : public QWidget, public TagBoxView {
     void loadTicks(const TagBoxTicks& ticks);
     TagBoxTicks ticks() const;
 
-    // The field's control (an edit, or the genre combo) and its check box.
+    // The fields the box has: the seven classic ones, and in the ID3v2.x box the added ones.
+    bool hasField(TagField field) const { return controls_[index(field)] != nullptr; }
+    std::vector<TagField> fields() const;
+
+    // The field's control (an edit, or the genre combo) and its check box (null for a field
+    // the box does not have).
     QWidget* fieldControl(TagField field) const { return controls_[index(field)]; }
     QCheckBox* checkBox(TagField field) const { return checks_[index(field)]; }
     QPushButton* button(int id) const;
@@ -191,14 +199,18 @@ class CTagBox : public QWidget, public TagBoxView {
     void watchKeys(QWidget* control);
 
     ListId list_;
-    std::array<QWidget*, 7> controls_{};
-    std::array<QCheckBox*, 7> checks_{};
-    std::array<QLabel*, 7> labels_{};
-    std::array<bool, 7> marks_{};
+    // Makes the label and check box of a field whose control is `control` (the classic fields'
+    // by buildLayout, the added ones' by the ID3v2.x box).
+    void addField(TagField field, QWidget* control, int controlId, int labelId, int checkId);
+
+    std::array<QWidget*, kTagFieldCount> controls_{};
+    std::array<QCheckBox*, kTagFieldCount> checks_{};
+    std::array<QLabel*, kTagFieldCount> labels_{};
+    std::array<bool, kTagFieldCount> marks_{};
     // Check boxes disabled by a custom format.
-    std::array<bool, 7> locked_{};
+    std::array<bool, kTagFieldCount> locked_{};
     // Fields showing "<keep>".
-    std::array<bool, 7> keep_{};
+    std::array<bool, kTagFieldCount> keep_{};
     // Set while the program changes the controls (their change signals are not user edits).
     bool programChange_ = false;
 };

@@ -1,10 +1,17 @@
 #include "ui/tag_box_id3v2.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFontMetrics>
+#include <QGridLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QResizeEvent>
+
+#include "ui/dialog_units.h"
 
 namespace tavrin {
 
@@ -70,7 +77,96 @@ CId3v2TagBox::CId3v2TagBox(QWidget* parent) : CTagBox(ListId::v2, parent) {
     controls[index(TagField::genre)] = genre_;
 
     buildLayout(controls);
+    buildMoreArea(static_cast<QGridLayout*>(layout()));
     showMembers();
+}
+
+void CId3v2TagBox::buildMoreArea(QGridLayout* grid) {
+    moreArea_ = new QWidget(this);
+    moreArea_->setObjectName(QStringLiteral("moreFields"));
+    auto* more = new QGridLayout(moreArea_);
+    more->setContentsMargins(0, 0, 0, 0);
+    more->setHorizontalSpacing(grid->horizontalSpacing());
+    more->setVerticalSpacing(grid->verticalSpacing());
+    // Two columns of fields, each a label, its edit and its check box.
+    const auto& added = ExtraFields();
+    QWidget* previous = button(idInvertButton);
+    for (size_t k = 0; k < added.size(); ++k) {
+        const TagField field = added[k];
+        auto* e = new QLineEdit(moreArea_);
+        connect(e, &QLineEdit::textEdited, this, [this, field] {
+            userTyped(field);
+            markChanged(field);
+        });
+        addField(field, e, FieldControlId(field), FieldLabelId(field), FieldCheckId(field));
+        const int row = int(k / 2), column = int(k % 2) * 4;
+        more->addWidget(labels_[index(field)], row, column);
+        more->addWidget(e, row, column + 1);
+        more->addWidget(checks_[index(field)], row, column + 2);
+        for (QWidget* w : {static_cast<QWidget*>(e), static_cast<QWidget*>(checks_[index(field)])}) {
+            setTabOrder(previous, w);
+            previous = w;
+        }
+    }
+    more->setColumnStretch(1, 1);
+    more->setColumnStretch(5, 1);
+    more->setColumnMinimumWidth(3, 8);
+    more->setRowStretch(int(added.size() + 1) / 2, 1);
+
+    // The button at the free place under "None".
+    moreButton_ = new QPushButton(tr("More"), this);
+    moreButton_->setObjectName(QStringLiteral("moreButton"));
+    moreButton_->setToolTip(tr("Show the other ID3v2 fields: Album Artist, Disc, Composer, BPM, "
+                               "Publisher, Original Artist, Copyright, Encoded By, URL"));
+    moreButton_->setAutoDefault(false);
+    moreButton_->setFixedWidth(button(idInvertButton)->minimumWidth());
+    grid->addWidget(moreButton_, 4, 5);
+    setTabOrder(button(idInvertButton), moreButton_);
+    connect(moreButton_, &QPushButton::clicked, this, [this] { setMoreShown(!moreWanted_); });
+    watchKeys(moreButton_);
+
+    // Wide enough for both areas: about twice the designed width of the box.
+    wideWidth_ = DialogUnits(font()).x(430);
+    placeAreas();
+}
+
+bool CId3v2TagBox::showsMoreFields() const {
+    return wide_ || moreWanted_;
+}
+
+void CId3v2TagBox::setMoreShown(bool shown) {
+    moreWanted_ = shown;
+    placeAreas();
+}
+
+void CId3v2TagBox::resizeEvent(QResizeEvent* event) {
+    CTagBox::resizeEvent(event);
+    if ((width() >= wideWidth_) != wide_)
+        placeAreas();
+}
+
+void CId3v2TagBox::placeAreas() {
+    auto* grid = static_cast<QGridLayout*>(layout());
+    wide_ = width() >= wideWidth_;
+    const bool classicShown = wide_ || !moreWanted_;
+    for (TagField f : {TagField::title, TagField::artist, TagField::album, TagField::year,
+                       TagField::comment, TagField::track}) {
+        const int i = index(f);
+        for (QWidget* w : {controls_[i], static_cast<QWidget*>(labels_[i]),
+                           static_cast<QWidget*>(checks_[i])})
+            w->setVisible(classicShown);
+    }
+    grid->removeWidget(moreArea_);
+    if (wide_) {
+        grid->addWidget(moreArea_, 0, 3, 6, 1);
+        grid->setColumnStretch(3, 1);
+    } else {
+        grid->addWidget(moreArea_, 0, 0, 6, 3);
+        grid->setColumnStretch(3, 0);
+    }
+    moreArea_->setVisible(showsMoreFields());
+    moreButton_->setVisible(!wide_);
+    moreButton_->setText(moreWanted_ ? tr("Less") : tr("More"));
 }
 
 QLineEdit* CId3v2TagBox::edit(TagField field) const {
@@ -85,6 +181,8 @@ bool CId3v2TagBox::takeContents() {
     comment = commentText();
     track = lineText(edit(TagField::track));
     genre = genre_->currentText().toStdString();
+    for (TagField f : ExtraFields())
+        more[ExtraSlot(f)] = lineText(edit(f));
     return true;
 }
 
@@ -97,7 +195,8 @@ TagBoxValues CId3v2TagBox::values() const {
     v.comment = comment;
     v.genre = genre;
     v.track = track;
-    for (TagField f : kBoxFieldOrder) {
+    v.more = more;
+    for (TagField f : fields()) {
         v.ticked.set(f, isTicked(f));
         v.enabled.set(f, isCheckEnabled(f));
         v.kept.set(f, isKept(f));
@@ -107,6 +206,8 @@ TagBoxValues CId3v2TagBox::values() const {
 
 void CId3v2TagBox::showOwnMembers() {
     setLineText(edit(TagField::track), track);
+    for (TagField f : ExtraFields())
+        setLineText(edit(f), more[ExtraSlot(f)]);
     int i = genre_->findText(QString::fromStdString(genre),
                              Qt::MatchFixedString | Qt::MatchCaseSensitive);
     if (i >= 0)
@@ -117,11 +218,14 @@ void CId3v2TagBox::showOwnMembers() {
 void CId3v2TagBox::setOwnMembers(const TagBoxTexts& texts) {
     track = texts.track;
     genre = texts.genre;
+    more = texts.more;
 }
 
 void CId3v2TagBox::emptyOwnMembers() {
     track.clear();
     genre = "Other";
+    for (std::string& text : more)
+        text.clear();
 }
 
 std::string CId3v2TagBox::commentText() const {

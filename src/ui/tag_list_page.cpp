@@ -241,13 +241,16 @@ void CTagListPage::setUpColumns(const std::vector<int>& storedOrder,
         widths[colV1Status] = q / 3;
     } else {
         widths[colV2Status] = q / 3;
+        // The added ID3v2 fields are there to be shown when wanted (Show/Hide Columns).
+        for (TagField f : ExtraFields())
+            widths[size_t(FieldInfo(f).column)] = 0;
     }
     for (int c = 0; c < n; ++c)
         setColumnWidth(c, widths[c]);
 
     // Default order: FileName, Status, then the others.
     QHeaderView* header = view_->horizontalHeader();
-    int status = n - 1;
+    const int status = list_ == ListId::v1 ? colV1Status : colV2Status;
     header->moveSection(header->visualIndex(status), 1);
 
     // A stored order replaces it when it names every column once.
@@ -460,6 +463,8 @@ void CTagListPage::ShowRow(int row) {
         texts.comment = text(TagField::comment);
         texts.track = text(TagField::track);
         texts.genre = text(TagField::genre);
+        for (TagField f : ExtraFields())
+            texts.more[ExtraSlot(f)] = text(f);
         texts.keep = common.differ;
     } else if (row >= 0) {
         texts.title = cell(row, colTitle);
@@ -469,6 +474,9 @@ void CTagListPage::ShowRow(int row) {
         texts.comment = cell(row, colComment);
         texts.track = cell(row, colTrack);
         texts.genre = cell(row, colGenre);
+        if (list_ == ListId::v2)
+            for (TagField f : ExtraFields())
+                texts.more[ExtraSlot(f)] = cell(row, FieldInfo(f).column);
     }
     shownFiles_ = filesOfRows(rows);
     pathText = cell(row, colFilePath);

@@ -1,4 +1,5 @@
 #include "catalogue/track_catalogue.h"
+#include "tags/tag_fields.h"
 
 #include <cerrno>
 #include <cstring>
@@ -35,6 +36,8 @@ Entry makeEntry(const std::string& tag) {
     e.v2.comment = "v2comment-" + tag;
     e.v2.track = "v2track-" + tag;
     e.v2.genre = "v2genre-" + tag;
+    SetFieldText(e.v2, TagField::disc, "v2disc-" + tag);
+    SetFieldText(e.v2, TagField::url, "v2url-" + tag);
     e.mp = {"size-" + tag,   "pos-" + tag,  "len-" + tag,  "ver-" + tag, "br-" + tag,
             "frames-" + tag, "freq-" + tag, "mode-" + tag, "crc-" + tag, "copy-" + tag,
             "orig-" + tag,   "emph-" + tag, "inv-" + tag};
@@ -79,7 +82,17 @@ TEST(TrackCatalogue, StartsEmptyWithColumnNamesAndDefaultExportColumns) {
     EXPECT_EQ(cat.columnName(ListId::v1, 23), "");
     EXPECT_EQ(cat.columnName(ListId::v2, -1), "");
     EXPECT_EQ(cat.columnCount(ListId::v1), 23);
-    EXPECT_EQ(cat.columnCount(ListId::v2), 25);
+    EXPECT_EQ(cat.columnCount(ListId::v2), 34);
+    // The added ID3v2 fields follow Status, so stored column settings keep their meaning.
+    const char* added[] = {"Album Artist", "Disc",       "Composer",          "BPM", "Publisher",
+                           "Original Artist", "Copyright Message", "Encoded By", "URL"};
+    for (int c = 25; c < 34; ++c)
+        EXPECT_EQ(cat.columnName(ListId::v2, c), added[c - 25]);
+    EXPECT_EQ(cat.columnOfName(ListId::v2, "album artist"), colAlbumArtist);
+    EXPECT_EQ(cat.columnOfName(ListId::v2, "FILENAME"), colFileName);
+    EXPECT_EQ(cat.columnOfName(ListId::v2, "AlbumArtist"), -1);
+    EXPECT_EQ(cat.columnOfName(ListId::v1, "Album Artist"), -1);
+    EXPECT_EQ(cat.columnOfName(ListId::v2, "Copyright"), colCopyright); // the MPEG bit
 
     std::vector<int> v1(22), v2(24);
     for (int i = 0; i < 24; ++i) {
@@ -182,7 +195,9 @@ TEST(TrackCatalogue, CellTextOfEveryColumn) {
         "v2comment-x", "v2track-x", "v2genre-x",  "/music/x.mp3", "ID3v2.x Tag",
         "size-x",      "pos-x",     "len-x",      "ver-x",        "br-x",
         "freq-x",      "mode-x",    "frames-x",   "crc-x",        "copy-x",
-        "orig-x",      "emph-x",    "Yes",        "Yes",          ""};
+        "orig-x",      "emph-x",    "Yes",        "Yes",          "",
+        "",            "v2disc-x",  "",           "",             "",
+        "",            "",          "",           "v2url-x"};
     for (int c = 0; c < kV2Columns; ++c)
         EXPECT_EQ(cat.cellText(ListId::v2, 0, c), v2Texts[c]) << "v2 column " << c;
 

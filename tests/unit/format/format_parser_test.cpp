@@ -16,9 +16,12 @@ const std::string kIllegalName =
 const std::string kIllegalFolder =
     "a file or folder name can't contain any of the following /:*?<>|\"";
 
-TEST(PlaceholderTable, HoldsTheEightPlaceholdersCaseSensitively) {
+TEST(PlaceholderTable, HoldsThePlaceholdersCaseSensitively) {
     const auto& table = PlaceholderTable();
-    EXPECT_EQ(table.size(), 8u);
+    EXPECT_EQ(table.size(), 16u); // <Ignore>, the seven classic fields, eight added ones
+    EXPECT_EQ(PlaceholderCodeOf("<Album Artist>"), 8);
+    EXPECT_EQ(PlaceholderCodeOf("<Encoded By>"), 15);
+    EXPECT_EQ(PlaceholderCodeOf("<URL>"), -1);
     EXPECT_EQ(table.at("<Ignore>"), "0");
     EXPECT_EQ(table.at("<Genre>"), "7");
     EXPECT_EQ(PlaceholderCodeOf("<Track>"), phTrack);

@@ -47,23 +47,7 @@ const Id3v2Field kFields[] = {Id3v2Field::title,   Id3v2Field::artist, Id3v2Fiel
                               Id3v2Field::genre};
 
 std::string TextOf(const Id3v2Fields& f, Id3v2Field field) {
-    switch (field) {
-    case Id3v2Field::title:
-        return f.title;
-    case Id3v2Field::artist:
-        return f.artist;
-    case Id3v2Field::album:
-        return f.album;
-    case Id3v2Field::year:
-        return f.year;
-    case Id3v2Field::comment:
-        return f.comment;
-    case Id3v2Field::track:
-        return f.track;
-    case Id3v2Field::genre:
-        return f.genre;
-    }
-    return {};
+    return FieldText(f, ToTagField(field));
 }
 
 TEST(Id3v2Change, WritingTheShownTextsAgainKeepsEveryByte) {

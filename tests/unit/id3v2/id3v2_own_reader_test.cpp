@@ -38,6 +38,8 @@ void ExpectSameFields(const Bytes& tag) {
     EXPECT_EQ(own.comment, ref.comment);
     EXPECT_EQ(own.track, ref.track);
     EXPECT_EQ(own.genre, ref.genre);
+    for (TagField field : ExtraFields())
+        EXPECT_EQ(FieldText(own, field), FieldText(ref, field)) << FieldInfo(field).label;
     EXPECT_EQ(own.noLyrics, ref.noLyrics);
     EXPECT_EQ(own.noPicture, ref.noPicture);
     EXPECT_EQ(own.noTag, ref.noTag);
@@ -164,7 +166,9 @@ struct Ids {
     const char* v23;
 };
 const Ids kTextIds[] = {{"TT2", "TIT2"}, {"TP1", "TPE1"}, {"TAL", "TALB"}, {"TYE", "TYER"},
-                        {"TRK", "TRCK"}, {"TCO", "TCON"}, {"TP2", "TPE2"}, {"TCM", "TCOM"}};
+                        {"TRK", "TRCK"}, {"TCO", "TCON"}, {"TP2", "TPE2"}, {"TCM", "TCOM"},
+                        {"TPA", "TPOS"}, {"TBP", "TBPM"}, {"TPB", "TPUB"}, {"TOA", "TOPE"},
+                        {"TCR", "TCOP"}, {"TEN", "TENC"}};
 
 TEST(Id3v2OwnReader, TakesTheFramesItShouldAndDeclinesWhatOnlyTagLibCanRead) {
     for (const TextCase& c : TextFrameCases()) {

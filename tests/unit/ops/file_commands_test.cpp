@@ -123,7 +123,11 @@ TEST(FieldSet, ParsingFlagsAndNames) {
     std::string bad;
     EXPECT_EQ(FieldSet::Parse("title, ARTIST,track"),
               FieldSet::Of(TagField::title).with(TagField::artist).with(TagField::track));
-    EXPECT_EQ(FieldSet::Parse("title,artist,album,year,comment,genre,track"), FieldSet::All());
+    EXPECT_EQ(FieldSet::Parse("title,artist,album,year,comment,genre,track"), FieldSet::Classic());
+    EXPECT_EQ(FieldSet::Parse("albumartist,url"),
+              FieldSet::Of(TagField::albumArtist).with(TagField::url));
+    EXPECT_EQ(FieldSet::Parse("title,url", &bad, FieldSet::Classic()), std::nullopt);
+    EXPECT_EQ(bad, "url");
     EXPECT_EQ(FieldSet::Parse("title,lyrics", &bad), std::nullopt);
     EXPECT_EQ(bad, "lyrics");
     EXPECT_EQ(FieldSet::Parse(""), std::nullopt);

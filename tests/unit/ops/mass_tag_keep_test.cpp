@@ -40,7 +40,8 @@ TEST_F(OpsTest, AKeptFieldIsNeverWrittenWhateverItsTick) {
     box.artist = "Artist";
     box.album = "New";
     box.genre = "Rock";
-    box.ticked = FieldSet::All() & ~FieldSet::Of(TagField::comment) & ~FieldSet::Of(TagField::track);
+    box.ticked =
+        FieldSet::Classic() & ~FieldSet::Of(TagField::comment) & ~FieldSet::Of(TagField::track);
     box.kept = FieldSet::Of(TagField::title).with(TagField::year);
     ASSERT_TRUE(MassTag(ctx, ListId::v2, allRows(ListId::v2), box));
 
@@ -106,7 +107,10 @@ TEST_F(OpsTest, CommonTextsOfRowsKeepWhatAllShareAndMarkTheRest) {
         EXPECT_EQ(common.text[size_t(TagField::album)], c.rows.empty() ? "" : "Same");
         EXPECT_EQ(common.text[size_t(TagField::genre)], c.rows.empty() ? "" : "Rock");
     }
-    EXPECT_EQ(FieldLabels(FieldSet::All()), "Title, Artist, Album, Year, Comment, Genre, Track");
+    EXPECT_EQ(FieldLabels(FieldSet::Classic()),
+              "Title, Artist, Album, Year, Comment, Genre, Track");
+    EXPECT_EQ(FieldLabels(FieldSet::Of(TagField::url).with(TagField::albumArtist)),
+              "Album Artist, URL");
 }
 
 } // namespace

@@ -33,6 +33,8 @@ TEST_F(OpsTest, WriteTagsOfTheShownValuesKeepsEveryTagByte) {
     box.comment = shown.comment;
     box.genre = shown.genre;
     box.track = shown.track;
+    for (TagField f : ExtraFields())
+        BoxText(box, f) = FieldText(shown, f);
     box.ticked = FieldSet::All();
     ASSERT_TRUE(MassTag(ctx, ListId::v2, {0}, box));
     EXPECT_EQ(status(ListId::v2, "a.mp3"), "OK");

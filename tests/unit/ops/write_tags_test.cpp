@@ -67,29 +67,7 @@ TEST_P(MassTagV2, OneTickedFieldChangesOnlyItsFrames) {
 
     TagBoxValues box;
     box.title = box.artist = box.album = box.year = box.comment = box.genre = box.track = "x";
-    switch (c.field) {
-    case TagField::title:
-        box.title = c.value;
-        break;
-    case TagField::artist:
-        box.artist = c.value;
-        break;
-    case TagField::album:
-        box.album = c.value;
-        break;
-    case TagField::year:
-        box.year = c.value;
-        break;
-    case TagField::comment:
-        box.comment = c.value;
-        break;
-    case TagField::genre:
-        box.genre = c.value;
-        break;
-    case TagField::track:
-        box.track = c.value;
-        break;
-    }
+    BoxText(box, c.field) = c.value;
     box.ticked = FieldSet::Of(c.field);
     ASSERT_TRUE(MassTag(ctx, ListId::v2, allRows(ListId::v2), box));
 

@@ -1,0 +1,61 @@
+// Stored column settings of the ID3v2.x list written before its added field columns: the
+// order and widths keep their meaning and the added columns are appended, hidden.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "catalogue/settings_store.h"
+#include "catalogue/track_catalogue.h"
+#include "support/recorders.h"
+#include "support/temp_dir.h"
+
+namespace tavrin {
+namespace {
+
+std::string Joined(const std::vector<int>& v) {
+    std::string s;
+    for (int x : v)
+        s += (s.empty() ? "" : ",") + std::to_string(x);
+    return s;
+}
+
+TEST(ColumnSettings, AnOlderV2ListGetsTheAddedColumnsAppendedHidden) {
+    test::TempDir dir;
+    std::vector<int> order = {0, 24, 2, 1};
+    for (int c = 3; c < 24; ++c)
+        order.push_back(c);
+    const std::vector<int> widths(25, 70);
+    struct Case {
+        std::string order, widths;
+        bool kept;
+    };
+    const Case cases[] = {
+        {Joined(order), Joined(widths), true},
+        {Joined(std::vector<int>(order.begin(), order.end() - 1)), "70,70", false}, // too short
+        {Joined(order) + ",25", Joined(widths) + ",70", false}, // neither the old nor the new list
+    };
+    for (const Case& c : cases) {
+        test::WriteFileText(dir.file("setup.ini"), "[ID3v2ColOrder]\nColOrder=" + c.order +
+                                                       "\n[ID3v2ColWidth]\nColWidth=" + c.widths +
+                                                       "\n");
+        test::RecordingNotifier notifier;
+        Settings s;
+        loadSettings(dir.file("setup.ini"), s, notifier);
+        if (!c.kept) {
+            EXPECT_TRUE(s.v2ColOrder.empty()) << c.order;
+            EXPECT_TRUE(s.v2ColWidth.empty()) << c.widths;
+            continue;
+        }
+        std::vector<int> wantOrder = order, wantWidths = widths;
+        for (int col = kV2ClassicColumns; col < kV2Columns; ++col) {
+            wantOrder.push_back(col);
+            wantWidths.push_back(0);
+        }
+        EXPECT_EQ(s.v2ColOrder, wantOrder);
+        EXPECT_EQ(s.v2ColWidth, wantWidths);
+    }
+}
+
+} // namespace
+} // namespace tavrin
