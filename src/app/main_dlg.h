@@ -41,6 +41,7 @@ class CId3v1TagBox;
 class CId3v2TagBox;
 class CLyricsDlg;
 class CMpegInfoDlg;
+class CNumberTracksDlg;
 class COpenDlg;
 class CPictureDlg;
 class CPlanPreviewDlg;
@@ -87,6 +88,8 @@ enum MainCommand : int {
     cmdFormatOptions = 1033,
     cmdKelvane = 1070,
     cmdUndo = 57643,
+    cmdNumberTracks = 33170,
+    cmdExportPlaylist = 33171,
 };
 
 class CMainDlg : public QMainWindow, public ProgressSink, public Notifier, public ListPageHost {
@@ -182,6 +185,10 @@ class CMainDlg : public QMainWindow, public ProgressSink, public Notifier, publi
     void synchronizeTags();
     void cleanFilenames();
     void correctCaseOfTags();
+    // Number Tracks of the selected (shown) rows in list order, with its options dialog and
+    // the preview; Export Playlist of the selected rows in list order.
+    void numberTracks();
+    void exportPlaylist();
     void formatOptions();
     void preferences(ListId list);
     void exitProgram();
@@ -217,6 +224,8 @@ class CMainDlg : public QMainWindow, public ProgressSink, public Notifier, publi
     Notifier& notifier() override { return *this; }
     CTagListPage* otherPage(const CTagListPage& page) override;
     void exportList(CTagListPage& page) override;
+    // The status line says how many rows the filter shows, or why the expression is bad.
+    void filterChanged(CTagListPage& page, const std::string& error) override;
 
     // ---- test seams
     // Replaces the folder picker: fills the dialog's results and returns whether "Open" was
@@ -232,6 +241,11 @@ class CMainDlg : public QMainWindow, public ProgressSink, public Notifier, publi
     std::function<void()> onScanEntry;
     // Replaces the modal run of the window listing the files a batch could not change.
     std::function<void(CBatchErrorsDlg&)> showBatchErrors;
+    // Replace the exec() of the Number Tracks options (returns whether OK was pressed) and the
+    // save dialog of Export Playlist (returns the path, "" for cancel, and whether the paths
+    // are relative).
+    std::function<bool(CNumberTracksDlg&)> runNumberTracks;
+    std::function<QString(const QString& folder, bool& relative)> pickPlaylistFile;
 
   protected:
     void closeEvent(QCloseEvent* event) override;
@@ -308,6 +322,7 @@ class CMainDlg : public QMainWindow, public ProgressSink, public Notifier, publi
 
     Notifier* injectedNotifier_ = nullptr;
     std::map<int, std::function<void()>> handlers_;
+    int previewNumberTracks_ = 1; // Number Tracks shows its plan first
     std::map<int, QAction*> actions_;
     bool undoAvailable_ = false; // the journal holds a batch
 

@@ -71,6 +71,7 @@ const std::vector<CommandSpec>& CommandTable() {
          [](D& d) { d.deleteFiles(); }},
         {0, "&File", nullptr, {}, nullptr},
         {cmdExportData, "&File", "&Export Data...", {}, [](D& d) { d.exportData(); }},
+        {cmdExportPlaylist, "&File", "Export &Playlist...", {}, [](D& d) { d.exportPlaylist(); }},
         {cmdPreferences,
          "&File",
          "Pre&ferences...\tCtrl+,",
@@ -134,6 +135,7 @@ const std::vector<CommandSpec>& CommandTable() {
          "Clean File&names\tCtrl+N",
          {Ctrl(Qt::Key_N)},
          [](D& d) { d.cleanFilenames(); }},
+        {cmdNumberTracks, "&Tags", "N&umber Tracks...", {}, [](D& d) { d.numberTracks(); }},
         // F&ields: the buttons of the current tag edit box
         {cmdCorrectCaseFields,
          "F&ields",
