@@ -42,6 +42,7 @@ class CId3v1TagBox;
 class CId3v2TagBox;
 class CLyricsDlg;
 class CMpegInfoDlg;
+class CNumberTracksDlg;
 class COpenDlg;
 class CPictureDlg;
 class CPlanPreviewDlg;
@@ -99,6 +100,8 @@ enum MainCommand : int {
     cmdShowAllFrames = 33160,
     cmdConvertToV23 = 33161,
     cmdConvertToV24 = 33162,
+    cmdNumberTracks = 33170,
+    cmdExportPlaylist = 33171,
 };
 
 class CMainDlg : public QMainWindow, public ProgressSink, public Notifier, public ListPageHost {
@@ -204,6 +207,10 @@ class CMainDlg : public QMainWindow, public ProgressSink, public Notifier, publi
     void convertId3v2Version(int version);
     // Show All Frames of the focused file (else the first selected one).
     void showAllFrames();
+    // Number Tracks of the selected (shown) rows in list order, with its options dialog and
+    // the preview; Export Playlist of the selected rows in list order.
+    void numberTracks();
+    void exportPlaylist();
     void formatOptions();
     void preferences(ListId list);
     void exitProgram();
@@ -239,6 +246,8 @@ class CMainDlg : public QMainWindow, public ProgressSink, public Notifier, publi
     Notifier& notifier() override { return *this; }
     CTagListPage* otherPage(const CTagListPage& page) override;
     void exportList(CTagListPage& page) override;
+    // The status line says how many rows the filter shows, or why the expression is bad.
+    void filterChanged(CTagListPage& page, const std::string& error) override;
 
     // ---- test seams
     // Replaces the folder picker: fills the dialog's results and returns whether "Open" was
@@ -261,6 +270,11 @@ class CMainDlg : public QMainWindow, public ProgressSink, public Notifier, publi
     std::function<bool(CCoverFromFolderDlg&)> runCoverDlg;
     // Replaces the modal run of the Show All Frames window.
     std::function<void(CFramesDlg&)> showFrames;
+    // Replace the exec() of the Number Tracks options (returns whether OK was pressed) and the
+    // save dialog of Export Playlist (returns the path, "" for cancel, and whether the paths
+    // are relative).
+    std::function<bool(CNumberTracksDlg&)> runNumberTracks;
+    std::function<QString(const QString& folder, bool& relative)> pickPlaylistFile;
 
   protected:
     void closeEvent(QCloseEvent* event) override;
@@ -337,6 +351,7 @@ class CMainDlg : public QMainWindow, public ProgressSink, public Notifier, publi
 
     Notifier* injectedNotifier_ = nullptr;
     std::map<int, std::function<void()>> handlers_;
+    int previewNumberTracks_ = 1; // Number Tracks shows its plan first
     std::map<int, QAction*> actions_;
     bool undoAvailable_ = false; // the journal holds a batch
 

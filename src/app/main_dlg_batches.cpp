@@ -22,6 +22,7 @@
 #include "ops/copy_sync.h"
 #include "ops/custom_format_ops.h"
 #include "ops/export_list.h"
+#include "ops/number_tracks.h"
 #include "ops/file_commands.h"
 #include "ops/remove_tags.h"
 #include "ops/trash_files.h"
@@ -29,6 +30,7 @@
 #include "ui/batch_errors_dlg.h"
 #include "ui/bulk_tag_dlgs.h"
 #include "ui/lyrics_dlg.h"
+#include "ui/number_tracks_dlg.h"
 #include "ui/picture_dlg.h"
 #include "ui/prefs_show_preferences.h"
 #include "ui/tag_box_id3v1.h"
@@ -425,6 +427,43 @@ void CMainDlg::coversFromFolder() {
             else
                 ApplyTagPlan(ctx, op, *chosen);
         });
+}
+
+void CMainDlg::numberTracks() {
+    if (!ready)
+        return;
+    CTagListPage* page = currentPage();
+    const ListId list = page->list();
+    const std::vector<int> rows = page->selectedRows(); // list order: the current sort
+    if (rows.empty()) {
+        notify(kNoItemsSelected, NoticeKind::plain);
+        return;
+    }
+    CNumberTracksDlg dlg(list, static_cast<int>(rows.size()), this);
+    const bool ok = runNumberTracks ? runNumberTracks(dlg) : dlg.exec() == QDialog::Accepted;
+    if (!ok)
+        return;
+    const NumberTracksOptions options = dlg.options();
+    const std::string problem = NumberTracksProblem(cat_, list, rows, options);
+    if (!problem.empty()) {
+        notify("Number Tracks: " + problem + ". No file was changed.", NoticeKind::error);
+        return;
+    }
+    const TagOperation op = NumberTracksOperation(cat_, list, rows, options);
+    if (previewNumberTracks_) {
+        auto chosen = previewBatch(tr("Number Tracks"), previewNumberTracks_,
+                                   [&](ListId, const std::vector<int>& selected) {
+                                       return PlanTagOperation(cat_, op, selected);
+                                   });
+        if (chosen)
+            runBatch([&](BatchContext& ctx, ListId, const std::vector<int>&) {
+                ApplyTagPlan(ctx, op, *chosen);
+            });
+        return;
+    }
+    runBatch([&](BatchContext& ctx, ListId, const std::vector<int>& selected) {
+        RunTagOperation(ctx, op, selected);
+    });
 }
 
 } // namespace tavrin

@@ -71,6 +71,7 @@ const std::vector<CommandSpec>& CommandTable() {
          [](D& d) { d.deleteFiles(); }},
         {0, "&File", nullptr, {}, nullptr},
         {cmdExportData, "&File", "&Export Data...", {}, [](D& d) { d.exportData(); }},
+        {cmdExportPlaylist, "&File", "Export &Playlist...", {}, [](D& d) { d.exportPlaylist(); }},
         {cmdPreferences,
          "&File",
          "Pre&ferences...\tCtrl+,",
@@ -152,6 +153,7 @@ const std::vector<CommandSpec>& CommandTable() {
          "Convert ID3v2 to 2.&4",
          {},
          [](D& d) { d.convertId3v2Version(4); }},
+        {cmdNumberTracks, "&Tags", "N&umber Tracks...", {}, [](D& d) { d.numberTracks(); }},
         // F&ields: the buttons of the current tag edit box
         {cmdCorrectCaseFields,
          "F&ields",

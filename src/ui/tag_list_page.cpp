@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QScrollBar>
 #include <QStyle>
+#include <QTimer>
 #include <QToolTip>
 #include <QHelpEvent>
 #include <QUrl>
@@ -181,6 +182,44 @@ CTagListPage::CTagListPage(TrackCatalogue& cat, ListId list, ListPageHost& host,
     pathEdit_->setReadOnly(true);
     pathEdit_->setMaxLength(1024);
 
+    filterEdit_ = new QLineEdit(this);
+    filterEdit_->setObjectName(QStringLiteral("filter"));
+    filterEdit_->setClearButtonEnabled(true);
+    filterEdit_->setPlaceholderText(
+        tr("Filter: words, Field:text, Field:=text, Field:\"\", -term, has:picture..."));
+    filterEdit_->setToolTip(
+        tr("Shows the files that match every word: text (any column), Field:text (a column by "
+           "its header name), Field:=text (the whole text), Field:\"\" (empty), -term (not); "
+           "quotes around texts with spaces"));
+    connect(filterEdit_, &QLineEdit::textChanged, this, [this] { applyFilter(); });
+    presetButton_ = new QToolButton(this);
+    presetButton_->setObjectName(QStringLiteral("filterPresets"));
+    presetButton_->setText(tr("Presets"));
+    presetButton_->setPopupMode(QToolButton::InstantPopup);
+    QMenu* presets = new QMenu(presetButton_);
+    struct Preset {
+        const char* text;
+        const char* expression;
+    };
+    static const Preset kPresets[] = {
+        {"Has ID3v1.1 Tag", "has:v1"},        {"No ID3v1.1 Tag", "-has:v1"},
+        {"Has ID3v2.x Tag", "has:v2"},        {"No ID3v2.x Tag", "-has:v2"},
+        {"ID3v2.3", "version:2.3"},           {"ID3v2.4", "version:2.4"},
+        {"Has Lyrics", "has:lyrics"},         {"Has Picture", "has:picture"},
+        {"No Picture", "-has:picture"},       {"Empty Album", "Album:\"\""},
+        {"ID3v1.1 and ID3v2.x Differ", "v1!=v2"}, {"Errors", "status:error"},
+    };
+    for (const Preset& p : kPresets) {
+        QAction* a = presets->addAction(tr(p.text));
+        const QString expression = QString::fromUtf8(p.expression);
+        a->setData(expression);
+        connect(a, &QAction::triggered, this, [this, expression] { filterEdit_->setText(expression); });
+    }
+    presets->addSeparator();
+    connect(presets->addAction(tr("Show All")), &QAction::triggered, this,
+            [this] { filterEdit_->clear(); });
+    presetButton_->setMenu(presets);
+
     connect(header, &QHeaderView::sectionClicked, this, [this](int logical) {
         if (QApplication::mouseButtons() & ~Qt::LeftButton)
             return; // only a left click sorts
@@ -206,11 +245,21 @@ void CTagListPage::setUpColumns(const std::vector<int>& storedOrder,
     int margin = du.x(2);
     int pathHeight = std::max(du.y(12), pathEdit_->sizeHint().height());
     int w = width(), h = height();
-    view_->setGeometry(margin, margin, std::max(0, w - 2 * margin),
-                       std::max(0, h - pathHeight - 3 * margin));
+    // The filter box and its preset button above the list.
+    const int filterHeight = std::max(pathHeight, presetButton_->sizeHint().height());
+    filterRowHeight_ = filterHeight;
+    const int presetWidth = presetButton_->sizeHint().width();
+    filterEdit_->setGeometry(margin, margin, std::max(0, w - 3 * margin - presetWidth),
+                             filterHeight);
+    presetButton_->setGeometry(w - margin - presetWidth, margin, presetWidth, filterHeight);
+    const int top = 2 * margin + filterHeight;
+    view_->setGeometry(margin, top, std::max(0, w - 2 * margin),
+                       std::max(0, h - pathHeight - 2 * margin - top));
     pathEdit_->setGeometry(margin, h - pathHeight - margin, std::max(0, w - 2 * margin),
                            pathHeight);
     layout_.attach(this);
+    layout_.add(filterEdit_, CAnchorLayout::stretchX);
+    layout_.add(presetButton_, CAnchorLayout::moveX);
     layout_.add(view_, CAnchorLayout::stretchX + CAnchorLayout::stretchY);
     layout_.add(pathEdit_, CAnchorLayout::moveY + CAnchorLayout::stretchX);
 
@@ -308,8 +357,134 @@ std::vector<int> CTagListPage::columnWidths() const {
 void CTagListPage::setRowCount(int rows) {
     bool ready = pageReady;
     pageReady = false;
+    if (filterActive_)
+        followRowChanges();
+    textsStale_ = true;
     model_->setRowCount(rows);
     pageReady = ready;
+}
+
+void CTagListPage::followRowChanges() {
+    std::vector<int>& rows = cat_.rows(list_);
+    if (allRows_.empty() && shownRows_.empty()) {
+        // A load: the new files are filtered.
+        allRows_ = rows;
+        textsStale_ = true;
+        try {
+            rows = matchingEntries(RowFilter::Parse(filterEdit_->text().toStdString(), cat_, list_));
+        } catch (const FilterSyntaxError&) {
+            // the box shows the error; the list shows every file
+        }
+        shownRows_ = rows;
+        host_.filterChanged(*this, filterError_);
+        return;
+    }
+    if (rows == shownRows_)
+        return;
+    // Rows that left the list (files moved to the trash) leave the full order; rows that came
+    // back (an undo) join it.
+    std::vector<char> now(cat_.refs.size(), 0), before(cat_.refs.size(), 0);
+    auto mark = [](std::vector<char>& set, const std::vector<int>& from) {
+        for (int i : from)
+            if (i >= 0 && size_t(i) < set.size())
+                set[size_t(i)] = 1;
+    };
+    mark(now, rows);
+    mark(before, shownRows_);
+    std::vector<int> all;
+    std::vector<char> inAll(cat_.refs.size(), 0);
+    for (int i : allRows_) {
+        if (i < 0 || size_t(i) >= now.size() || (before[size_t(i)] && !now[size_t(i)]))
+            continue;
+        all.push_back(i);
+        inAll[size_t(i)] = 1;
+    }
+    for (int i : rows)
+        if (i >= 0 && size_t(i) < inAll.size() && !inAll[size_t(i)])
+            all.push_back(i);
+    allRows_ = std::move(all);
+    shownRows_ = rows;
+}
+
+std::vector<int> CTagListPage::matchingEntries(const RowFilter& filter) {
+    if (textsStale_ || filterTexts_.empty()) {
+        filterTexts_.build(cat_, list_);
+        textsStale_ = false;
+    }
+    std::vector<int> shown;
+    for (int r : MatchingRows(filter, cat_, list_, &filterTexts_))
+        shown.push_back(allRows_[size_t(r)]);
+    return shown;
+}
+
+int CTagListPage::totalRows() const {
+    return filterActive_ ? static_cast<int>(allRows_.size()) : cat_.rowCount(list_);
+}
+
+std::string CTagListPage::filterStatus() const {
+    if (!filterActive_)
+        return std::string();
+    auto grouped = [](int n) {
+        std::string digits = std::to_string(n), out;
+        for (size_t i = 0; i < digits.size(); ++i) {
+            if (i && (digits.size() - i) % 3 == 0)
+                out += ',';
+            out += digits[i];
+        }
+        return out;
+    };
+    return "Showing " + grouped(cat_.rowCount(list_)) + " of " + grouped(totalRows());
+}
+
+void CTagListPage::applyFilter() {
+    if (!pageReady) {
+        // A load or a batch is changing the rows: filter once it is done.
+        if (!filterQueued_) {
+            filterQueued_ = true;
+            QTimer::singleShot(50, this, [this] {
+                filterQueued_ = false;
+                applyFilter();
+            });
+        }
+        return;
+    }
+    const std::string text = filterEdit_->text().toStdString();
+    RowFilter filter;
+    try {
+        filter = RowFilter::Parse(text, cat_, list_);
+        filterError_.clear();
+        filterEdit_->setStyleSheet(QString());
+    } catch (const FilterSyntaxError& e) {
+        // The list stays as it was while the expression is being typed.
+        filterError_ = "Filter: " + std::string(e.what());
+        filterEdit_->setStyleSheet(QStringLiteral("QLineEdit { color: #b00020; }"));
+        host_.filterChanged(*this, filterError_);
+        return;
+    }
+    saveEdits(); // the edited rows may leave the list
+    bool ready = pageReady;
+    pageReady = false;
+    std::vector<int>& rows = cat_.rows(list_);
+    if (filterActive_)
+        rows = allRows_; // the full order again
+    if (filter.matchesEverything()) {
+        filterActive_ = false;
+        allRows_.clear();
+        shownRows_.clear();
+    } else {
+        allRows_ = rows;
+        rows = matchingEntries(filter);
+        shownRows_ = rows;
+        filterActive_ = true;
+    }
+    view_->selectionModel()->clear();
+    model_->setRowCount(cat_.rowCount(list_));
+    focusedRow = -1;
+    pathText.clear();
+    pathEdit_->clear();
+    pageReady = ready;
+    ShowRow(-1);
+    host_.filterChanged(*this, filterError_);
 }
 
 int CTagListPage::rowCount() const {
@@ -323,6 +498,7 @@ std::string CTagListPage::cell(int row, int column) const {
 }
 
 void CTagListPage::repaintList() {
+    textsStale_ = true;
     model_->refreshAll();
     view_->viewport()->update();
 }
@@ -336,13 +512,35 @@ void CTagListPage::emptyList() {
     focusedRow = -1;
     boxFiles_.clear();
     shownFiles_.clear();
+    // A new load: its files are filtered when they are shown (followRowChanges).
+    allRows_.clear();
+    shownRows_.clear();
+    textsStale_ = true;
     pageReady = ready;
 }
 
 void CTagListPage::SortRows() {
     if (cat_.count <= 0)
         return;
+    if (!filterActive_ || allRows_.empty()) {
+        tavrin::SortRows(cat_, list_, sortColumn, sortAscending);
+        return;
+    }
+    // The full order is sorted; the shown rows stay the same files, in the new order.
+    std::vector<int>& rows = cat_.rows(list_);
+    std::vector<char> shown(cat_.refs.size(), 0);
+    for (int i : rows)
+        if (i >= 0 && size_t(i) < shown.size())
+            shown[size_t(i)] = 1;
+    rows = allRows_;
     tavrin::SortRows(cat_, list_, sortColumn, sortAscending);
+    allRows_ = rows;
+    std::vector<int> kept;
+    for (int i : allRows_)
+        if (i >= 0 && size_t(i) < shown.size() && shown[size_t(i)])
+            kept.push_back(i);
+    rows = kept;
+    shownRows_ = rows;
 }
 
 void CTagListPage::sortByColumn(int column) {
@@ -357,7 +555,9 @@ void CTagListPage::sortByColumn(int column) {
     view_->horizontalHeader()->setSortIndicatorShown(true);
     view_->horizontalHeader()->setSortIndicator(column, sortAscending ? Qt::AscendingOrder
                                                                       : Qt::DescendingOrder);
+    const bool stale = textsStale_; // a sort changes no text
     repaintList();
+    textsStale_ = stale;
     int found = rememberedPath.empty() ? -1 : findRowByPath(rememberedPath);
     focusRow(found, false);
     ShowRow(focusedRow);
@@ -520,6 +720,7 @@ void CTagListPage::refreshRecord(int row) {
 void CTagListPage::RefreshRow(int row) {
     if (row < 0 || row >= cat_.rowCount(list_))
         return;
+    textsStale_ = true;
     refreshRecord(row);
     model_->refreshRow(row);
 }
@@ -694,13 +895,15 @@ void CTagListPage::saveIntoFile(const std::string& path, const std::function<voi
     }
     if (CTagListPage* other = host_.otherPage(*this)) {
         int otherRow = other->findRowByPath(path);
-        if (otherRow >= 0) {
-            try {
+        try {
+            if (otherRow >= 0)
                 other->RefreshRow(otherRow);
-            } catch (const FileError&) {
-                // Shown when the other list is next refreshed; this list already has the news.
-            }
+            else // the other list's filter hides the file: its record is kept current
+                RefreshEntry(cat_, other->list(), cat_.indexOfRow(list_, row));
+        } catch (const FileError&) {
+            // Shown when the other list is next refreshed; this list already has the news.
         }
+        other->filterTextsStale();
     }
 }
 
@@ -896,14 +1099,33 @@ void CTagListPage::resizeEvent(QResizeEvent* event) {
     layout_.apply();
     if (layout_.anchorCount() == 0)
         return;
-    // Smaller than designed (a small screen, the splitter moved up): the list still fills the
-    // page and the path box stays at its bottom, both whole.
-    int margin = view_->x();
-    int w = std::max(0, width() - 2 * margin);
-    int pathTop = std::max(margin, height() - pathEdit_->height() - margin);
-    if (pathEdit_->y() != pathTop || pathEdit_->width() != w) {
+    // The list fills the page between the filter row and the path box, both whole, also when
+    // the page is smaller than designed (a small screen, the splitter moved up); when that
+    // leaves the list fewer than four rows, the filter row goes beside the path box.
+    const int margin = view_->x();
+    const int w = std::max(0, width() - 2 * margin);
+    const int rowHeight = filterRowHeight_;
+    const int pathTop = std::max(margin, height() - pathEdit_->height() - margin);
+    const int presetWidth = presetButton_->width();
+    const int top = 2 * margin + rowHeight;
+    const bool compact =
+        pathTop - margin - top < 4 * view_->verticalHeader()->defaultSectionSize();
+    if (!compact) {
+        filterEdit_->setGeometry(margin, margin, std::max(0, w - margin - presetWidth), rowHeight);
+        presetButton_->setGeometry(margin + std::max(0, w - presetWidth), margin, presetWidth,
+                                   rowHeight);
+        view_->setGeometry(margin, top, w, std::max(0, pathTop - margin - top));
         pathEdit_->setGeometry(margin, pathTop, w, pathEdit_->height());
+    } else {
+        const int half = std::max(0, (w - margin) / 2);
         view_->setGeometry(margin, margin, w, std::max(0, pathTop - 2 * margin));
+        pathEdit_->setGeometry(margin, pathTop, half, pathEdit_->height());
+        const int filterLeft = 2 * margin + half;
+        filterEdit_->setGeometry(filterLeft, pathTop,
+                                 std::max(0, w + margin - filterLeft - margin - presetWidth),
+                                 pathEdit_->height());
+        presetButton_->setGeometry(margin + std::max(0, w - presetWidth), pathTop, presetWidth,
+                                   pathEdit_->height());
     }
 }
 

@@ -6,11 +6,13 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QTableView>
+#include <QToolButton>
 #include <QWidget>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "catalogue/row_filter.h"
 #include "catalogue/track_catalogue.h"
 #include "platform/notifier.h"
 #include "ui/anchor_layout.h"
@@ -57,6 +59,8 @@ class ListPageHost {
     virtual CTagListPage* otherPage(const CTagListPage& page) = 0;
     // Export Data of a page's list.
     virtual void exportList(CTagListPage& page) = 0;
+    // The page's filter changed what the list shows, or the expression is bad (`error`).
+    virtual void filterChanged(CTagListPage& /*page*/, const std::string& /*error*/) {}
 };
 
 // The list control: its find requests (type-ahead) go to the catalogue's find rule, and the
@@ -94,6 +98,9 @@ class CTagListPage : public QWidget {
     CTrackTableView* view() const { return view_; }
     CTrackListModel* model() const { return model_; }
     QLineEdit* pathBox() const { return pathEdit_; }
+    // The filter box above the list and the button of its preset menu.
+    QLineEdit* filterBox() const { return filterEdit_; }
+    QToolButton* presetButton() const { return presetButton_; }
 
     // Page state.
     int sortColumn = -1;
@@ -194,6 +201,22 @@ class CTagListPage : public QWidget {
     // Empties the list: no rows, no focused row, an empty path box.
     void emptyList();
 
+    // The filter. The list shows the rows whose files match the filter box's expression: the
+    // list's row order in the catalogue holds only them (so the selection, Select All and every
+    // batch command see the shown rows only), the full order is kept here. A load filters the
+    // new files; an edit or a batch leaves the shown rows as they are until the filter changes.
+    // Filters again by the filter box's text (the box calls it as the user types).
+    void applyFilter();
+    // Whether a filter hides rows, the rows of the whole list, and the error of a bad
+    // expression ("" when the box's expression is good).
+    bool filtered() const { return filterActive_; }
+    int totalRows() const;
+    const std::string& filterError() const { return filterError_; }
+    // "Showing 12 of 20,000"; "" without a filter.
+    std::string filterStatus() const;
+    // The files' texts changed (an edit, a batch): the filter reads them again next time.
+    void filterTextsStale() { textsStale_ = true; }
+
   protected:
     void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -221,9 +244,25 @@ class CTagListPage : public QWidget {
     // Writes the tag box's edits into boxFiles_.
     void saveTagBoxEdits();
 
+    // The shown rows were changed by someone else (a load, a deletion, an undo): the full
+    // order follows.
+    void followRowChanges();
+    // The entries of the full order (the list's rows while it is called) that match.
+    std::vector<int> matchingEntries(const RowFilter& filter);
+
     CTrackListModel* model_;
     CTrackTableView* view_;
     QLineEdit* pathEdit_;
+    QLineEdit* filterEdit_;
+    QToolButton* presetButton_;
+    bool filterActive_ = false;
+    std::vector<int> allRows_;   // the list's full row order while a filter is active
+    std::vector<int> shownRows_; // the rows the filter left (to see who changed them since)
+    FilterTexts filterTexts_;
+    bool textsStale_ = true;
+    bool filterQueued_ = false; // a filter waits for the page to be ready
+    int filterRowHeight_ = 0;   // the height of the filter row above the list
+    std::string filterError_;
     CAnchorLayout layout_;
     QMenu* menu_ = nullptr;
     // The files the tag box shows, and those ShowRow last asked it to show.
