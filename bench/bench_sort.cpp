@@ -22,18 +22,6 @@ std::string Word(std::mt19937& rng, int minLen, int maxLen) {
     return w;
 }
 
-std::string WithSeparators(long long n) {
-    std::string digits = std::to_string(n);
-    std::string out;
-    int lead = static_cast<int>(digits.size()) % 3;
-    for (size_t i = 0; i < digits.size(); ++i) {
-        if (i != 0 && (static_cast<int>(i) - lead) % 3 == 0)
-            out += ',';
-        out += digits[i];
-    }
-    return out;
-}
-
 // A catalogue of `n` files spread over a few hundred folders, few artists and albums (many
 // equal first keys, so the later parts of the keys are compared too).
 TrackCatalogue MakeCatalogue(int n) {
@@ -63,7 +51,7 @@ TrackCatalogue MakeCatalogue(int n) {
         v2.title = v1.title;
         v2.track = v1.track;
         tavrin::MpegFields mp;
-        mp.fileSize = WithSeparators(size(rng)) + " bytes";
+        mp.fileSize = size(rng);
         cat.setEntry(i, ref, tavrin::FileState{}, v1, v2, mp);
     }
     cat.count = n;

@@ -46,7 +46,15 @@ inline void Mpeg(const uint8_t* data, size_t size) {
     long long start = static_cast<long long>(Id3v2TagSize(data, size));
     CMpegAudioInfo whole;
     whole.AnalyzeBytes(image, static_cast<long long>(size), start, {});
-    MpegFields a = whole.FormatFields();
+    MpegTexts a = whole.FormatTexts();
+    // The record a catalogue keeps gives the same texts as the analysis.
+    MpegTexts kept = CMpegAudioInfo(whole.Numbers()).FormatTexts();
+    if (kept.fileSize != a.fileSize || kept.headerPosition != a.headerPosition ||
+        kept.length != a.length || kept.version != a.version || kept.bitrate != a.bitrate ||
+        kept.frames != a.frames || kept.frequency != a.frequency || kept.mode != a.mode ||
+        kept.crc != a.crc || kept.copyright != a.copyright || kept.original != a.original ||
+        kept.emphasis != a.emphasis || kept.invalid != a.invalid)
+        __builtin_trap();
     CMpegAudioInfo blocks;
     size_t headSize = size < 64 ? size : 64;
     blocks.AnalyzeBytes(image.substr(0, headSize), static_cast<long long>(size), start,
@@ -57,7 +65,7 @@ inline void Mpeg(const uint8_t* data, size_t size) {
                             std::memcpy(out, data + off, m);
                             return m;
                         });
-    MpegFields b = blocks.FormatFields();
+    MpegTexts b = blocks.FormatTexts();
     if (a.headerPosition != b.headerPosition || a.frames != b.frames || a.bitrate != b.bitrate)
         __builtin_trap(); // the block reads must find what the whole image gives
 }

@@ -438,7 +438,7 @@ void ReadTrackFile(const std::string& path, bool listedRegular, FileRef& ref, Fi
                           [raw, &path](void* data, size_t n, long long off) {
                               return ReadAt(raw, data, n, off, path);
                           });
-        mpeg = info.FormatFields();
+        mpeg = info.Numbers();
     } else {
         mpeg = CMpegAudioInfo::NoHeaderFields(size);
     }
@@ -459,13 +459,11 @@ void RefreshEntry(TrackCatalogue& cat, ListId list, int index) {
         Id3v2Fields read = ReadId3v2Fields(path, false);
         assignV2(cat.v2Tags[size_t(index)], read);
     }
+    // Writing tags moves the audio and changes the file's size; the numbers the MPEG texts
+    // are formatted from are those of the file as it is now.
     CMpegAudioInfo info;
     info.Analyze(path);
-    MpegFields texts = info.FormatFields();
-    MpegFields& mp = cat.mpeg[size_t(index)];
-    mp.fileSize = texts.fileSize;
-    mp.headerPosition = texts.headerPosition;
-    mp.length = texts.length;
+    cat.mpeg[size_t(index)] = info.Numbers();
 }
 
 int FindRowByPath(const TrackCatalogue& cat, ListId list, const std::string& path) {

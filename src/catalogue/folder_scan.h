@@ -79,7 +79,7 @@ void ReadTrackFile(const std::string& path, bool listedRegular, FileRef& ref, Fi
 
 // Re-reads the file shown in `row` of `list` after an operation changed it: the ID3v1.1 list
 // re-reads the trailer, the ID3v2.x list the ID3v2 tag (without the Lyrics3 lyrics after the
-// audio); both re-read the file size, header position and length.
+// audio); both re-analyse the MPEG audio (the file's size and the tag's end change).
 void RefreshRow(TrackCatalogue& cat, ListId list, int row);
 // The same for a catalogue entry, whether or not a row of the list shows it (a filter may
 // hide it).

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <climits>
+#include <optional>
+
+#include "mpeg/mpeg_audio_info.h"
 
 namespace tavrin {
 
@@ -104,6 +107,13 @@ inline int Sign(long long a, long long b) {
     return a < b ? -1 : (a > b ? 1 : 0);
 }
 
+// File size, header position, bitrate and frames sort by their numbers, the other MPEG
+// columns by their texts.
+bool SortedAsNumber(MpegItem item) {
+    return item == MpegItem::fileSize || item == MpegItem::headerPosition ||
+           item == MpegItem::bitrate || item == MpegItem::frames;
+}
+
 std::string_view FolderPart(std::string_view path) {
     size_t slash = path.rfind('/');
     return slash == std::string_view::npos ? std::string_view() : path.substr(0, slash + 1);
@@ -119,8 +129,13 @@ struct RowKeys {
     }
 
     int compare(int a, int b, int column) const {
-        const MpegFields& ma = cat.mpeg[a];
-        const MpegFields& mb = cat.mpeg[b];
+        if (std::optional<MpegItem> item = MpegItemOfColumn(column)) {
+            const MpegFields& ma = cat.mpeg[a];
+            const MpegFields& mb = cat.mpeg[b];
+            if (SortedAsNumber(*item))
+                return Sign(MpegNumber(ma, *item), MpegNumber(mb, *item));
+            return CompareTextNoCase(MpegText(ma, *item), MpegText(mb, *item));
+        }
         switch (column) {
         case colFileName:
             return CompareTextNoCase(cat.refs[a].name, cat.refs[b].name);
@@ -177,31 +192,6 @@ struct RowKeys {
         case colTagInfo:
             return Sign(tag(a, [](auto& r) { return r.noTag; }),
                         tag(b, [](auto& r) { return r.noTag; }));
-        case colFileSize:
-            return Sign(LeadingNumberIgnoringCommas(ma.fileSize),
-                        LeadingNumberIgnoringCommas(mb.fileSize));
-        case colHeaderPosition:
-            return Sign(LeadingNumber(ma.headerPosition), LeadingNumber(mb.headerPosition));
-        case colLength:
-            return CompareTextNoCase(ma.length, mb.length);
-        case colMpegVersion:
-            return CompareTextNoCase(ma.version, mb.version);
-        case colBitrate:
-            return Sign(LeadingNumber(ma.bitrate), LeadingNumber(mb.bitrate));
-        case colFrequency:
-            return CompareTextNoCase(ma.frequency, mb.frequency);
-        case colMode:
-            return CompareTextNoCase(ma.mode, mb.mode);
-        case colFrames:
-            return Sign(LeadingNumber(ma.frames), LeadingNumber(mb.frames));
-        case colCrc:
-            return CompareTextNoCase(ma.crc, mb.crc);
-        case colCopyright:
-            return CompareTextNoCase(ma.copyright, mb.copyright);
-        case colOriginal:
-            return CompareTextNoCase(ma.original, mb.original);
-        case colEmphasis:
-            return CompareTextNoCase(ma.emphasis, mb.emphasis);
         default:
             break;
         }
@@ -277,7 +267,13 @@ int CompareKeys(const SortKey& a, const SortKey& b) {
 
 SortKey MakeSortKey(const TrackCatalogue& cat, ListId list, int i, int column) {
     SortKey k;
-    const MpegFields& mp = cat.mpeg[i];
+    if (std::optional<MpegItem> item = MpegItemOfColumn(column)) {
+        if (SortedAsNumber(*item))
+            k.n = MpegNumber(cat.mpeg[i], *item);
+        else
+            k.t1 = FoldedKey(MpegText(cat.mpeg[i], *item));
+        return k;
+    }
     const FileRef& ref = cat.refs[i];
     auto fill = [&](const auto& rec) {
         switch (column) {
@@ -314,42 +310,6 @@ SortKey MakeSortKey(const TrackCatalogue& cat, ListId list, int i, int column) {
             break;
         case colTagInfo:
             k.n = rec.noTag;
-            break;
-        case colFileSize:
-            k.n = LeadingNumberIgnoringCommas(mp.fileSize);
-            break;
-        case colHeaderPosition:
-            k.n = LeadingNumber(mp.headerPosition);
-            break;
-        case colLength:
-            k.t1 = FoldedKey(mp.length);
-            break;
-        case colMpegVersion:
-            k.t1 = FoldedKey(mp.version);
-            break;
-        case colBitrate:
-            k.n = LeadingNumber(mp.bitrate);
-            break;
-        case colFrequency:
-            k.t1 = FoldedKey(mp.frequency);
-            break;
-        case colMode:
-            k.t1 = FoldedKey(mp.mode);
-            break;
-        case colFrames:
-            k.n = LeadingNumber(mp.frames);
-            break;
-        case colCrc:
-            k.t1 = FoldedKey(mp.crc);
-            break;
-        case colCopyright:
-            k.t1 = FoldedKey(mp.copyright);
-            break;
-        case colOriginal:
-            k.t1 = FoldedKey(mp.original);
-            break;
-        case colEmphasis:
-            k.t1 = FoldedKey(mp.emphasis);
             break;
         default:
             break;

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <functional>
 
+#include "mpeg/mpeg_audio_info.h"
 #include "platform/file_error.h"
 #include "tags/tag_fields.h"
 
@@ -28,43 +29,49 @@ void eraseAll(std::string& text, std::string_view what) {
 
 // Columns 0..21 except the field texts, the same in both lists.
 std::string sharedCellText(const FileRef& ref, const MpegFields& mp, int column) {
-    switch (column) {
-    case colFileName:
+    if (column == colFileName)
         return ref.name;
-    case colFilePath:
+    if (column == colFilePath)
         return ref.path;
-    case colFileSize:
-        return mp.fileSize;
-    case colHeaderPosition:
-        return mp.headerPosition;
-    case colLength:
-        return mp.length;
-    case colMpegVersion:
-        return mp.version;
-    case colBitrate:
-        return mp.bitrate;
-    case colFrequency:
-        return mp.frequency;
-    case colMode:
-        return mp.mode;
-    case colFrames:
-        return mp.frames;
-    case colCrc:
-        return mp.crc;
-    case colCopyright:
-        return mp.copyright;
-    case colOriginal:
-        return mp.original;
-    case colEmphasis:
-        return mp.emphasis;
-    default:
-        return std::string();
-    }
+    if (std::optional<MpegItem> item = MpegItemOfColumn(column))
+        return MpegText(mp, *item);
+    return std::string();
 }
 
 static_assert(colTitle == 1 && colGenre == 7 && colUrl == kV2Columns - 1);
 
 } // namespace
+
+std::optional<MpegItem> MpegItemOfColumn(int column) {
+    switch (column) {
+    case colFileSize:
+        return MpegItem::fileSize;
+    case colHeaderPosition:
+        return MpegItem::headerPosition;
+    case colLength:
+        return MpegItem::length;
+    case colMpegVersion:
+        return MpegItem::version;
+    case colBitrate:
+        return MpegItem::bitrate;
+    case colFrequency:
+        return MpegItem::frequency;
+    case colMode:
+        return MpegItem::mode;
+    case colFrames:
+        return MpegItem::frames;
+    case colCrc:
+        return MpegItem::crc;
+    case colCopyright:
+        return MpegItem::copyright;
+    case colOriginal:
+        return MpegItem::original;
+    case colEmphasis:
+        return MpegItem::emphasis;
+    default:
+        return std::nullopt;
+    }
+}
 
 std::string statusText(const FileState& state) {
     if (!state.reason.empty() && (state.osError != 0 || state.fileError != 0))

@@ -2,6 +2,7 @@
 // The in-memory model of the loaded folder: parallel arrays by catalogue index (the order
 // in which the scan found the files) and one row order per list.
 #include <array>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,6 +36,9 @@ constexpr int kV2ClassicColumns = 25;
 // cause's message; without an error "OK" once an operation has run on the file (setRowState),
 // and "" for a file as it was loaded.
 std::string statusText(const FileState& state);
+
+// The MPEG item a column shows (FileSize .. Emphasis); none for the other columns.
+std::optional<MpegItem> MpegItemOfColumn(int column);
 
 class TrackCatalogue {
 public:

@@ -315,45 +315,109 @@ std::string CMpegAudioInfo::FormatLength(long long seconds) {
     return buf;
 }
 
-MpegFields CMpegAudioInfo::NoHeaderFields(long long fileSize) {
-    CMpegAudioInfo none;
-    none.fileSize_ = std::max(0LL, fileSize);
-    return none.FormatFields();
+CMpegAudioInfo::CMpegAudioInfo(const MpegFields& numbers)
+    : header_(numbers.header), fileSize_(std::max(0LL, numbers.fileSize)),
+      headerPosition_(numbers.headerPosition), xingFound_(numbers.xingFound),
+      xingFrames_(numbers.xingFound ? static_cast<long long>(numbers.xingFrames) : -1) {}
+
+MpegFields CMpegAudioInfo::Numbers() const {
+    MpegFields f;
+    f.fileSize = fileSize_;
+    if (headerPosition_ < 0)
+        return f; // the search leaves the last header it tried; a record keeps none
+    f.headerPosition = headerPosition_;
+    f.header = header_;
+    f.xingFound = xingFound_;
+    f.xingFrames = xingFound_ ? static_cast<uint32_t>(xingFrames_) : 0;
+    return f;
 }
 
-MpegFields CMpegAudioInfo::FormatFields() const {
-    MpegFields t;
-    t.fileSize = FormatFileSize(fileSize_);
-    if (headerPosition_ < 0) {
-        t.headerPosition = "0 bytes";
-        t.length = "0 bytes";
-        t.version = "MPEG 0 Layer 0";
-        t.bitrate = "0 kbps";
-        t.frames = "0";
-        t.frequency = "0 Hz";
-        t.mode = "Invalid";
-        t.crc = "No";
-        t.copyright = "No";
-        t.original = "No";
-        t.emphasis = "Invalid";
-        t.invalid = "Yes";
-        return t;
+MpegFields CMpegAudioInfo::NoHeaderFields(long long fileSize) {
+    MpegFields none;
+    none.fileSize = std::max(0LL, fileSize);
+    return none;
+}
+
+std::string CMpegAudioInfo::FormatText(MpegItem item) const {
+    const bool found = headerPosition_ >= 0;
+    switch (item) {
+    case MpegItem::fileSize:
+        return FormatFileSize(fileSize_);
+    case MpegItem::headerPosition:
+        return std::to_string(found ? headerPosition_ : 0) + " bytes";
+    case MpegItem::length:
+        return found ? FormatLength(LengthSeconds()) : "0 bytes";
+    case MpegItem::version: {
+        if (!found)
+            return "MPEG 0 Layer 0";
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "MPEG %.1f Layer %d", VersionNumber(), LayerNumber());
+        return buf;
     }
-    char buf[64];
-    t.headerPosition = std::to_string(headerPosition_) + " bytes";
-    t.length = FormatLength(LengthSeconds());
-    std::snprintf(buf, sizeof buf, "MPEG %.1f Layer %d", VersionNumber(), LayerNumber());
-    t.version = buf;
-    t.bitrate = std::to_string(Bitrate()) + (xingFound_ ? " kbps VBR" : " kbps");
-    t.frames = std::to_string(FrameCount());
-    t.frequency = std::to_string(SampleRate()) + " Hz";
-    t.mode = kModeNames[ChannelMode()];
-    t.crc = Protected() ? "Yes" : "No";
-    t.copyright = Copyright() ? "Yes" : "No";
-    t.original = Original() ? "Yes" : "No";
-    t.emphasis = kEmphasisNames[Emphasis()];
-    t.invalid = "No";
+    case MpegItem::bitrate:
+        if (!found)
+            return "0 kbps";
+        return std::to_string(Bitrate()) + (xingFound_ ? " kbps VBR" : " kbps");
+    case MpegItem::frames:
+        return std::to_string(found ? FrameCount() : 0);
+    case MpegItem::frequency:
+        return std::to_string(found ? SampleRate() : 0) + " Hz";
+    case MpegItem::mode:
+        return found ? kModeNames[ChannelMode()] : "Invalid";
+    case MpegItem::crc:
+        return found && Protected() ? "Yes" : "No";
+    case MpegItem::copyright:
+        return found && Copyright() ? "Yes" : "No";
+    case MpegItem::original:
+        return found && Original() ? "Yes" : "No";
+    case MpegItem::emphasis:
+        return found ? kEmphasisNames[Emphasis()] : "Invalid";
+    case MpegItem::invalid:
+        return found ? "No" : "Yes";
+    }
+    return std::string();
+}
+
+MpegTexts CMpegAudioInfo::FormatTexts() const {
+    MpegTexts t;
+    t.fileSize = FormatText(MpegItem::fileSize);
+    t.headerPosition = FormatText(MpegItem::headerPosition);
+    t.length = FormatText(MpegItem::length);
+    t.version = FormatText(MpegItem::version);
+    t.bitrate = FormatText(MpegItem::bitrate);
+    t.frames = FormatText(MpegItem::frames);
+    t.frequency = FormatText(MpegItem::frequency);
+    t.mode = FormatText(MpegItem::mode);
+    t.crc = FormatText(MpegItem::crc);
+    t.copyright = FormatText(MpegItem::copyright);
+    t.original = FormatText(MpegItem::original);
+    t.emphasis = FormatText(MpegItem::emphasis);
+    t.invalid = FormatText(MpegItem::invalid);
     return t;
+}
+
+long long CMpegAudioInfo::ShownNumber(MpegItem item) const {
+    const bool found = headerPosition_ >= 0;
+    switch (item) {
+    case MpegItem::fileSize:
+        return fileSize_;
+    case MpegItem::headerPosition:
+        return found ? headerPosition_ : 0;
+    case MpegItem::bitrate:
+        return found ? Bitrate() : 0;
+    case MpegItem::frames:
+        return found ? FrameCount() : 0;
+    default:
+        return 0;
+    }
+}
+
+std::string MpegText(const MpegFields& numbers, MpegItem item) {
+    return CMpegAudioInfo(numbers).FormatText(item);
+}
+
+long long MpegNumber(const MpegFields& numbers, MpegItem item) {
+    return CMpegAudioInfo(numbers).ShownNumber(item);
 }
 
 } // namespace tavrin

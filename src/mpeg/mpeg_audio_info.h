@@ -1,7 +1,7 @@
 #pragma once
 // The MPEG audio properties of an MP3 file: the first frame whose header is confirmed by a
 // second valid header one frame length further, its decoded header fields, a Xing VBR header
-// in that frame, and the 13 display texts of MpegFields.
+// in that frame; the numbers a catalogue record keeps (MpegFields) and the texts shown from them.
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -17,8 +17,18 @@ namespace tavrin {
 // the end of the file). Throws FileError on a read error.
 using ByteReader = std::function<size_t(void* data, size_t size, long long offset)>;
 
+// The 13 display texts of a file's MPEG audio.
+struct MpegTexts {
+    std::string fileSize, headerPosition, length, version, bitrate, frames, frequency, mode, crc,
+        copyright, original, emphasis, invalid;
+};
+
 class CMpegAudioInfo {
   public:
+    CMpegAudioInfo() = default;
+    // The analysis as a record keeps it: its texts and values are those of the analysed file.
+    explicit CMpegAudioInfo(const MpegFields& numbers);
+
     // Largest distance from a frame start to the end of the next frame's header plus the
     // Xing bytes: the search needs this many bytes past a candidate position.
     static constexpr int kMaxFrameLength = kMaxMpegFrameLength;
@@ -70,11 +80,18 @@ class CMpegAudioInfo {
     long long xingFrames() const { return xingFrames_; }
     const std::string& path() const { return path_; }
 
-    // The 13 texts in the order of MpegFields.
-    MpegFields FormatFields() const;
-
-    // The texts of a file of `fileSize` bytes in which no frame header was found.
+    // The numbers a catalogue record keeps.
+    MpegFields Numbers() const;
+    // The numbers of a file of `fileSize` bytes in which no frame header was found.
     static MpegFields NoHeaderFields(long long fileSize);
+
+    // The text shown for one item ("3,363,450 bytes", "128 kbps VBR", "MPEG 1.0 Layer 3", ...).
+    std::string FormatText(MpegItem item) const;
+    // All 13 texts.
+    MpegTexts FormatTexts() const;
+    // The number an item's text begins with (file size, header position, bitrate, frames);
+    // 0 for the items shown as words.
+    long long ShownNumber(MpegItem item) const;
 
     // Shared helpers for the texts.
     static std::string FormatFileSize(long long size);  // "3,363,450 bytes"
@@ -94,5 +111,9 @@ class CMpegAudioInfo {
     long long xingFrames_ = -1;
     unsigned char xingBuffer_[12] = {};
 };
+
+// The text and the leading number of `item` for a record's numbers.
+std::string MpegText(const MpegFields& numbers, MpegItem item);
+long long MpegNumber(const MpegFields& numbers, MpegItem item);
 
 } // namespace tavrin

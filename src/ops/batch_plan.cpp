@@ -13,6 +13,7 @@
 #include <stdexcept>
 
 #include "catalogue/folder_scan.h"
+#include "mpeg/mpeg_audio_info.h"
 #include "ops/export_list.h"
 #include "ops/remove_tags.h"
 #include "platform/file_error.h"
@@ -78,7 +79,7 @@ constexpr uint64_t kAudioKept = 64 * 1024;
 // the first audio frames, and the last bytes from before the appended tags on. The audio in
 // between is left out (no operation planned here changes it).
 std::string scratchCopy(const std::string& folder, const std::string& path,
-                        const std::string& headerPositionCell) {
+                        uint64_t headerPosition) {
     const std::string copy = folder + "/" + BaseName(path);
     UniqueFd in = UniqueFd::openRead(path);
     struct stat st {};
@@ -86,8 +87,7 @@ std::string scratchCopy(const std::string& folder, const std::string& path,
         throw FileError::fromErrno(errno, path);
     const uint64_t size = static_cast<uint64_t>(st.st_size);
     uint64_t lead = PrependedTagSize(path);
-    if (std::optional<uint64_t> position = HeaderPositionBytes(headerPositionCell))
-        lead = std::max(lead, *position + 4);
+    lead = std::max(lead, headerPosition + 4);
     const uint64_t head = std::min(size, lead + kAudioKept);
     const uint64_t appended = ReadAppendedTags(in.get(), size, path).size;
     const uint64_t tail = std::min(size - head, appended + kAudioKept);
@@ -372,8 +372,9 @@ std::vector<FilePlan> PlanTagOperation(TrackCatalogue& cat, const TagOperation& 
         try {
             if (!scratch)
                 scratch = std::make_unique<ScratchFolder>();
-            copy =
-                scratchCopy(scratch->path(), plan.path, cat.mpegOfRow(op.list, row).headerPosition);
+            const MpegFields& mpeg = cat.mpegOfRow(op.list, row);
+            copy = scratchCopy(scratch->path(), plan.path,
+                               uint64_t(MpegNumber(mpeg, MpegItem::headerPosition)));
             const Snapshot before = snapshotOf(copy);
             std::vector<std::string> notes;
             op.step(StepTarget{cat, op.list, row, plan.path, copy, &notes, &plan.notes});

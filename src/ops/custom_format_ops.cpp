@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <memory>
 
+#include "mpeg/mpeg_audio_info.h"
 #include "platform/file_error.h"
 #include "platform/file_ops.h"
 #include "platform/temp_file.h"
@@ -162,9 +163,9 @@ std::string renderedFileName(const TrackCatalogue& cat, ListId list, int index,
     if (name.empty())
         return name;
     if (options.appendBitrate)
-        insertBeforeExtension(name, " - " + mpeg.bitrate);
+        insertBeforeExtension(name, " - " + MpegText(mpeg, MpegItem::bitrate));
     if (options.appendMode)
-        insertBeforeExtension(name, " - " + mpeg.mode);
+        insertBeforeExtension(name, " - " + MpegText(mpeg, MpegItem::mode));
     return HarmlessFileName(name);
 }
 

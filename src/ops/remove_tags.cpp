@@ -30,21 +30,6 @@ std::string RemoveTagsLabel(MainTab tab) {
     }
 }
 
-std::optional<uint64_t> HeaderPositionBytes(const std::string& cell) {
-    if (cell.size() <= 6)
-        return std::nullopt;
-    const std::string number = cell.substr(0, cell.size() - 6);
-    uint64_t value = 0;
-    for (char c : number) {
-        if (c < '0' || c > '9')
-            return std::nullopt;
-        if (value > (UINT64_MAX - 9) / 10)
-            return std::nullopt;
-        value = value * 10 + uint64_t(c - '0');
-    }
-    return value;
-}
-
 bool StripToHeaderPosition(const std::string& path, uint64_t count) {
     if (count == 0 || !HasMp3Extension(path))
         return false;
@@ -72,17 +57,17 @@ TagOperation RemoveTagsOperation(MainTab tab) {
             break;
         case MainTab::id3v2: {
             // The position the list shows: the first audio frame as the file was read.
-            const std::string cell = target.cat.mpeg[size_t(target.index())].headerPosition;
-            std::optional<uint64_t> count = HeaderPositionBytes(cell);
-            // "0 bytes": no tag in front of audio at the start, or no audio frame found at all.
-            // A tag without audio after it stays, and the file's Status says so: cutting it
-            // would remove all the file holds.
-            if (!count || *count == 0) {
+            const MpegFields& mpeg = target.cat.mpeg[size_t(target.index())];
+            const uint64_t count = uint64_t(MpegNumber(mpeg, MpegItem::headerPosition));
+            // 0: no tag in front of audio at the start, or no audio frame found at all. A tag
+            // without audio after it stays, and the file's Status says so: cutting it would
+            // remove all the file holds.
+            if (count == 0) {
                 if (HasId3v2Tag(path))
                     throw NoAudioAfterTag(target.namePath);
                 break;
             }
-            StripToHeaderPosition(path, *count);
+            StripToHeaderPosition(path, count);
             break;
         }
         case MainTab::lyrics:

@@ -2,7 +2,6 @@
 // Remove Tags (what the current tab shows: the ID3v1.1 trailer, the ID3v2 tag, the lyrics or
 // every picture), Remove All Non-ID3 Tags and Clean ID3v1.1 Tags over the selected rows.
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,11 +12,6 @@ namespace tavrin {
 
 // The status texts of Remove Tags by tab.
 std::string RemoveTagsLabel(MainTab tab);
-
-// The number of a HeaderPosition cell ("3000 bytes" -> 3000): the text less its last six
-// characters, read as an unsigned decimal number. Anything that is not plain digits there
-// (an empty cell, a sign, a separator) gives nullopt.
-std::optional<uint64_t> HeaderPositionBytes(const std::string& cell);
 
 // Cuts the first `count` bytes of the file (the ID3v2 tag and whatever lies before the first
 // audio frame) in one crash-safe step. The count is the header position the list shows; the

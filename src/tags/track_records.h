@@ -1,7 +1,8 @@
 #pragma once
 // The records of one MP3 file as the readers fill them and the catalogue keeps them: where the
-// file is, the outcome of the last operation on it, its two tags and its MPEG audio texts.
+// file is, the outcome of the last operation on it, its two tags and its MPEG audio numbers.
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -24,9 +25,31 @@ struct FileState {
     bool ran = false;   // an operation has run on the file since it was loaded
 };
 
+// The MPEG audio numbers of a file as the analysis found them (mpeg/mpeg_audio_info.h); the
+// texts the lists, the export and the MPEG panel show are formatted from them when shown.
 struct MpegFields {
-    std::string fileSize, headerPosition, length, version, bitrate, frames, frequency, mode, crc,
-        copyright, original, emphasis, invalid;
+    long long fileSize = 0;
+    long long headerPosition = -1; // offset of the first confirmed frame header; -1: none found
+    uint32_t header = 0;           // that frame's 4 header bytes, big-endian
+    uint32_t xingFrames = 0;       // the frame count of its Xing header
+    bool xingFound = false;        // the frame holds a Xing header
+};
+
+// The MPEG texts of a file, in the order of their list columns.
+enum class MpegItem {
+    fileSize,
+    headerPosition,
+    length,
+    version,
+    bitrate,
+    frequency,
+    mode,
+    frames,
+    crc,
+    copyright,
+    original,
+    emphasis,
+    invalid,
 };
 
 // The catalogue index of a record stands for the links to its FileRef, FileState and MpegFields.

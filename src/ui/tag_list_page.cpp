@@ -730,7 +730,6 @@ void CTagListPage::SetCell(int row, int column, const std::string& text) {
         return;
     int i = cat_.indexOfRow(list_, row);
     FileRef& ref = cat_.refs[i];
-    MpegFields& mp = cat_.mpeg[i];
     auto setTag = [&](auto& rec) {
         switch (column) {
         case colTitle:
@@ -767,15 +766,6 @@ void CTagListPage::SetCell(int row, int column, const std::string& text) {
         break;
     case colFilePath:
         ref.path = text;
-        break;
-    case colFileSize:
-        mp.fileSize = text;
-        break;
-    case colHeaderPosition:
-        mp.headerPosition = text;
-        break;
-    case colLength:
-        mp.length = text;
         break;
     default:
         if (list_ == ListId::v1) {

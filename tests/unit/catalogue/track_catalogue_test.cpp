@@ -38,9 +38,8 @@ Entry makeEntry(const std::string& tag) {
     e.v2.genre = "v2genre-" + tag;
     SetFieldText(e.v2, TagField::disc, "v2disc-" + tag);
     SetFieldText(e.v2, TagField::url, "v2url-" + tag);
-    e.mp = {"size-" + tag,   "pos-" + tag,  "len-" + tag,  "ver-" + tag, "br-" + tag,
-            "frames-" + tag, "freq-" + tag, "mode-" + tag, "crc-" + tag, "copy-" + tag,
-            "orig-" + tag,   "emph-" + tag, "inv-" + tag};
+    // MPEG 2 Layer II, 40 kbps, 24000 Hz, dual channel, CRC, copyright, emphasis 50/15 ms.
+    e.mp = {.fileSize = 1234567, .headerPosition = 321, .header = 0xFFF45489};
     return e;
 }
 
@@ -116,7 +115,7 @@ TEST(TrackCatalogue, ResizeKeepsExistingEntriesAndAddsDefaults) {
     EXPECT_EQ(cat.states[3].osError, 0);
     EXPECT_EQ(cat.v1Tags[3].noTag, 0);
     EXPECT_EQ(cat.v2Tags[3].noPicture, 0);
-    EXPECT_EQ(cat.mpeg[3].invalid, "");
+    EXPECT_EQ(cat.mpeg[3].headerPosition, -1);
 
     cat.resize(1);
     EXPECT_EQ(cat.refs.size(), 1u);
@@ -185,17 +184,17 @@ TEST(TrackCatalogue, CellTextOfEveryColumn) {
     load(cat, {"x"}, 1);
     const std::string v1Texts[] = {
         "x.mp3",     "v1title-x", "v1artist-x",   "v1album-x",   "v1year-x", "v1comment-x",
-        "v1track-x", "v1genre-x", "/music/x.mp3", "ID3v1.1 Tag", "size-x",   "pos-x",
-        "len-x",     "ver-x",     "br-x",         "freq-x",      "mode-x",   "frames-x",
-        "crc-x",     "copy-x",    "orig-x",       "emph-x",      ""}; // no operation ran yet
+        "v1track-x", "v1genre-x", "/music/x.mp3", "ID3v1.1 Tag", "1,234,567 bytes", "321 bytes",
+        "04:06", "MPEG 2.0 Layer 2", "40 kbps", "24000 Hz", "Dual Channel", "5142",
+        "Yes", "Yes", "No", "50/15 ms", ""}; // no operation ran yet
     for (int c = 0; c < kV1Columns; ++c)
         EXPECT_EQ(cat.cellText(ListId::v1, 0, c), v1Texts[c]) << "v1 column " << c;
     const std::string v2Texts[] = {
         "x.mp3",       "v2title-x", "v2artist-x", "v2album-x",    "v2year-x",
         "v2comment-x", "v2track-x", "v2genre-x",  "/music/x.mp3", "ID3v2.x Tag",
-        "size-x",      "pos-x",     "len-x",      "ver-x",        "br-x",
-        "freq-x",      "mode-x",    "frames-x",   "crc-x",        "copy-x",
-        "orig-x",      "emph-x",    "Yes",        "Yes",          "",
+        "1,234,567 bytes", "321 bytes", "04:06", "MPEG 2.0 Layer 2", "40 kbps",
+        "24000 Hz", "Dual Channel", "5142", "Yes", "Yes",
+        "No", "50/15 ms", "Yes", "Yes", "",
         "",            "v2disc-x",  "",           "",             "",
         "",            "",          "",           "v2url-x"};
     for (int c = 0; c < kV2Columns; ++c)

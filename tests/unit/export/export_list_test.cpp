@@ -46,8 +46,9 @@ TrackCatalogue makeCatalogue() {
         v2.noPicture = 0;
         v2.noTag = entries[i].noTag;
         MpegFields mp;
-        mp.fileSize = "3,363,450 bytes";
-        mp.version = "MPEG 1.0 Layer 3";
+        mp.fileSize = 3363450;
+        mp.headerPosition = 0;
+        mp.header = 0xFFFB9000; // MPEG 1 Layer 3, 128 kbps, 44100 Hz
         cat.setEntry(i, ref, FileState{}, v1, v2, mp);
     }
     cat.count = 3;

@@ -243,8 +243,8 @@ TEST(RealWorldTags, ADeclaredSizeThatRunsIntoTheAudioEndsWhereTheAudioStarts) {
         Id3v2Fields v2;
         MpegFields mpeg;
         ReadTrackFile(path, ref, state, v1, v2, mpeg);
-        EXPECT_EQ(mpeg.headerPosition, std::to_string(realSize) + " bytes");
-        EXPECT_EQ(mpeg.frames, "8");
+        EXPECT_EQ(MpegText(mpeg, MpegItem::headerPosition), std::to_string(realSize) + " bytes");
+        EXPECT_EQ(MpegText(mpeg, MpegItem::frames), "8");
         EXPECT_EQ(v2.title, "Title \xC3\xBF");
 
         // In place, then growing (a picture). mutagen reads the frames of an unsynchronised

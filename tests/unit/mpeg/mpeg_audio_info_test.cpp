@@ -80,14 +80,14 @@ std::string frames(const Hdr& h, int len, int count) {
     return out;
 }
 
-MpegFields analyse(const std::string& image, long long start = 0) {
+MpegTexts analyse(const std::string& image, long long start = 0) {
     CMpegAudioInfo info;
     info.AnalyzeBytes(image, static_cast<long long>(image.size()), start, {});
-    return info.FormatFields();
+    return info.FormatTexts();
 }
 
-const MpegFields kNoHeader = [] {
-    MpegFields f;
+const MpegTexts kNoHeader = [] {
+    MpegTexts f;
     f.headerPosition = "0 bytes";
     f.length = "0 bytes";
     f.version = "MPEG 0 Layer 0";
@@ -101,7 +101,7 @@ const MpegFields kNoHeader = [] {
     return f;
 }();
 
-void expectNoHeader(const MpegFields& f, const std::string& sizeText) {
+void expectNoHeader(const MpegTexts& f, const std::string& sizeText) {
     EXPECT_EQ(f.fileSize, sizeText);
     EXPECT_EQ(f.headerPosition, kNoHeader.headerPosition);
     EXPECT_EQ(f.length, kNoHeader.length);
@@ -161,7 +161,7 @@ TEST(MpegAudioInfo, TextsForEveryVersionLayerModeEmphasisAndFlag) {
                             info.AnalyzeBytes(image, image.size(), 0, {});
                             ASSERT_EQ(info.headerPosition(), 4);
                             EXPECT_EQ(info.FrameLength(), len);
-                            MpegFields f = info.FormatFields();
+                            MpegTexts f = info.FormatTexts();
                             EXPECT_EQ(f.headerPosition, "4 bytes");
                             EXPECT_EQ(f.version,
                                       std::string(v.text) + " Layer " + std::to_string(layer));
@@ -356,7 +356,7 @@ TEST(MpegAudioInfo, XingHeaderGivesAverageBitrateFramesAndLength) {
         EXPECT_EQ(info.xingFrames(), 1000);
         long long bytes = image.size();
         int expectedKbps = int(bytes * 8 * c.sr / (1000LL * c.samples * 1000));
-        MpegFields f = info.FormatFields();
+        MpegTexts f = info.FormatTexts();
         EXPECT_EQ(f.bitrate, std::to_string(expectedKbps) + " kbps VBR");
         EXPECT_EQ(f.frames, "1000");
         // Playing time is frames * samples / rate; the length text agrees within a second.
@@ -373,7 +373,7 @@ TEST(MpegAudioInfo, XingWithZeroFramesFallsBackToTheTable) {
     info.AnalyzeBytes(image, image.size(), 0, {});
     ASSERT_EQ(info.headerPosition(), 0);
     EXPECT_TRUE(info.xingFound());
-    MpegFields f = info.FormatFields();
+    MpegTexts f = info.FormatTexts();
     EXPECT_EQ(f.bitrate, "128 kbps VBR");
     EXPECT_EQ(f.frames, "10");
     EXPECT_EQ(info.LengthSeconds(), 417 * 10 * 8 / 128000);
@@ -386,7 +386,7 @@ TEST(MpegAudioInfo, NoXingMeansTableBitrateAndComputedFrames) {
     info.AnalyzeBytes(image, image.size(), 0, {});
     EXPECT_FALSE(info.xingFound());
     EXPECT_EQ(info.xingFrames(), -1);
-    MpegFields f = info.FormatFields();
+    MpegTexts f = info.FormatTexts();
     EXPECT_EQ(f.bitrate, "128 kbps");
     EXPECT_EQ(f.frames, "20");
 }
@@ -411,7 +411,7 @@ TEST(MpegAudioInfo, LengthOfLargeFilesDoesNotOverflow) {
     info.AnalyzeBytes(image, 3000000000LL, 0, {}); // the rest of the file reads as zeros
     ASSERT_EQ(info.headerPosition(), 0);
     EXPECT_EQ(info.LengthSeconds(), 3000000000LL * 8 / 128000);
-    EXPECT_EQ(info.FormatFields().length, "52:05:00");
+    EXPECT_EQ(info.FormatTexts().length, "52:05:00");
 }
 
 TEST(MpegAudioInfo, ReadsBeyondTheHeadInLargeBlocks) {
@@ -438,7 +438,7 @@ TEST(MpegAudioInfo, ReadsBeyondTheHeadInLargeBlocks) {
     CMpegAudioInfo whole;
     whole.AnalyzeBytes(image, image.size(), 0, {});
     EXPECT_EQ(whole.headerPosition(), info.headerPosition());
-    EXPECT_EQ(whole.FormatFields().frames, info.FormatFields().frames);
+    EXPECT_EQ(whole.FormatTexts().frames, info.FormatTexts().frames);
 }
 
 TEST(MpegAudioInfo, ReadErrorMeansNoHeader) {
@@ -451,7 +451,7 @@ TEST(MpegAudioInfo, ReadErrorMeansNoHeader) {
     CMpegAudioInfo info;
     info.AnalyzeBytes(std::string_view(image).substr(0, 100), image.size(), 0, failing);
     EXPECT_EQ(info.headerPosition(), -1);
-    EXPECT_EQ(info.FormatFields().invalid, "Yes");
+    EXPECT_EQ(info.FormatTexts().invalid, "Yes");
 }
 
 class MpegFileTest : public ::testing::Test {
@@ -489,7 +489,7 @@ TEST_F(MpegFileTest, AnalyzeOnAFileWithALeadingTag) {
     CMpegAudioInfo info;
     info.Analyze(p);
     EXPECT_EQ(info.headerPosition(), 2048);
-    MpegFields f = info.FormatFields();
+    MpegTexts f = info.FormatTexts();
     EXPECT_EQ(f.headerPosition, "2048 bytes");
     EXPECT_EQ(f.version, "MPEG 1.0 Layer 3");
     EXPECT_EQ(f.bitrate, "128 kbps");
@@ -510,7 +510,7 @@ TEST_F(MpegFileTest, FramesInsideTheTagAreNeverTested) {
 TEST_F(MpegFileTest, MissingFileAndWrongExtension) {
     CMpegAudioInfo info;
     info.Analyze((dir_ / "missing.mp3").string());
-    expectNoHeader(info.FormatFields(), "0 bytes");
+    expectNoHeader(info.FormatTexts(), "0 bytes");
 
     Hdr h;
     std::string p = write("song.mp3.bak", frames(h, 417, 3));

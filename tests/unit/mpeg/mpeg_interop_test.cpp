@@ -104,7 +104,7 @@ print(i.sample_rate, i.mode, i.version, i.layer, vbr, i.length)
         CMpegAudioInfo info;
         info.Analyze(mp3);
         ASSERT_GE(info.headerPosition(), 0);
-        MpegFields f = info.FormatFields();
+        MpegTexts f = info.FormatTexts();
         EXPECT_EQ(info.SampleRate(), rate);
         EXPECT_EQ(f.mode, modes[mode]);
         EXPECT_DOUBLE_EQ(info.VersionNumber(), version);

@@ -20,16 +20,6 @@ Bytes Trailer() {
     return Id3v1Trailer({.title = "T1", .artist = "A1", .track = 5, .genre = 17});
 }
 
-TEST(HeaderPositionBytes, CellTexts) {
-    EXPECT_EQ(HeaderPositionBytes("3000 bytes"), 3000u);
-    EXPECT_EQ(HeaderPositionBytes("0 bytes"), 0u);
-    EXPECT_EQ(HeaderPositionBytes(""), std::nullopt);
-    EXPECT_EQ(HeaderPositionBytes(" bytes"), std::nullopt);
-    EXPECT_EQ(HeaderPositionBytes("-5 bytes"), std::nullopt);
-    EXPECT_EQ(HeaderPositionBytes("1,024 bytes"), std::nullopt);
-    EXPECT_EQ(HeaderPositionBytes("99999999999999999999999 bytes"), std::nullopt);
-}
-
 // ---- ID3v2.x tab: cut by the header position ---------------------------------------------------
 
 class RemoveV2 : public OpsTest {

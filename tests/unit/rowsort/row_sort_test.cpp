@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <random>
 
@@ -14,7 +15,7 @@ namespace {
 struct Track {
     std::string path = {}; // folder + name
     std::string artist = {}, album = {}, title = {}, track = {}, year = {};
-    std::string fileSize = {}, length = {}, frequency = {};
+    MpegFields mpeg = {};
     int noTag = 0;
     int noLyrics = 0;
 };
@@ -42,11 +43,7 @@ TrackCatalogue MakeCatalogue(const std::vector<Track>& tracks) {
         v2.noTag = t.noTag;
         v2.noLyrics = t.noLyrics;
         v2.noPicture = 1;
-        MpegFields mp;
-        mp.fileSize = t.fileSize;
-        mp.length = t.length;
-        mp.frequency = t.frequency;
-        cat.setEntry(static_cast<int>(i), ref, FileState{}, v1, v2, mp);
+        cat.setEntry(static_cast<int>(i), ref, FileState{}, v1, v2, t.mpeg);
     }
     cat.count = static_cast<int>(tracks.size());
     cat.link();
@@ -132,19 +129,52 @@ TEST(SortRows, AlbumThenTrackNumerically) {
               (std::vector<std::string>{"c.mp3", "d.mp3", "b.mp3", "a.mp3"}));
 }
 
+// The MPEG numbers of a file of `size` bytes whose first frame header is `header` at 0.
+MpegFields Mpeg(long long size, uint32_t header) {
+    MpegFields f;
+    f.fileSize = size;
+    f.headerPosition = 0;
+    f.header = header;
+    return f;
+}
+
 TEST(SortRows, KeysOfTheMpegColumns) {
-    // FileSize by number with separators removed; Length and Frequency by text.
+    // FileSize and Bitrate by their numbers (the texts would put "10,000,000 bytes" before
+    // "999,999 bytes" and "160 kbps" before "8 kbps"); Length and Frequency by their texts.
     TrackCatalogue cat = MakeCatalogue({
-        {"/m/a.mp3", "", "", "", "", "", "3,363,450", "59:00", "8000 Hz"},
-        {"/m/b.mp3", "", "", "", "", "", "999,999", "1:02:03", "44100 Hz"},
-        {"/m/c.mp3", "", "", "", "", "", "10,000,000", "0:59", "22050 Hz"},
+        {"/m/a.mp3", "", "", "", "", "", Mpeg(3363450, 0xFFE31800)},  // MPEG 2.5, 8 kbps, 8000 Hz
+        {"/m/b.mp3", "", "", "", "", "", Mpeg(999999, 0xFFFB1000)},   // MPEG 1, 32 kbps, 44100 Hz
+        {"/m/c.mp3", "", "", "", "", "", Mpeg(10000000, 0xFFF3E000)}, // MPEG 2, 160 kbps, 22050 Hz
     });
-    SortRows(cat, ListId::v1, colFileSize, true);
-    EXPECT_EQ(Names(cat, ListId::v1), (std::vector<std::string>{"b.mp3", "a.mp3", "c.mp3"}));
-    SortRows(cat, ListId::v1, colLength, true);
-    EXPECT_EQ(Names(cat, ListId::v1), (std::vector<std::string>{"c.mp3", "b.mp3", "a.mp3"}));
-    SortRows(cat, ListId::v1, colFrequency, true);
-    EXPECT_EQ(Names(cat, ListId::v1), (std::vector<std::string>{"c.mp3", "b.mp3", "a.mp3"}));
+    struct Case {
+        int column;
+        std::vector<std::string> texts; // of a, b, c
+        std::vector<std::string> sorted;
+    };
+    const Case cases[] = {
+        {colFileSize,
+         {"3,363,450 bytes", "999,999 bytes", "10,000,000 bytes"},
+         {"b.mp3", "a.mp3", "c.mp3"}},
+        {colBitrate, {"8 kbps", "32 kbps", "160 kbps"}, {"a.mp3", "b.mp3", "c.mp3"}},
+        {colLength, {"56:03", "04:09", "08:20"}, {"b.mp3", "c.mp3", "a.mp3"}},
+        {colFrequency, {"8000 Hz", "44100 Hz", "22050 Hz"}, {"c.mp3", "b.mp3", "a.mp3"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(cat.columnName(ListId::v1, c.column));
+        SortRows(cat, ListId::v1, colFileName, true);
+        for (int row = 0; row < 3; ++row)
+            EXPECT_EQ(cat.cellText(ListId::v1, row, c.column), c.texts[size_t(row)]);
+        SortRows(cat, ListId::v1, c.column, true);
+        EXPECT_EQ(Names(cat, ListId::v1), c.sorted);
+        SortRows(cat, ListId::v1, colFileName, true);
+        for (int a = 0; a < 3; ++a)
+            for (int b = 0; b < 3; ++b)
+                EXPECT_EQ(CompareRows(cat, ListId::v1, a, b, c.column, true),
+                          std::find(c.sorted.begin(), c.sorted.end(), cat.refs[a].name) <
+                                  std::find(c.sorted.begin(), c.sorted.end(), cat.refs[b].name)
+                              ? -1
+                              : (a == b ? 0 : 1));
+    }
 }
 
 TEST(SortRows, FilePathGroupsFoldersThenNames) {
@@ -165,8 +195,8 @@ TEST(SortRows, FilePathGroupsFoldersThenNames) {
 
 TEST(SortRows, FlagsPutTaggedFilesFirstWhenAscending) {
     TrackCatalogue cat = MakeCatalogue({
-        {"/m/a.mp3", "", "", "", "", "", "", "", "", 1, 1},
-        {"/m/b.mp3", "", "", "", "", "", "", "", "", 0, 0},
+        {"/m/a.mp3", "", "", "", "", "", {}, 1, 1},
+        {"/m/b.mp3", "", "", "", "", "", {}, 0, 0},
     });
     SortRows(cat, ListId::v1, colTagInfo, true);
     EXPECT_EQ(Names(cat, ListId::v1), (std::vector<std::string>{"b.mp3", "a.mp3"}));
@@ -200,10 +230,23 @@ TEST(SortRows, AgreesWithCompareRowsOnEveryColumn) {
             t += parts[std::uniform_int_distribution<int>(0, 17)(rng)];
         return t;
     };
+    // MPEG records of every version and layer, with and without a Xing header or any header.
+    const uint32_t headers[] = {0xFFFB9000, 0xFFE31800, 0xFFF3E000, 0xFFF45489, 0xFFFD50C4};
+    auto mpeg = [&] {
+        MpegFields f;
+        f.fileSize = std::uniform_int_distribution<long long>(0, 20'000'000)(rng);
+        if (std::uniform_int_distribution<int>(0, 5)(rng) == 0)
+            return f; // no header found
+        f.headerPosition = std::uniform_int_distribution<long long>(0, f.fileSize)(rng);
+        f.header = headers[std::uniform_int_distribution<int>(0, 4)(rng)];
+        f.xingFound = std::uniform_int_distribution<int>(0, 2)(rng) == 0;
+        f.xingFrames = f.xingFound ? std::uniform_int_distribution<uint32_t>(0, 50000)(rng) : 0;
+        return f;
+    };
     std::vector<Track> tracks;
     for (int i = 0; i < 300; ++i)
         tracks.push_back({"/m/" + text() + "/" + text() + ".mp3", text(), text(), text(), text(),
-                          text(), text(), text(), text(), i % 3 == 0, i % 2});
+                          text(), mpeg(), i % 3 == 0, i % 2});
     TrackCatalogue cat = MakeCatalogue(tracks);
     for (ListId list : {ListId::v1, ListId::v2}) {
         for (int column = 0; column < cat.columnCount(list); ++column) {

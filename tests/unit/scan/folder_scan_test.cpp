@@ -213,9 +213,9 @@ TEST_F(FolderScan, ReadsTagsAndAudioOfOneFile) {
     EXPECT_EQ(v2.artist, "Art");
     EXPECT_EQ(v2.noTag, 0);
     EXPECT_EQ(v2.noLyrics, 0); // the Lyrics3 lyrics count in the load view
-    EXPECT_EQ(mp.headerPosition, std::to_string(tag.size() + 4) + " bytes");
-    EXPECT_EQ(mp.version, "MPEG 1.0 Layer 3");
-    EXPECT_EQ(mp.invalid, "No");
+    EXPECT_EQ(MpegText(mp, MpegItem::headerPosition), std::to_string(tag.size() + 4) + " bytes");
+    EXPECT_EQ(MpegText(mp, MpegItem::version), "MPEG 1.0 Layer 3");
+    EXPECT_EQ(MpegText(mp, MpegItem::invalid), "No");
 }
 
 TEST_F(FolderScan, OneOpenAndTwoReadsPerFile) {
@@ -242,7 +242,7 @@ TEST_F(FolderScan, OneOpenAndTwoReadsPerFile) {
         std::vector<std::string> names = log.names();
         EXPECT_EQ(std::count(names.begin(), names.end(), "open"), 1);
         EXPECT_LE(std::count(names.begin(), names.end(), "read"), c.reads);
-        EXPECT_EQ(mp.invalid, "No");
+        EXPECT_EQ(MpegText(mp, MpegItem::invalid), "No");
     }
 }
 
@@ -284,7 +284,7 @@ TEST_F(FolderScan, HostileFilesAreListedAndNeverStopTheLoad) {
             EXPECT_EQ(cat.v1Tags[i].noTag, 1);
             EXPECT_EQ(cat.v1Tags[i].genre, "Other");
             EXPECT_EQ(cat.v2Tags[i].noTag, 1);
-            EXPECT_EQ(cat.mpeg[i].invalid, "Yes");
+            EXPECT_EQ(MpegText(cat.mpeg[i], MpegItem::invalid), "Yes");
         } else {
             EXPECT_EQ(status, "");
         }
@@ -295,11 +295,12 @@ TEST_F(FolderScan, HostileFilesAreListedAndNeverStopTheLoad) {
                 return i;
         return -1;
     };
-    EXPECT_EQ(cat.mpeg[find("empty.mp3")].fileSize, "0 bytes");
-    EXPECT_EQ(cat.mpeg[find("four.mp3")].invalid, "Yes");
-    EXPECT_EQ(cat.mpeg[find("zeros.mp3")].invalid, "Yes");
-    EXPECT_EQ(cat.mpeg[find("huge.mp3")].invalid, "Yes"); // the tag covers the whole file
-    EXPECT_EQ(cat.mpeg[find("pasttag.mp3")].invalid, "No");
+    EXPECT_EQ(MpegText(cat.mpeg[find("empty.mp3")], MpegItem::fileSize), "0 bytes");
+    EXPECT_EQ(MpegText(cat.mpeg[find("four.mp3")], MpegItem::invalid), "Yes");
+    EXPECT_EQ(MpegText(cat.mpeg[find("zeros.mp3")], MpegItem::invalid), "Yes");
+    // The tag covers the whole file.
+    EXPECT_EQ(MpegText(cat.mpeg[find("huge.mp3")], MpegItem::invalid), "Yes");
+    EXPECT_EQ(MpegText(cat.mpeg[find("pasttag.mp3")], MpegItem::invalid), "No");
     EXPECT_EQ(cat.v1Tags[find("lyricslie.mp3")].title, "t");
 }
 
@@ -336,8 +337,9 @@ TEST_F(FolderScan, FailedReadsGiveErrorStatesAndNoTagValues) {
         EXPECT_EQ(v2.noLyrics, 1);
         EXPECT_EQ(v2.noPicture, 1);
         EXPECT_EQ(v2.title, "");
-        EXPECT_EQ(mp.invalid, "Yes");
-        EXPECT_EQ(mp.fileSize, CMpegAudioInfo::FormatFileSize(fs::file_size(path)));
+        EXPECT_EQ(MpegText(mp, MpegItem::invalid), "Yes");
+        EXPECT_EQ(MpegText(mp, MpegItem::fileSize),
+                  CMpegAudioInfo::FormatFileSize(fs::file_size(path)));
     }
 }
 
@@ -391,7 +393,7 @@ TEST_F(FolderScan, RefreshRowRereadsTheFileOfTheRow) {
     EXPECT_EQ(cat.v1Record(index).title, "New v1");
     EXPECT_EQ(cat.v1Record(index).track, "2");
     EXPECT_EQ(cat.v1Record(index).index, cat.indexOfRow(ListId::v1, index));
-    EXPECT_EQ(cat.mpegOfRow(ListId::v1, index).fileSize,
+    EXPECT_EQ(cat.cellText(ListId::v1, index, colFileSize),
               CMpegAudioInfo::FormatFileSize(static_cast<long long>(changed.size())));
 
     int v2row = FindRowByPath(cat, ListId::v2, a);
