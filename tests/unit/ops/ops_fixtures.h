@@ -161,19 +161,6 @@ class OpsTest : public ::testing::Test {
 
 // ---- python3-mutagen -----------------------------------------------------------------------
 
-// The lines of a program's output, without their line ends.
-inline std::vector<std::string> OutputLines(const std::string& out) {
-    std::vector<std::string> lines;
-    size_t pos = 0;
-    while (pos < out.size()) {
-        size_t nl = out.find('\n', pos);
-        if (nl == std::string::npos)
-            nl = out.size();
-        lines.push_back(out.substr(pos, nl - pos));
-        pos = nl + 1;
-    }
-    return lines;
-}
 
 // The ID3v2 frames of a file as mutagen reads them (untranslated), one line per frame,
 // sorted: "TIT2=Song", "COMM[desc|lang]=text", "USLT[desc|lang]=text",
