@@ -20,6 +20,7 @@
 #include "tags/appended_tags.h"
 #include "tags/id3v1_file.h"
 #include "tags/id3v2_access.h"
+#include "tags/id3v2_stacked.h"
 
 namespace tavrin {
 
@@ -122,6 +123,7 @@ void setNoV2Tag(Id3v2Fields& v2) {
     v2.noLyrics = 1;
     v2.noPicture = 1;
     v2.noTag = 1;
+    v2.extraTags = 0;
 }
 
 // Copies the read fields into a record, keeping its catalogue index.
@@ -434,10 +436,19 @@ void ReadTrackFile(const std::string& path, bool listedRegular, FileRef& ref, Fi
         assignV2(v2, ParseId3v2Fields(head.data(), tagBytes, !appended.lyrics.empty()));
         CMpegAudioInfo info;
         int raw = fd.get();
-        info.AnalyzeBytes(head.view(), size, static_cast<long long>(tagSize),
-                          [raw, &path](void* data, size_t n, long long off) {
-                              return ReadAt(raw, data, n, off, path);
-                          });
+        auto readAt = [raw, &path](void* data, size_t n, long long off) {
+            return ReadAt(raw, data, n, off, path);
+        };
+        // The audio starts after the tags stacked behind the first one, if any.
+        StackedId3v2Tags stacked;
+        try {
+            stacked = FindStackedId3v2Tags(head.data(), head.size(), tagSize,
+                                           static_cast<uint64_t>(size), readAt);
+        } catch (const FileError&) {
+            stacked.end = tagSize; // unreadable: the first tag alone is known
+        }
+        v2.extraTags = static_cast<uint8_t>(stacked.count);
+        info.AnalyzeBytes(head.view(), size, static_cast<long long>(stacked.end), readAt);
         mpeg = info.Numbers();
     } else {
         mpeg = CMpegAudioInfo::NoHeaderFields(size);
@@ -457,6 +468,7 @@ void RefreshEntry(TrackCatalogue& cat, ListId list, int index) {
         assignV1(cat.v1Tags[size_t(index)], read);
     } else {
         Id3v2Fields read = ReadId3v2Fields(path, false);
+        read.extraTags = static_cast<uint8_t>(FindStackedId3v2Tags(path).count);
         assignV2(cat.v2Tags[size_t(index)], read);
     }
     // Writing tags moves the audio and changes the file's size; the numbers the MPEG texts

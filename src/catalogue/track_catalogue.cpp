@@ -202,7 +202,11 @@ std::string TrackCatalogue::cellText(ListId list, int row, int column) const {
         return FieldText(f, field);
     switch (column) {
     case colTagInfo:
-        return f.noTag == 0 ? "ID3v2.x Tag" : "No ID3v2.x Tag";
+        if (f.noTag != 0)
+            return "No ID3v2.x Tag";
+        // Tags stacked after the first one: "ID3v2.x Tag + 1 more".
+        return f.extraTags == 0 ? "ID3v2.x Tag"
+                                : "ID3v2.x Tag + " + std::to_string(f.extraTags) + " more";
     case colLyrics:
         return f.noLyrics == 0 ? "Yes" : "No";
     case colPicture:

@@ -10,6 +10,7 @@
 #include "platform/file_ops.h"
 #include "tags/appended_tags.h"
 #include "tags/id3v2_access.h"
+#include "tags/id3v2_stacked.h"
 
 namespace tavrin {
 
@@ -45,20 +46,25 @@ TagRegions readRegions(int fd, const std::string& path) {
     head.resize(ReadAt(fd, head.data(), head.size(), 0, path));
     const uint64_t tagSize = std::min(
         Id3v2TagSize(reinterpret_cast<const uint8_t*>(head.data()), head.size()), r.fileSize);
+    auto readAt = [fd, &path](void* data, size_t n, long long off) {
+        return ReadAt(fd, data, n, off, path);
+    };
+    // Tags stacked after the first one are bytes before the audio too.
+    const uint64_t tagsEnd = FindStackedId3v2Tags(reinterpret_cast<const uint8_t*>(head.data()),
+                                                  head.size(), tagSize, r.fileSize, readAt)
+                                 .end;
     CMpegAudioInfo info;
-    info.AnalyzeBytes(head, static_cast<long long>(r.fileSize), static_cast<long long>(tagSize),
-                      [fd, &path](void* data, size_t n, long long off) {
-                          return ReadAt(fd, data, n, off, path);
-                      });
-    uint64_t prefixSize = tagSize;
-    if (info.headerPosition() > static_cast<long long>(tagSize))
+    info.AnalyzeBytes(head, static_cast<long long>(r.fileSize), static_cast<long long>(tagsEnd),
+                      readAt);
+    uint64_t prefixSize = tagsEnd;
+    if (info.headerPosition() > static_cast<long long>(tagsEnd))
         prefixSize = uint64_t(info.headerPosition());
 
     // After the audio.
     uint64_t suffixSize = ReadAppendedTags(fd, r.fileSize, path).size;
     if (prefixSize + suffixSize > r.fileSize) {
-        // No audio between them (a file without frames): the leading tag alone is the prefix.
-        prefixSize = tagSize;
+        // No audio between them (a file without frames): the leading tags alone are the prefix.
+        prefixSize = tagsEnd;
         suffixSize = std::min(suffixSize, r.fileSize - prefixSize);
     }
     r.prefix = prefixSize <= head.size() ? head.substr(0, size_t(prefixSize))

@@ -11,6 +11,7 @@
 #include "platform/file_error.h"
 #include "platform/file_ops.h"
 #include "tags/id3v2_access.h"
+#include "tags/id3v2_stacked.h"
 #include "tags/mpeg_frame_header.h"
 
 namespace tavrin {
@@ -289,7 +290,17 @@ void CMpegAudioInfo::Analyze(const std::string& path) {
     } catch (const FileError&) {
         return;
     }
-    long long start = static_cast<long long>(Id3v2TagSize(bytes(), head.size()));
+    const uint64_t tagSize = Id3v2TagSize(bytes(), head.size());
+    // The audio starts after the tags stacked behind the first one, if any.
+    long long start = static_cast<long long>(tagSize);
+    try {
+        start = static_cast<long long>(
+            FindStackedId3v2Tags(bytes(), head.size(), tagSize, static_cast<uint64_t>(size),
+                                 reader)
+                .end);
+    } catch (const FileError&) {
+        // Not readable past the first tag: the analysis below meets the same failure.
+    }
     AnalyzeBytes(head, size, start, reader);
 }
 

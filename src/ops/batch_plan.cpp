@@ -199,6 +199,8 @@ void compare(const Snapshot& before, const Snapshot& after, FilePlan& plan) {
     if (before.hasV2() && !after.hasV2()) {
         plan.removed.push_back("ID3v2");
     } else {
+        if (before.shown.v2Tags[0].extraTags > after.shown.v2Tags[0].extraTags)
+            plan.removed.push_back("Extra ID3v2");
         std::vector<int> columns(std::begin(kFieldColumns), std::end(kFieldColumns));
         for (TagField f : ExtraFields())
             columns.push_back(FieldInfo(f).column);
@@ -223,6 +225,17 @@ void compare(const Snapshot& before, const Snapshot& after, FilePlan& plan) {
     }
     if (before.nonId3 && !after.nonId3)
         plan.removed.push_back("Non-ID3");
+}
+
+// Whether a change the step told of is one the lists' changes show already: a bare frame
+// ("ID3v2 TIT2": a frame a list column may show) whose old and new texts a shown change has.
+bool shownAlready(const std::vector<FieldChange>& shown, const FieldChange& told) {
+    const std::string bare = "ID3v2 ";
+    if (told.field.size() != bare.size() + 4 || told.field.compare(0, bare.size(), bare) != 0)
+        return false;
+    return std::any_of(shown.begin(), shown.end(), [&](const FieldChange& change) {
+        return change.oldValue == told.oldValue && change.newValue == told.newValue;
+    });
 }
 
 std::vector<int> listOrder(const TrackCatalogue& cat, ListId list, std::vector<int> rows) {
@@ -377,8 +390,12 @@ std::vector<FilePlan> PlanTagOperation(TrackCatalogue& cat, const TagOperation& 
                                uint64_t(MpegNumber(mpeg, MpegItem::headerPosition)));
             const Snapshot before = snapshotOf(copy);
             std::vector<std::string> notes;
-            op.step(StepTarget{cat, op.list, row, plan.path, copy, &notes, &plan.notes});
+            std::vector<FieldChange> told;
+            op.step(StepTarget{cat, op.list, row, plan.path, copy, &notes, &plan.notes, &told});
             compare(before, snapshotOf(copy), plan);
+            for (FieldChange& change : told)
+                if (!shownAlready(plan.changes, change))
+                    plan.changes.push_back(std::move(change));
             if (plan.unchanged() && !notes.empty())
                 plan.skipReason = join(notes);
         } catch (const std::exception&) {

@@ -51,8 +51,9 @@ struct FilePlan {
     // The folders a move creates first, outermost first (directory formats).
     std::vector<std::string> newFolders;
     std::vector<FieldChange> changes;
-    // Tags removed: "ID3v1", "ID3v2", "Lyrics", "Pictures", "Non-ID3", or "ID3v1 padding"
-    // (Clean ID3v1.1 Tags: the bytes after the texts become zero, the texts stay).
+    // Tags removed: "ID3v1", "ID3v2", "Lyrics", "Pictures", "Non-ID3", "ID3v1 padding"
+    // (Clean ID3v1.1 Tags: the bytes after the texts become zero, the texts stay), or
+    // "Extra ID3v2" (the ID3v2 tags stacked after the first).
     std::vector<std::string> removed;
     // Why the file is left as it is; empty: the operation will run on it.
     std::string skipReason;
@@ -101,9 +102,17 @@ struct StepTarget {
     // What the step tells of a file it changed: the file's Status says "OK: " and it (texts
     // joined by "; "), the plan a NOTE line.
     std::vector<std::string>* reports = nullptr;
+    // Changes of values the lists do not show (a TXXX text), told by the step when planning;
+    // null when running. The plan lists them too, but for a bare frame ("ID3v2 TIT2") whose
+    // old and new texts a change of the lists shows already.
+    std::vector<FieldChange>* told = nullptr;
     void report(const std::string& what) const {
         if (reports)
             reports->push_back(what);
+    }
+    void tell(FieldChange change) const {
+        if (told)
+            told->push_back(std::move(change));
     }
     // The file's catalogue index.
     int index() const { return cat.indexOfRow(list, row); }

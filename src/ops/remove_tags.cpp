@@ -7,6 +7,7 @@
 #include "platform/file_ops.h"
 #include "tags/id3v1_file.h"
 #include "tags/id3v2_access.h"
+#include "tags/id3v2_stacked.h"
 #include "tags/tag_cutting.h"
 
 namespace tavrin {
@@ -103,6 +104,16 @@ TagOperation CleanId3v1Operation(ListId list) {
         target.noteMissingV1Tag();
         MakeWritable(path);
         CId3v1File::CleanTag(path);
+    }};
+}
+
+TagOperation RemoveExtraId3v2Operation(ListId list) {
+    return {"Removed Extra ID3v2 Tags", list, [](const StepTarget& target) {
+        const std::string& path = target.filePath;
+        if (!HasMp3Extension(path) || FindStackedId3v2Tags(path).count == 0)
+            return; // nothing stacked: the file is not touched
+        MakeWritable(path);
+        RemoveStackedId3v2Tags(path);
     }};
 }
 

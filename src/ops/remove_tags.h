@@ -25,6 +25,10 @@ bool StripToHeaderPosition(const std::string& path, uint64_t count);
 TagOperation RemoveTagsOperation(MainTab tab);
 TagOperation RemoveNonId3Operation(ListId list);
 TagOperation CleanId3v1Operation(ListId list);
+// "Removed Extra ID3v2 Tags": the ID3v2 tags stacked after the first one are cut out
+// (RemoveStackedId3v2Tags); the first tag and the audio keep their bytes. A file without
+// stacked tags is not touched.
+TagOperation RemoveExtraId3v2Operation(ListId list);
 
 // Remove Tags on `tab` over `rows` (the selected rows of the tab's list):
 //  0 "Removed All Tags": the ID3v1.1 trailer is cut off;

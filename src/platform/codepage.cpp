@@ -1,5 +1,6 @@
 #include "platform/codepage.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -16,6 +17,7 @@ const iconv_t kNoConverter = reinterpret_cast<iconv_t>(-1);
 struct ByteTable {
     char utf8[256][4];
     uint8_t length[256];
+    bool defined[256]; // false: the byte has no character ("?" above)
 };
 
 std::unique_ptr<ByteTable> makeByteTable(iconv_t decode);
@@ -79,6 +81,7 @@ std::unique_ptr<ByteTable> makeByteTable(iconv_t decode) {
                 return nullptr; // the start of a longer sequence: not a single-byte page
             table->utf8[b][0] = '?'; // undefined here, as the converter shows it
             table->length[b] = 1;
+            table->defined[b] = false;
             continue;
         }
         // The character must come out at once and alone: a converter that holds it back (to
@@ -90,6 +93,7 @@ std::unique_ptr<ByteTable> makeByteTable(iconv_t decode) {
             return nullptr;
         std::memcpy(table->utf8[b], out, n);
         table->length[b] = static_cast<uint8_t>(n);
+        table->defined[b] = true;
     }
     ::iconv(decode, nullptr, nullptr, nullptr, nullptr);
     return table;
@@ -204,6 +208,79 @@ std::string Id3v1Encode(std::string_view utf8) {
 
 size_t Id3v1EncodedSize(std::string_view utf8) {
     return Id3v1Encode(utf8).size();
+}
+
+// ---- Other single-byte code pages ------------------------------------------------------------
+
+struct SingleByteCodePage::Table {
+    std::unique_ptr<ByteTable> bytes;
+};
+
+std::optional<SingleByteCodePage> SingleByteCodePage::open(const std::string& name) {
+    if (name.empty()) // iconv would take the locale's charset
+        return std::nullopt;
+    std::string upper = name;
+    for (char& c : upper)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    iconv_t decode = ::iconv_open("UTF-8", upper.c_str());
+    if (decode == kNoConverter)
+        return std::nullopt;
+    auto table = std::make_shared<Table>();
+    table->bytes = makeByteTable(decode);
+    ::iconv_close(decode);
+    if (!table->bytes)
+        return std::nullopt;
+    SingleByteCodePage page;
+    page.name_ = upper;
+    page.table_ = std::move(table);
+    return page;
+}
+
+std::optional<std::string> SingleByteCodePage::decode(std::string_view bytes) const {
+    std::string out;
+    out.reserve(bytes.size() * 2);
+    for (char ch : bytes) {
+        const auto b = static_cast<unsigned char>(ch);
+        if (!table_->bytes->defined[b])
+            return std::nullopt;
+        out.append(table_->bytes->utf8[b], table_->bytes->length[b]);
+    }
+    return out;
+}
+
+const std::vector<CodePageName>& CommonCodePages() {
+    static const std::vector<CodePageName> pages = {
+        {"CP1250", "Central European (Windows): Polish, Czech, Slovak, Hungarian, ..."},
+        {"CP1251", "Cyrillic (Windows): Russian, Ukrainian, Bulgarian, Serbian, ..."},
+        {"CP1252", "Western European (Windows)"},
+        {"CP1253", "Greek (Windows)"},
+        {"CP1254", "Turkish (Windows)"},
+        {"CP1256", "Arabic (Windows)"},
+        {"CP1257", "Baltic (Windows)"},
+        {"KOI8-R", "Cyrillic: Russian (KOI8-R)"},
+        {"KOI8-U", "Cyrillic: Ukrainian (KOI8-U)"},
+        {"CP866", "Cyrillic (DOS)"},
+        {"ISO-8859-2", "Central European (ISO)"},
+        {"ISO-8859-5", "Cyrillic (ISO)"},
+        {"ISO-8859-7", "Greek (ISO)"},
+        {"ISO-8859-8", "Hebrew (ISO)"},
+        {"ISO-8859-9", "Turkish (ISO)"},
+        {"ISO-8859-13", "Baltic (ISO)"},
+        {"ISO-8859-15", "Western European with the euro sign (ISO)"},
+        {"CP874", "Thai (Windows)"},
+        {"MACCYRILLIC", "Cyrillic (Mac)"},
+    };
+    return pages;
+}
+
+std::string CommonCodePageList() {
+    std::string text;
+    for (const CodePageName& page : CommonCodePages()) {
+        if (!text.empty())
+            text += ", ";
+        text += page.name;
+    }
+    return text;
 }
 
 } // namespace tavrin

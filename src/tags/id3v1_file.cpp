@@ -203,9 +203,8 @@ TextField CommentField(const uint8_t* trailer) {
     return IsVersion10(trailer) ? kComment10 : kComment;
 }
 
-// The field's bytes with zero bytes read as spaces and trailing white space removed,
-// decoded from the code page.
-std::string FieldText(const uint8_t* trailer, TextField field) {
+// The field's bytes with zero bytes read as spaces and trailing white space removed.
+std::string StoredBytes(const uint8_t* trailer, TextField field) {
     std::string raw(field.size, ' ');
     for (size_t i = 0; i < field.size; ++i) {
         uint8_t c = trailer[field.offset + i];
@@ -215,7 +214,12 @@ std::string FieldText(const uint8_t* trailer, TextField field) {
     while (n > 0 && IsBlank(static_cast<uint8_t>(raw[n - 1])))
         --n;
     raw.resize(n);
-    return Id3v1Decode(raw);
+    return raw;
+}
+
+// The field's text: its stored bytes decoded from the code page.
+std::string FieldText(const uint8_t* trailer, TextField field) {
+    return Id3v1Decode(StoredBytes(trailer, field));
 }
 
 Id3v1Fields FieldsOfTrailer(const uint8_t* trailer) {
@@ -333,6 +337,20 @@ Id3v1Fields CId3v1File::ReadTag(const std::string& path) {
     if (!ReadTrailer(fd.get(), path, size, trailer))
         return record;
     return FieldsOfTrailer(trailer.data());
+}
+
+std::vector<CId3v1File::StoredText> CId3v1File::ReadStoredTexts(const std::string& path) {
+    if (!HasMp3Extension(path))
+        return {};
+    UniqueFd fd = UniqueFd::openRead(path);
+    long long size = FileSize(fd.get(), path);
+    Trailer trailer{};
+    if (!ReadTrailer(fd.get(), path, size, trailer))
+        return {};
+    std::vector<StoredText> texts;
+    for (TextField field : {kTitle, kArtist, kAlbum, CommentField(trailer.data())})
+        texts.push_back({StoredBytes(trailer.data(), field), field.size});
+    return texts;
 }
 
 int CId3v1File::CreateTagIfMissing(const std::string& path) {

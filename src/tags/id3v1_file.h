@@ -61,6 +61,16 @@ class CId3v1File {
     // file ends); fewer than 128 bytes or no "TAG" give the defaults.
     static Id3v1Fields ParseTag(const uint8_t* tail, size_t size);
 
+    // The stored bytes of the text fields title, artist, album and comment, as ReadTag takes
+    // them before decoding (zero bytes read as spaces, trailing white space removed), each
+    // with its field size (the comment: 28 bytes, 30 in a version 1.0 trailer). Empty for a
+    // file without a trailer.
+    struct StoredText {
+        std::string bytes;
+        size_t fieldSize = 0;
+    };
+    static std::vector<StoredText> ReadStoredTexts(const std::string& path);
+
     // Appends "TAG", 124 zero bytes and genre 12 ("Other") when the file has no trailer.
     // A failed append is cut off again, so the file keeps its old length. Returns 1.
     static int CreateTagIfMissing(const std::string& path);

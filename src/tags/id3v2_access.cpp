@@ -483,8 +483,14 @@ class TagEdit {
         case K::removePictureType:
             removeFirstPicture(c.pictureType);
             break;
+        case K::recodeLatin1:
+            recodeLatin1(c);
+            break;
         }
     }
+
+    // Why the changes cannot be written (the file is left as it is); empty when they can.
+    const std::string& refusal() const { return refusal_; }
 
     // The frames of the new tag, in order, rendered for the target version.
     std::vector<uint8_t> renderFrames(const std::string& path) {
@@ -620,6 +626,94 @@ class TagEdit {
             return;
         t->setText(values);
         markEdited(*e, true);
+    }
+
+    // Texts stored as ISO-8859-1 taken as bytes of another code page (Id3v2Changes::recodeLatin1).
+    void recodeLatin1(const Id3v2Changes::Change& c) {
+        const tl::String::Type unicode = target_ == 4 ? tl::String::UTF8 : tl::String::UTF16;
+        // The text `value` really is; false (and the refusal set) when its bytes are not text
+        // in the code page.
+        auto recode = [&](const tl::String& value, const std::string& where,
+                          tl::String& out) -> bool {
+            const tl::ByteVector bytes = value.data(tl::String::Latin1);
+            std::optional<std::string> text = c.recode(std::string_view(bytes.data(), bytes.size()));
+            if (!text) {
+                if (refusal_.empty())
+                    refusal_ = "frame " + where + " holds bytes that are not text in " + c.text;
+                return false;
+            }
+            out = FromUtf8(*text);
+            return true;
+        };
+        // A frame with a description is named with it: TXXX "MOOD".
+        auto described = [](const std::string& id, const tl::String& description) {
+            return description.isEmpty() ? id : id + " \"" + Utf8(description) + "\"";
+        };
+        auto tell = [&](std::string where, const tl::String& before, const tl::String& after) {
+            if (c.recoded && before != after)
+                c.recoded->push_back({std::move(where), Utf8(before), Utf8(after)});
+        };
+        for (Entry& e : entries_) {
+            if (e.removed || !e.frame)
+                continue;
+            v2::Frame* f = e.frame.get();
+            const std::string id(f->frameID().data(), f->frameID().size());
+            if (auto* t = dynamic_cast<v2::TextIdentificationFrame*>(f)) {
+                if (t->textEncoding() != tl::String::Latin1)
+                    continue;
+                // A TXXX frame's list starts with its description.
+                const bool user = dynamic_cast<v2::UserTextIdentificationFrame*>(f) != nullptr;
+                const tl::StringList before = t->fieldList();
+                tl::StringList after;
+                for (const tl::String& value : before) {
+                    tl::String fixed;
+                    if (!recode(value, id, fixed))
+                        return;
+                    after.append(fixed);
+                }
+                if (after == before)
+                    continue;
+                const tl::String shownBefore = t->toString();
+                t->setText(after);
+                t->setTextEncoding(unicode);
+                markEdited(e, true);
+                if (user) {
+                    tell(id + " description", before.front(), after.front());
+                    tl::StringList oldValues = before, newValues = after;
+                    oldValues.erase(oldValues.begin());
+                    newValues.erase(newValues.begin());
+                    tell(described(id, after.front()), oldValues.toString(" / "),
+                         newValues.toString(" / "));
+                } else {
+                    tell(id, shownBefore, t->toString());
+                }
+                continue;
+            }
+            auto recodePair = [&](auto* frame) {
+                if (frame->textEncoding() != tl::String::Latin1)
+                    return true;
+                tl::String description, text;
+                if (!recode(frame->description(), id, description) ||
+                    !recode(frame->text(), id, text))
+                    return false;
+                if (description == frame->description() && text == frame->text())
+                    return true;
+                tell(id + " description", frame->description(), description);
+                tell(described(id, description), frame->text(), text);
+                frame->setDescription(description);
+                frame->setText(text);
+                frame->setTextEncoding(unicode);
+                markEdited(e, true);
+                return true;
+            };
+            bool ok = true;
+            if (auto* comment = dynamic_cast<v2::CommentsFrame*>(f))
+                ok = recodePair(comment);
+            else if (auto* lyrics = dynamic_cast<v2::UnsynchronizedLyricsFrame*>(f))
+                ok = recodePair(lyrics);
+            if (!ok)
+                return;
+        }
     }
 
     void removeIf(const std::function<bool(const Entry&)>& pred, bool firstOnly = false) {
@@ -1134,6 +1228,7 @@ class TagEdit {
     int target_;
     std::vector<Entry> entries_;
     bool changed_ = false;
+    std::string refusal_;
 };
 
 std::vector<uint8_t> TagHeader(int version, size_t bodySize) {
@@ -1361,6 +1456,17 @@ Id3v2Changes& Id3v2Changes::fixField(Id3v2Field field, Id3v2TextFix fix) {
     return *this;
 }
 
+Id3v2Changes& Id3v2Changes::recodeLatin1(const std::string& codePage, Id3v2Recode recode,
+                                         std::vector<Id3v2RecodedText>* changed) {
+    Change c;
+    c.kind = Kind::recodeLatin1;
+    c.text = codePage;
+    c.recode = std::move(recode);
+    c.recoded = changed;
+    changes_.push_back(std::move(c));
+    return *this;
+}
+
 Id3v2Changes& Id3v2Changes::setLyrics(const std::string& text) {
     Change c;
     c.kind = Kind::setLyrics;
@@ -1460,6 +1566,8 @@ bool ApplyId3v2Changes(const std::string& path, const Id3v2Changes& changes) {
     TagEdit edit(old.img, target);
     for (const auto& c : changes.changes())
         edit.apply(c);
+    if (!edit.refusal().empty())
+        RefuseWrite(path, edit.refusal());
     if (!edit.changed())
         return false;
     if (!hadTag && edit.empty())

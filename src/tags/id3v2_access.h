@@ -10,7 +10,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tags/tag_fields.h"
@@ -83,6 +85,18 @@ enum class CommentRemoval { emptyDescription, all };
 // result must stay within ISO-8859-1 (the frame keeps its encoding).
 using Id3v2TextFix = std::function<std::string(const std::string& text, bool latin1)>;
 
+// Repair of mis-encoded text: the bytes of a text stored as ISO-8859-1 -> the UTF-8 text they
+// really are (decoded in another code page); nullopt when they are not text in it.
+using Id3v2Recode = std::function<std::optional<std::string>(std::string_view bytes)>;
+// One value a repair changed: where it is (a frame: "TIT2", "COMM"; a described frame's text:
+// "TXXX \"MOOD\"", "COMM \"desc\""; a description: "TXXX description"), its text before (as
+// TagLib shows the frame) and after.
+struct Id3v2RecodedText {
+    std::string where;
+    std::string oldText;
+    std::string newText;
+};
+
 // A list of changes applied to one file with one read and one write, in the order given.
 // A field is written only when its text differs from the one the file shows for it (the
 // lists' text): writing the same text again keeps every byte of the tag.
@@ -108,6 +122,16 @@ class Id3v2Changes {
     // encoding, language and description, and only when a value changed. A comment with a
     // description (players' technical comments) is left alone; nothing is ever attached.
     Id3v2Changes& fixField(Id3v2Field field, Id3v2TextFix fix);
+    // Repair of mis-encoded text: every text stored as ISO-8859-1 in a text frame (T***,
+    // TXXX: description and values), a comment or a lyrics frame (COMM, USLT: description and
+    // text) is taken as bytes of the code page `recode` decodes. A frame whose texts change
+    // is written in Unicode (UTF-16 in ID3v2.3, UTF-8 in ID3v2.4) and keeps its place,
+    // language and description; frames stored in UTF-16 or UTF-8, and every other frame
+    // (URLs, pictures, ...), keep their bytes. Bytes that are not text in the code page
+    // leave the file as it is: the write is refused naming the frame and `codePage`.
+    // `changed` (may be null) is told every value that changes.
+    Id3v2Changes& recodeLatin1(const std::string& codePage, Id3v2Recode recode,
+                               std::vector<Id3v2RecodedText>* changed = nullptr);
     // Lyrics: trailing white space is cut; a non-empty text goes into the first USLT (which
     // keeps its language and description; without one a USLT with language "XXX" and an empty
     // description is attached) and every other USLT is removed; an empty text removes them
@@ -131,7 +155,8 @@ class Id3v2Changes {
         setLyrics,
         addPicture,
         removePictures,
-        removePictureType
+        removePictureType,
+        recodeLatin1
     };
     struct Change {
         Kind kind = Kind::setField;
@@ -142,6 +167,8 @@ class Id3v2Changes {
         std::string mimeType;
         int pictureType = 0;
         Id3v2TextFix fix;
+        Id3v2Recode recode;                          // recodeLatin1 (`text`: the code page)
+        std::vector<Id3v2RecodedText>* recoded = nullptr; // recodeLatin1: told what changed
     };
     const std::vector<Change>& changes() const { return changes_; }
 

@@ -114,6 +114,8 @@ struct Id3v2Fields {
     int noTag = 0;
     int version = 0; // major version of the ID3v2 tag (2, 3 or 4), 0 without a tag
     int index = -1; // catalogue index, set by link()
+    // ID3v2 tags stacked after the first one (id3v2_stacked.h), up to 255.
+    uint8_t extraTags = 0;
 };
 
 } // namespace tavrin

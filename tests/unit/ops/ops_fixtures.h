@@ -161,6 +161,7 @@ class OpsTest : public ::testing::Test {
 
 // ---- python3-mutagen -----------------------------------------------------------------------
 
+
 // The ID3v2 frames of a file as mutagen reads them (untranslated), one line per frame,
 // sorted: "TIT2=Song", "COMM[desc|lang]=text", "USLT[desc|lang]=text",
 // "APIC[type|mime|desc]=<bytes>"; "NOTAG" for a file without a tag; "VERSION=2.3.0" first.
@@ -190,16 +191,7 @@ for line in out:
 )PY";
     ProcessResult r = RunPython(script, {path});
     EXPECT_EQ(r.exitStatus, 0) << r.err;
-    std::vector<std::string> lines;
-    size_t pos = 0;
-    while (pos < r.out.size()) {
-        size_t nl = r.out.find('\n', pos);
-        if (nl == std::string::npos)
-            nl = r.out.size();
-        lines.push_back(r.out.substr(pos, nl - pos));
-        pos = nl + 1;
-    }
-    return lines;
+    return OutputLines(r.out);
 }
 
 // `frames` less the lines starting with one of `prefixes`, plus `added`, sorted (the version
