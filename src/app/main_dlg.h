@@ -47,6 +47,7 @@ class CPlanPreviewDlg;
 class CCoverFromFolderDlg;
 class CImportTextDlg;
 class CReplaceDlg;
+class CFixEncodingDlg;
 struct FilePlan;
 struct FormatUse;
 struct PrefsTarget;
@@ -94,6 +95,8 @@ enum MainCommand : int {
     cmdReplace = 33201,
     cmdImportText = 33202,
     cmdCoversFromFolder = 33203,
+    cmdFixTextEncoding = 33160,
+    cmdRemoveExtraV2 = 33161,
 };
 
 class CMainDlg : public QMainWindow, public ProgressSink, public Notifier, public ListPageHost {
@@ -195,6 +198,11 @@ class CMainDlg : public QMainWindow, public ProgressSink, public Notifier, publi
     void replaceText();
     void importFromText();
     void coversFromFolder();
+    // Fix Text Encoding...: the code page (CFixEncodingDlg), the preview of each value that
+    // changes, then the repair of the selected files (FixEncodingOperation).
+    void fixTextEncoding();
+    // Remove Extra ID3v2 Tags: the tags stacked after the first one, in the selected files.
+    void removeExtraId3v2Tags();
     void formatOptions();
     void preferences(ListId list);
     void exitProgram();
@@ -241,6 +249,9 @@ class CMainDlg : public QMainWindow, public ProgressSink, public Notifier, publi
     std::function<QString(const QString& folder, const QString& name)> pickExportFile;
     // Replaces the preview's exec(): returns whether OK was pressed.
     std::function<bool(CPlanPreviewDlg&)> runPreview;
+    // Replaces the exec() of the code-page dialog of Fix Text Encoding: returns whether OK
+    // was pressed.
+    std::function<bool(CFixEncodingDlg&)> runFixEncodingDlg;
     // Called after the window's events were processed at each entry of a load.
     std::function<void()> onScanEntry;
     // Replaces the modal run of the window listing the files a batch could not change.

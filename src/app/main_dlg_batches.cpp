@@ -23,11 +23,13 @@
 #include "ops/custom_format_ops.h"
 #include "ops/export_list.h"
 #include "ops/file_commands.h"
+#include "ops/fix_encoding.h"
 #include "ops/remove_tags.h"
 #include "ops/trash_files.h"
 #include "ops/write_tags.h"
 #include "ui/batch_errors_dlg.h"
 #include "ui/bulk_tag_dlgs.h"
+#include "ui/fix_encoding_dlg.h"
 #include "ui/lyrics_dlg.h"
 #include "ui/picture_dlg.h"
 #include "ui/prefs_show_preferences.h"
@@ -425,6 +427,37 @@ void CMainDlg::coversFromFolder() {
             else
                 ApplyTagPlan(ctx, op, *chosen);
         });
+}
+
+// ---- Fix Text Encoding, Remove Extra ID3v2 Tags ---------------------------------------------
+
+void CMainDlg::fixTextEncoding() {
+    if (!ready)
+        return;
+    CFixEncodingDlg choose(this);
+    const bool chosen =
+        runFixEncodingDlg ? runFixEncodingDlg(choose) : choose.exec() == QDialog::Accepted;
+    std::optional<SingleByteCodePage> from = choose.codePage();
+    if (!chosen || !from)
+        return;
+    const TagOperation op =
+        FixEncodingOperation(currentList(), FixEncodingOptions{*from, choose.v1Box()->isChecked()});
+    // The preview is always shown: it is where the repaired texts are checked.
+    int showPreview = 1;
+    auto plans = previewBatch(tr("Fix Text Encoding"), showPreview,
+                              [&](ListId, const std::vector<int>& rows) {
+                                  return PlanTagOperation(cat_, op, rows);
+                              });
+    if (plans)
+        runBatch([&](BatchContext& ctx, ListId, const std::vector<int>&) {
+            ApplyTagPlan(ctx, op, *plans);
+        });
+}
+
+void CMainDlg::removeExtraId3v2Tags() {
+    runBatch([](BatchContext& ctx, ListId list, const std::vector<int>& rows) {
+        RunTagOperation(ctx, RemoveExtraId3v2Operation(list), rows);
+    });
 }
 
 } // namespace tavrin
