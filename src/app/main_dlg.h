@@ -49,6 +49,7 @@ class CPlanPreviewDlg;
 class CCoverFromFolderDlg;
 class CImportTextDlg;
 class CReplaceDlg;
+class CFixEncodingDlg;
 struct FilePlan;
 struct FormatUse;
 struct PrefsTarget;
@@ -102,6 +103,8 @@ enum MainCommand : int {
     cmdConvertToV24 = 33162,
     cmdNumberTracks = 33170,
     cmdExportPlaylist = 33171,
+    cmdFixTextEncoding = 33180,
+    cmdRemoveExtraV2 = 33181,
 };
 
 class CMainDlg : public QMainWindow, public ProgressSink, public Notifier, public ListPageHost {
@@ -211,6 +214,11 @@ class CMainDlg : public QMainWindow, public ProgressSink, public Notifier, publi
     // the preview; Export Playlist of the selected rows in list order.
     void numberTracks();
     void exportPlaylist();
+    // Fix Text Encoding...: the code page (CFixEncodingDlg), the preview of each value that
+    // changes, then the repair of the selected files (FixEncodingOperation).
+    void fixTextEncoding();
+    // Remove Extra ID3v2 Tags: the tags stacked after the first one, in the selected files.
+    void removeExtraId3v2Tags();
     void formatOptions();
     void preferences(ListId list);
     void exitProgram();
@@ -259,6 +267,9 @@ class CMainDlg : public QMainWindow, public ProgressSink, public Notifier, publi
     std::function<QString(const QString& folder, const QString& name)> pickExportFile;
     // Replaces the preview's exec(): returns whether OK was pressed.
     std::function<bool(CPlanPreviewDlg&)> runPreview;
+    // Replaces the exec() of the code-page dialog of Fix Text Encoding: returns whether OK
+    // was pressed.
+    std::function<bool(CFixEncodingDlg&)> runFixEncodingDlg;
     // Called after the window's events were processed at each entry of a load.
     std::function<void()> onScanEntry;
     // Replaces the modal run of the window listing the files a batch could not change.

@@ -24,11 +24,13 @@
 #include "ops/export_list.h"
 #include "ops/number_tracks.h"
 #include "ops/file_commands.h"
+#include "ops/fix_encoding.h"
 #include "ops/remove_tags.h"
 #include "ops/trash_files.h"
 #include "ops/write_tags.h"
 #include "ui/batch_errors_dlg.h"
 #include "ui/bulk_tag_dlgs.h"
+#include "ui/fix_encoding_dlg.h"
 #include "ui/lyrics_dlg.h"
 #include "ui/number_tracks_dlg.h"
 #include "ui/picture_dlg.h"
@@ -463,6 +465,37 @@ void CMainDlg::numberTracks() {
     }
     runBatch([&](BatchContext& ctx, ListId, const std::vector<int>& selected) {
         RunTagOperation(ctx, op, selected);
+    });
+}
+
+// ---- Fix Text Encoding, Remove Extra ID3v2 Tags ---------------------------------------------
+
+void CMainDlg::fixTextEncoding() {
+    if (!ready)
+        return;
+    CFixEncodingDlg choose(this);
+    const bool chosen =
+        runFixEncodingDlg ? runFixEncodingDlg(choose) : choose.exec() == QDialog::Accepted;
+    std::optional<SingleByteCodePage> from = choose.codePage();
+    if (!chosen || !from)
+        return;
+    const TagOperation op =
+        FixEncodingOperation(currentList(), FixEncodingOptions{*from, choose.v1Box()->isChecked()});
+    // The preview is always shown: it is where the repaired texts are checked.
+    int showPreview = 1;
+    auto plans = previewBatch(tr("Fix Text Encoding"), showPreview,
+                              [&](ListId, const std::vector<int>& rows) {
+                                  return PlanTagOperation(cat_, op, rows);
+                              });
+    if (plans)
+        runBatch([&](BatchContext& ctx, ListId, const std::vector<int>&) {
+            ApplyTagPlan(ctx, op, *plans);
+        });
+}
+
+void CMainDlg::removeExtraId3v2Tags() {
+    runBatch([](BatchContext& ctx, ListId list, const std::vector<int>& rows) {
+        RunTagOperation(ctx, RemoveExtraId3v2Operation(list), rows);
     });
 }
 
