@@ -16,6 +16,7 @@
 #include "ops/batch_plan.h"
 #include "ops/case_corrector.h"
 #include "ops/clean_filenames.h"
+#include "ops/convert_version.h"
 #include "ops/cover_art.h"
 #include "ops/find_replace.h"
 #include "ops/import_text.h"
@@ -496,6 +497,12 @@ void CMainDlg::fixTextEncoding() {
 void CMainDlg::removeExtraId3v2Tags() {
     runBatch([](BatchContext& ctx, ListId list, const std::vector<int>& rows) {
         RunTagOperation(ctx, RemoveExtraId3v2Operation(list), rows);
+    });
+}
+
+void CMainDlg::convertId3v2Version(int version) {
+    runBatch([version](BatchContext& ctx, ListId list, const std::vector<int>& rows) {
+        RunTagOperation(ctx, ConvertVersionOperation(version, list), rows);
     });
 }
 

@@ -1,20 +1,13 @@
 #include "app/main_dlg.h"
 
-// Show All Frames and Convert ID3v2 to 2.3 / 2.4.
+// Show All Frames.
 
 #include "ops/batch_plan.h"
-#include "ops/convert_version.h"
 #include "ops/export_list.h"
 #include "platform/file_error.h"
 #include "ui/frames_dlg.h"
 
 namespace tavrin {
-
-void CMainDlg::convertId3v2Version(int version) {
-    runBatch([version](BatchContext& ctx, ListId list, const std::vector<int>& rows) {
-        RunTagOperation(ctx, ConvertVersionOperation(version, list), rows);
-    });
-}
 
 void CMainDlg::showAllFrames() {
     if (!ready)
