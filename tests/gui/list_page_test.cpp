@@ -318,6 +318,8 @@ TEST_F(ListPage, ContextMenuHoldsEveryItemAndFollowsTheCommands) {
                                                "Copy ID3v1.1<---- ID3v2.x\tF7",
                                                "Synchronize Tags\tF8",
                                                "-",
+                                               "Show All Frames...",
+                                               "-",
                                                "Delete File\tDel",
                                                "-",
                                                "Select All Items\tCtrl+A",
@@ -339,7 +341,7 @@ TEST_F(ListPage, DefaultColumnsNamesAndWidths) {
     CTagListPage* v1 = win->v1Page();
     CTagListPage* v2 = win->v2Page();
     EXPECT_EQ(v1->model()->columnCount(), 23);
-    EXPECT_EQ(v2->model()->columnCount(), 25);
+    EXPECT_EQ(v2->model()->columnCount(), 34); // 25 and the nine added fields, hidden
     EXPECT_EQ(v1->model()->headerData(22, Qt::Horizontal, Qt::DisplayRole).toString(), "Status");
     EXPECT_EQ(v2->model()->headerData(22, Qt::Horizontal, Qt::DisplayRole).toString(), "Lyrics");
     EXPECT_EQ(v2->model()->headerData(13, Qt::Horizontal, Qt::DisplayRole).toString(),

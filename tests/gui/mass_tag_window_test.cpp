@@ -190,7 +190,8 @@ TEST_P(MassTagRoutes, EveryBoxTickedWritesOnlyWhatTheFilesShareOrTheUserTyped) {
                            std::to_string(i));
     EXPECT_EQ(MutagenFields(paths, tab == 0), expected);
     EXPECT_EQ(win->statusText(),
-              QStringLiteral("Status: Mass Tagged 12 of 12 Files: Artist, Album, Year, Comment, Genre"));
+              QStringLiteral("Status: Mass Tagged 12 of 12 Files: Artist, Album, Year, Comment, Genre"))
+        << win->statusText().toStdString();
     EXPECT_TRUE(notes.notices.empty());
     // The titles still differ: the box still shows "<keep>" there.
     EXPECT_TRUE(b->isKept(TagField::title));
@@ -240,7 +241,8 @@ TEST_F(MassTagWindow, OneRowSelectedShowsAndWritesThatFileAsBefore) {
     EXPECT_EQ(fields[3], "Song 04|Band|Old B|1999|Rock|4");
     EXPECT_EQ(win->statusText(),
               QStringLiteral(
-                  "Status: Mass Tagged 1 of 1 Files: Title, Artist, Album, Year, Comment, Genre, Track"));
+                  "Status: Mass Tagged 1 of 1 Files: Title, Artist, Album, Year, Comment, Genre, Track"))
+        << win->statusText().toStdString();
 }
 
 TEST_F(MassTagWindow, KeepIsNotTouchedByCaseOrEmptyAndNeedsNoValidTrack) {

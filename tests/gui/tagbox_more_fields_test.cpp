@@ -101,7 +101,8 @@ TEST_F(TagBoxMoreFields, MoreShowsTheAddedFieldsAndWriteTagsWritesThemKeepingOth
         type(box()->edit(field), QString::fromUtf8(text)); // typing ticks the field
     win->runCommand(cmdWriteTags);
     EXPECT_EQ(MutagenAdded(paths[0]), "TBPM=120;TCOM=Bach;TCOP=2004 L;TENC=Me;TOPE=Orig;"
-                                      "TPE2=Various;TPOS=1/2;TPUB=Label;WXXX[]=http://x.example");
+                                      "TPE2=Various;TPOS=1/2;TPUB=Label;WXXX[]=http://x.example")
+        << win->statusText().toStdString();
     EXPECT_EQ(MutagenAdded(paths[1]), "TPE2=Band B"); // not selected
     EXPECT_TRUE(Contains(ReadFileBytes(paths[0]), ForeignFrames()));
     // The list shows the new texts.
