@@ -97,8 +97,10 @@ TEST_F(TagBoxMoreFields, MoreShowsTheAddedFieldsAndWriteTagsWritesThemKeepingOth
         {TagField::publisher, "Label"},     {TagField::originalArtist, "Orig"},
         {TagField::copyright, "2004 L"},    {TagField::encodedBy, "Me"},
         {TagField::url, "http://x.example"}};
-    for (const auto& [field, text] : typed)
-        type(box()->edit(field), QString::fromUtf8(text)); // typing ticks the field
+    for (const auto& [field, text] : typed) {
+        box()->setTicked(field, true); // an unticked field's edit is disabled
+        type(box()->edit(field), QString::fromUtf8(text));
+    }
     win->runCommand(cmdWriteTags);
     EXPECT_EQ(MutagenAdded(paths[0]), "TBPM=120;TCOM=Bach;TCOP=2004 L;TENC=Me;TOPE=Orig;"
                                       "TPE2=Various;TPOS=1/2;TPUB=Label;WXXX[]=http://x.example")
@@ -110,8 +112,8 @@ TEST_F(TagBoxMoreFields, MoreShowsTheAddedFieldsAndWriteTagsWritesThemKeepingOth
 
     // Emptied, a field's frame goes.
     box()->SetAllFields(false);
-    type(box()->edit(TagField::url), QString());
     box()->setTicked(TagField::url, true);
+    type(box()->edit(TagField::url), QString());
     win->runCommand(cmdWriteTags);
     EXPECT_EQ(MutagenAdded(paths[0]), "TBPM=120;TCOM=Bach;TCOP=2004 L;TENC=Me;TOPE=Orig;"
                                       "TPE2=Various;TPOS=1/2;TPUB=Label");
