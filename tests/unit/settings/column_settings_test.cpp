@@ -13,10 +13,11 @@
 namespace tavrin {
 namespace {
 
+// As setup.ini stores a list: each number followed by a comma.
 std::string Joined(const std::vector<int>& v) {
     std::string s;
     for (int x : v)
-        s += (s.empty() ? "" : ",") + std::to_string(x);
+        s += std::to_string(x) + ",";
     return s;
 }
 
@@ -32,8 +33,8 @@ TEST(ColumnSettings, AnOlderV2ListGetsTheAddedColumnsAppendedHidden) {
     };
     const Case cases[] = {
         {Joined(order), Joined(widths), true},
-        {Joined(std::vector<int>(order.begin(), order.end() - 1)), "70,70", false}, // too short
-        {Joined(order) + ",25", Joined(widths) + ",70", false}, // neither the old nor the new list
+        {Joined(std::vector<int>(order.begin(), order.end() - 1)), "70,70,", false}, // too short
+        {Joined(order) + "25,", Joined(widths) + "70,", false}, // neither the old nor the new list
     };
     for (const Case& c : cases) {
         test::WriteFileText(dir.file("setup.ini"), "[ID3v2ColOrder]\nColOrder=" + c.order +
