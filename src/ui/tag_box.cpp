@@ -339,6 +339,7 @@ void CTagBox::userTyped(TagField field) {
     if (programChange_)
         return;
     int i = index(field);
+    typed_[i] = true;
     if (keep_[i]) {
         keep_[i] = false;
         showKeep(field, false);
@@ -402,6 +403,7 @@ void CTagBox::showTexts(const TagBoxTexts& texts) {
     setOwnMembers(texts);
     for (TagField f : fields())
         keep_[index(f)] = texts.keep.has(f);
+    typed_.fill(false);
     showMembers();
     modified = false;
     genreChanged = false;
@@ -438,10 +440,14 @@ void CTagBox::EmptyFields() {
     emptyOwnMembers();
     // A field showing "<keep>" stays so: emptying is no typing into it.
     showMembers();
-    for (TagField f : fields())
-        if (f != TagField::year && f != TagField::genre && f != TagField::track &&
-            !keep_[index(f)])
+    for (TagField f : fields()) {
+        if (keep_[index(f)])
+            continue;
+        if (!programChange_)
+            typed_[index(f)] = true;
+        if (f != TagField::year && f != TagField::genre && f != TagField::track)
             markChanged(f);
+    }
 }
 
 namespace {

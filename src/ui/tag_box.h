@@ -129,6 +129,8 @@ class CTagBox : public QWidget, public TagBoxView {
     // Whether the field shows "<keep>" (its values differ among the selected files and the
     // user has not typed into it).
     bool isKept(TagField field) const { return keep_[index(field)]; }
+    // Whether the user typed into the field (or emptied it) since the box was last filled.
+    bool wasTyped(TagField field) const { return typed_[index(field)]; }
 
     // Takes the controls' contents into the members; false when a value was refused (the
     // ID3v1.1 track: its message was shown and the member kept its previous value).
@@ -211,6 +213,8 @@ class CTagBox : public QWidget, public TagBoxView {
     std::array<bool, kTagFieldCount> locked_{};
     // Fields showing "<keep>".
     std::array<bool, kTagFieldCount> keep_{};
+    // Fields the user typed into (or emptied) since the box was last filled from the files.
+    std::array<bool, kTagFieldCount> typed_{};
     // Set while the program changes the controls (their change signals are not user edits).
     bool programChange_ = false;
 };

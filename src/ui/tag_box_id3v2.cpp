@@ -201,6 +201,11 @@ TagBoxValues CId3v2TagBox::values() const {
         v.enabled.set(f, isCheckEnabled(f));
         v.kept.set(f, isKept(f));
     }
+    // The added fields (album artist ... URL) are written only where the user typed into them
+    // or emptied them: a mass tag of the classic fields leaves them as each file has them.
+    for (TagField f : ExtraFields())
+        if (!wasTyped(f))
+            v.kept.set(f);
     return v;
 }
 

@@ -140,6 +140,50 @@ TEST_F(TagBoxMoreFields, OverASelectionDifferingFieldsKeepTheirValues) {
         EXPECT_TRUE(Contains(ReadFileBytes(p), ForeignFrames()));
 }
 
+TEST_F(TagBoxMoreFields, AnAddedFieldIsWrittenOnlyWhenTyped) {
+    if (!MutagenAvailable())
+        GTEST_SKIP() << "python3-mutagen missing";
+    // Another tool's composer frame: UTF-16 with a byte order mark and a terminator, bytes our
+    // writer would not make. Rewriting the same text would change them.
+    const std::string data("\x01\xFF\xFE" "B\0a\0c\0h\0" "\0\0", 13);
+    Bytes composer = ToBytes("TCOM");
+    for (uint32_t shift : {24u, 16u, 8u, 0u})
+        composer.push_back(uint8_t(data.size() >> shift));
+    composer.insert(composer.end(), {0, 0});
+    composer.insert(composer.end(), data.begin(), data.end());
+    paths = WriteTracks(dir, {{"a.mp3", std::nullopt}});
+    Bytes file = ReadFileBytes(paths[0]);
+    Bytes tag = Id3v2Tag(3, Concat(ForeignFrames(), composer), 64);
+    tag.insert(tag.end(), file.begin(), file.end());
+    WriteFileBytes(paths[0], tag);
+    open();
+    load(dir.path());
+    win->selectTab(1);
+    win->page(ListId::v2)->focusRow(0);
+    QApplication::processEvents();
+    box()->setMoreShown(true);
+    EXPECT_EQ(box()->edit(TagField::composer)->text(), QStringLiteral("Bach"));
+
+    // Every field ticked, the title typed: the added fields are left as the file has them.
+    box()->SetAllFields(true);
+    box()->setMoreShown(false);
+    type(box()->edit(TagField::title), QStringLiteral("New Title"));
+    win->runCommand(cmdWriteTags);
+    EXPECT_EQ(win->statusText(), QStringLiteral("Status: Mass Tagged 1 of 1 Files: Title, Artist, "
+                                                "Album, Year, Comment, Genre, Track"));
+    Bytes after = ReadFileBytes(paths[0]);
+    EXPECT_TRUE(Contains(after, composer));
+    EXPECT_TRUE(Contains(after, ForeignFrames()));
+
+    // Typed into, the field is written and named.
+    box()->setMoreShown(true);
+    type(box()->edit(TagField::composer), QStringLiteral("Handel"));
+    win->runCommand(cmdWriteTags);
+    EXPECT_EQ(MutagenAdded(paths[0]), "TCOM=Handel");
+    EXPECT_TRUE(win->statusText().endsWith(QStringLiteral("Track, Composer")))
+        << win->statusText().toStdString();
+}
+
 TEST_F(TagBoxMoreFields, AWideWindowShowsBothAreas) {
     openTwoFiles();
     win->page(ListId::v2)->focusRow(0);
