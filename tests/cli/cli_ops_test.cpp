@@ -24,19 +24,6 @@ using namespace tavrin::test;
 
 std::string cliPath() { return TavrinCliPath(); }
 
-std::vector<std::string> splitLines(const std::string& text) {
-    std::vector<std::string> out;
-    size_t pos = 0;
-    while (pos < text.size()) {
-        size_t end = text.find('\n', pos);
-        if (end == std::string::npos)
-            end = text.size();
-        out.push_back(text.substr(pos, end - pos));
-        pos = end + 1;
-    }
-    return out;
-}
-
 Bytes Tagged(const std::string& title) {
     Bytes frames = Text23("TIT2", title + " v2");
     Put(frames, Text23("TPE1", "Artist v2"));
@@ -76,7 +63,7 @@ TEST_F(CliOps, WriteGivesExactlyTheFieldsGiven) {
     ProcessResult r =
         run({"write", "--list", "v2", "--artist", "New", "--track", "7/12", "--album", "", music});
     EXPECT_EQ(r.exitStatus, 0) << r.err;
-    EXPECT_EQ(splitLines(r.out), okLines());
+    EXPECT_EQ(OutputLines(r.out), okLines());
     for (const char* n : {"a.mp3", "b.mp3"}) {
         Id3v2Fields f = ReadId3v2Fields(file(n), false);
         EXPECT_EQ(f.artist, "New");
@@ -89,7 +76,7 @@ TEST_F(CliOps, WriteGivesExactlyTheFieldsGiven) {
     r = run({"write", "--list", "v1", "--genre", "Jazz", "--track", "12", "--comment", "c",
              file("b.mp3")});
     EXPECT_EQ(r.exitStatus, 0) << r.err;
-    EXPECT_EQ(splitLines(r.out), (std::vector<std::string>{"OK\t" + file("b.mp3")}));
+    EXPECT_EQ(OutputLines(r.out), (std::vector<std::string>{"OK\t" + file("b.mp3")}));
     Id3v1Fields v1 = CId3v1File::ReadTag(file("b.mp3"));
     EXPECT_EQ(v1.genre, "Jazz");
     EXPECT_EQ(v1.track, "12");
@@ -103,7 +90,7 @@ TEST_F(CliOps, AFileThatCannotBeWrittenFailsAloneWithExitStatusOne) {
     ProcessResult r = run({"write", "--list", "v1", "--title", "T", music});
     std::system(("chattr -i '" + file("b.mp3") + "'").c_str());
     EXPECT_EQ(r.exitStatus, 1);
-    std::vector<std::string> out = splitLines(r.out);
+    std::vector<std::string> out = OutputLines(r.out);
     ASSERT_EQ(out.size(), 2u) << r.out;
     EXPECT_EQ(out[0], "OK\t" + file("a.mp3"));
     EXPECT_EQ(out[1].rfind("ERROR: ", 0), 0u) << out[1];
@@ -141,7 +128,7 @@ TEST_F(CliOps, PictureWithTypeAndDescription) {
     ProcessResult r = run({"picture", "--image", dir.file("cover.jpeg"), "--type", "4",
                            "--description", "back", music});
     ASSERT_EQ(r.exitStatus, 0) << r.err;
-    EXPECT_EQ(splitLines(r.out), okLines());
+    EXPECT_EQ(OutputLines(r.out), okLines());
     Id3v2Picture back = GetPictureOfType(file("a.mp3"), 4);
     EXPECT_TRUE(back.found);
     EXPECT_EQ(back.mimeType, "image/jpeg");
@@ -157,7 +144,7 @@ TEST_F(CliOps, PictureWithTypeAndDescription) {
 TEST_F(CliOps, CopyAndSync) {
     ProcessResult r = run({"copy", "--to", "v2", "--fields", "title,genre", music});
     ASSERT_EQ(r.exitStatus, 0) << r.err;
-    EXPECT_EQ(splitLines(r.out), okLines());
+    EXPECT_EQ(OutputLines(r.out), okLines());
     Id3v2Fields v2 = ReadId3v2Fields(file("a.mp3"), false);
     EXPECT_EQ(v2.title, "Alpha");
     EXPECT_EQ(v2.genre, "Rock");
