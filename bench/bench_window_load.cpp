@@ -3,7 +3,7 @@
 // Prints both times, their ratio (goal: at most 1.5) and the longest time the window's event
 // loop went without serving events during the load (goal: at most 100 ms).
 //   bench_window_load [COUNT...]     (default: 20000 100000)
-// The corpus is bench/corpus/small-COUNT (folders of 200 files; made when missing): each file
+// The corpus is bench/corpus/window-COUNT (folders of 200 files; made when missing): each file
 // is eight MPEG-1 Layer III frames with, in turn, no tag, an ID3v1.1 trailer, an ID3v2.3 tag,
 // an ID3v2.4 tag, or both.
 #include <QApplication>
@@ -92,7 +92,7 @@ std::string mp3File(int i) {
 
 fs::path corpus(int count) {
     fs::path dir =
-        fs::path(TAVRIN_SOURCE_DIR) / "bench" / "corpus" / ("small-" + std::to_string(count));
+        fs::path(TAVRIN_SOURCE_DIR) / "bench" / "corpus" / ("window-" + std::to_string(count));
     if (fs::exists(dir / ".complete"))
         return dir;
     fs::remove_all(dir);

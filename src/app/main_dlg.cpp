@@ -91,6 +91,7 @@ CMainDlg::CMainDlg(std::string settingsPath, QWidget* parent)
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint |
                    Qt::WindowCloseButtonHint);
+    setAcceptDrops(true); // folders and MP3 files dropped anywhere on the window are loaded
     registerCommands();
     buildControls();
     buildMenu();

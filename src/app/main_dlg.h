@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "catalogue/folder_scan.h"
 #include "catalogue/settings_store.h"
 #include "catalogue/track_catalogue.h"
 #include "platform/notifier.h"
@@ -181,6 +182,11 @@ class CMainDlg : public QMainWindow, public ProgressSink, public Notifier, publi
     bool commandEnabled(int id) const;
     void addFiles();
     void refresh();
+    // Loads files and folders dropped onto the window into one list: a folder as Add Files
+    // loads it (subfolders as the folder picker's choice says), an MP3 file as it is. One
+    // folder becomes the working folder; several things make the folder they lie in the
+    // working folder, and Refresh then loads the dropped folders and the files the list shows.
+    void loadDropped(const std::vector<std::string>& paths);
     void selectTab(int tab);
     void switchTab();
     void switchWindowFocus();
@@ -291,6 +297,9 @@ class CMainDlg : public QMainWindow, public ProgressSink, public Notifier, publi
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
   private:
     // Fills the handlers from the command table.
@@ -308,7 +317,8 @@ class CMainDlg : public QMainWindow, public ProgressSink, public Notifier, publi
     // The lower area's stored height, once the window has its size.
     void placeSplitter();
     void fillFormatControls();
-    void runLoad(bool findingText);
+    // Loads the working folder, or what was dropped (`dropped`, or again after a drop).
+    void runLoad(bool findingText, const NamedPaths* dropped = nullptr);
     // During a load: lets the window serve its events (and shows the progress) when a frame's
     // time has passed since it last did.
     void serveEvents(QEventLoop::ProcessEventsFlags flags = QEventLoop::AllEvents);
@@ -356,6 +366,10 @@ class CMainDlg : public QMainWindow, public ProgressSink, public Notifier, publi
     Settings settings_;
     TrackCatalogue cat_;
     std::string persistentFolder_; // the working folder kept in the settings
+    // A drop of several files and folders: the folders dropped (Refresh lists them again) and
+    // whether the lists show such a drop.
+    std::vector<std::string> droppedFolders_;
+    bool showsDrop_ = false;
     bool commandLineFolder_ = false;
     bool exitAfterLoad_ = false;
     bool closing_ = false;

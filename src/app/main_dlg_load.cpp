@@ -5,19 +5,28 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QUrl>
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <future>
 
+#include <unistd.h>
+
 #include "catalogue/folder_scan.h"
+#include "platform/file_ops.h"
 #include "ui/mpeg_info_dlg.h"
 #include "ui/open_dlg.h"
 #include "ui/picture_dlg.h"
@@ -68,6 +77,7 @@ void CMainDlg::addFiles() {
     }
     filterIndex = picker.filterIndex;
     recurse = picker.recurse;
+    showsDrop_ = false;
     std::string folder = picker.folderPath.toStdString();
     while (folder.size() > 1 && folder.back() == '/')
         folder.pop_back(); // the root folder stays "/"
@@ -112,6 +122,104 @@ void CMainDlg::refresh() {
 
 namespace {
 
+// The local files and folders of a drag; empty when none of them is a folder or an MP3 file.
+std::vector<std::string> DroppedPaths(const QMimeData* mime) {
+    std::vector<std::string> paths;
+    bool loadable = false;
+    if (!mime || !mime->hasUrls())
+        return paths;
+    for (const QUrl& url : mime->urls()) {
+        if (!url.isLocalFile())
+            continue;
+        const QString path = url.toLocalFile();
+        std::string p = path.toStdString();
+        while (p.size() > 1 && p.back() == '/')
+            p.pop_back();
+        loadable = loadable || QFileInfo(path).isDir() || HasMp3Extension(p);
+        paths.push_back(p);
+    }
+    if (!loadable)
+        paths.clear();
+    return paths;
+}
+
+// The deepest folder that holds every path (a folder counts as its own).
+std::string CommonFolder(const std::vector<std::string>& paths) {
+    std::string common;
+    for (size_t k = 0; k < paths.size(); ++k) {
+        std::string folder = paths[k];
+        if (!QFileInfo(QString::fromStdString(folder)).isDir())
+            folder = folder.substr(0, folder.rfind('/'));
+        if (k == 0) {
+            common = folder;
+            continue;
+        }
+        // Shorten to the longest leading run of whole folder names both share.
+        while (!(folder == common || folder.rfind(common + "/", 0) == 0 || common == "/") &&
+               !common.empty())
+            common = common.substr(0, common.rfind('/'));
+    }
+    return common.empty() ? "/" : common;
+}
+
+} // namespace
+
+void CMainDlg::loadDropped(const std::vector<std::string>& paths) {
+    if (!ready || loading)
+        return;
+    NamedPaths named;
+    try {
+        named = SortOutPaths(paths);
+    } catch (const UnreadablePath& e) {
+        notify(e.what(), NoticeKind::error);
+        return;
+    }
+    if (named.items.empty())
+        return;
+    ready = false;
+    setPagesReady(false);
+    const bool oneFolder = named.items.size() == 1 && named.items[0].folder;
+    droppedFolders_.clear();
+    for (const NamedPaths::Item& item : named.items)
+        if (item.folder)
+            droppedFolders_.push_back(item.path);
+    showsDrop_ = !oneFolder;
+    workingFolder = oneFolder ? named.items[0].path : CommonFolder(paths);
+    if (oneFolder)
+        persistentFolder_ = workingFolder;
+    runLoad(true, &named);
+    setPagesReady(true);
+    ready = true;
+    if (exitAfterLoad_)
+        exitProgram();
+}
+
+void CMainDlg::dragEnterEvent(QDragEnterEvent* event) {
+    if (ready && !loading && !DroppedPaths(event->mimeData()).empty())
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void CMainDlg::dragMoveEvent(QDragMoveEvent* event) {
+    if (ready && !loading && !DroppedPaths(event->mimeData()).empty())
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void CMainDlg::dropEvent(QDropEvent* event) {
+    std::vector<std::string> paths = DroppedPaths(event->mimeData());
+    if (!ready || loading || paths.empty()) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    loadDropped(paths);
+}
+
+namespace {
+
 // During a load, Esc stops it wherever the focus is in the window (the list included).
 class EscStopsLoad : public QObject {
   public:
@@ -150,7 +258,7 @@ void CMainDlg::serveEvents(QEventLoop::ProcessEventsFlags flags) {
     lastServed_ = std::chrono::steady_clock::now();
 }
 
-void CMainDlg::runLoad(bool findingText) {
+void CMainDlg::runLoad(bool findingText, const NamedPaths* dropped) {
     saveEdits(); // the files shown are about to leave the lists
     emptyLists();
     central_->repaint();
@@ -171,7 +279,29 @@ void CMainDlg::runLoad(bool findingText) {
             onScanEntry();
     };
     hooks.stopRequested = &stopRequested;
-    LoadFolder(cat_, folder, recurse, hooks, *this);
+    if (dropped) {
+        LoadPaths(cat_, *dropped, recurse, hooks, *this);
+    } else if (showsDrop_) {
+        // Refresh after a drop: the folders dropped and the files loaded (those a filter
+        // hides included), those still there.
+        std::vector<std::string> paths;
+        for (const std::string& p : droppedFolders_)
+            paths.push_back(p);
+        for (int i = 0; i < cat_.count; ++i)
+            paths.push_back(cat_.refs[size_t(i)].path);
+        paths.erase(std::remove_if(paths.begin(), paths.end(),
+                                   [](const std::string& p) {
+                                       return ::access(p.c_str(), F_OK) != 0 && errno == ENOENT;
+                                   }),
+                    paths.end());
+        try {
+            LoadPaths(cat_, SortOutPaths(paths), recurse, hooks, *this);
+        } catch (const UnreadablePath& e) {
+            notify(e.what(), NoticeKind::error);
+        }
+    } else {
+        LoadFolder(cat_, folder, recurse, hooks, *this);
+    }
     progressPending_ = false; // the load ended with its own status text
     // The end step: both lists sorted by FileName, each on a thread of its own (a sort
     // changes only its list's row order and reads the records), while the window keeps

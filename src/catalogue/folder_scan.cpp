@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 
 #include "mpeg/mpeg_audio_info.h"
 #include "platform/file_error.h"
@@ -283,26 +284,100 @@ void ScanFolder(TrackCatalogue& cat, const std::string& folder, bool recurse,
     ReadListedFiles(cat, listing, hooks, progress);
 }
 
+namespace {
+
+// An empty catalogue sized for `counted` files, with a "Reading" progress run over them.
+void sizeForReading(TrackCatalogue& cat, int counted, const ScanHooks& hooks,
+                    ProgressSink& progress) {
+    cat.count = 0;
+    cat.countedFiles = counted;
+    progress.beginProgress(counted, "Reading");
+    cat.resize(0);
+    // Sized in steps with the hook between them: a large folder's records take a while to
+    // make, and a window serving its events there keeps answering.
+    constexpr int kSizingStep = 8192;
+    for (int n = 0; n < counted;) {
+        n = std::min(counted, n + kSizingStep);
+        cat.resize(n);
+        if (hooks.perEntry && n < counted)
+            hooks.perEntry();
+    }
+}
+
+} // namespace
+
 void LoadFolder(TrackCatalogue& cat, const std::string& folder, bool recurse,
                 const ScanHooks& hooks, ProgressSink& progress) {
     cat.count = 0;
     cat.countedFiles = 0;
     TrackListing listing = ListTrackFiles(folder, recurse, hooks);
-    cat.countedFiles = static_cast<int>(listing.files.size());
-    progress.beginProgress(cat.countedFiles, "Reading");
-    cat.resize(0);
-    // Sized in steps with the hook between them: a large folder's records take a while to
-    // make, and a window serving its events there keeps answering.
-    constexpr int kSizingStep = 8192;
-    for (int n = 0; n < cat.countedFiles;) {
-        n = std::min(cat.countedFiles, n + kSizingStep);
-        cat.resize(n);
-        if (hooks.perEntry && n < cat.countedFiles)
-            hooks.perEntry();
-    }
+    sizeForReading(cat, static_cast<int>(listing.files.size()), hooks, progress);
     ReadListedFiles(cat, listing, hooks, progress);
     cat.resize(cat.count);
     cat.link();
+}
+
+NamedPaths SortOutPaths(const std::vector<std::string>& paths) {
+    NamedPaths named;
+    for (const std::string& p : paths) {
+        struct stat st {};
+        if (::stat(p.c_str(), &st) != 0)
+            throw UnreadablePath("cannot read \"" + p + "\": " + OsErrorText(errno));
+        if (S_ISDIR(st.st_mode)) {
+            if (!openFolder(p))
+                throw UnreadablePath("cannot read folder \"" + p + "\": " + OsErrorText(errno));
+            named.items.push_back({p, true});
+        } else if (HasMp3Extension(p)) {
+            named.items.push_back({p, false});
+        } else {
+            named.skipped.push_back(p);
+        }
+    }
+    return named;
+}
+
+void LoadPaths(TrackCatalogue& cat, const NamedPaths& named, bool recurse,
+               const ScanHooks& hooks, ProgressSink& progress) {
+    const std::vector<NamedPaths::Item>& items = named.items;
+    TrackListing all; // what the folders' listings found together, for the status
+    std::vector<TrackListing> listings(items.size());
+    int total = 0;
+    for (size_t k = 0; k < items.size(); ++k) {
+        if (items[k].folder)
+            listings[k] = ListTrackFiles(items[k].path, recurse, hooks);
+        total += items[k].folder ? static_cast<int>(listings[k].files.size()) : 1;
+    }
+    sizeForReading(cat, total, hooks, progress);
+    for (size_t k = 0; k < items.size() && !all.stopped; ++k) {
+        if (items[k].folder) {
+            ReadListedFiles(cat, listings[k], hooks, progress);
+            all.stopped = listings[k].stopped;
+            all.restored += listings[k].restored;
+            all.notRestored += listings[k].notRestored;
+        } else if (stopNow(hooks)) {
+            all.stopped = true;
+        } else if (cat.count < cat.countedFiles) {
+            const size_t i = size_t(cat.count);
+            ReadTrackFile(items[k].path, cat.refs[i], cat.states[i], cat.v1Tags[i],
+                          cat.v2Tags[i], cat.mpeg[i]);
+            ++cat.count;
+            progress.stepProgress();
+        }
+    }
+    std::unordered_set<std::string> seen;
+    int kept = 0;
+    for (int i = 0; i < cat.count; ++i) {
+        if (!seen.insert(cat.refs[size_t(i)].path).second)
+            continue;
+        if (kept != i)
+            cat.setEntry(kept, cat.refs[size_t(i)], cat.states[size_t(i)],
+                         cat.v1Tags[size_t(i)], cat.v2Tags[size_t(i)], cat.mpeg[size_t(i)]);
+        ++kept;
+    }
+    cat.count = kept;
+    cat.resize(cat.count);
+    cat.link();
+    progress.setStatusText(statusText(cat, all));
 }
 
 namespace {

@@ -2,6 +2,7 @@
 // Loading a folder into the catalogue: one walk that lists the MP3 files in depth-first
 // order, then the reading of each (MPEG analysis, ID3v1.1 trailer, ID3v2.x tag).
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -67,6 +68,36 @@ void ScanFolder(TrackCatalogue& cat, const std::string& folder, bool recurse,
 // (Sorting the row orders is the list pages' part.)
 void LoadFolder(TrackCatalogue& cat, const std::string& folder, bool recurse,
                 const ScanHooks& hooks, ProgressSink& progress);
+
+// A file or folder named to LoadPaths that cannot be read; what() names it and the cause
+// ("cannot read folder \"/music/x\": Permission denied").
+class UnreadablePath : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+// Files and folders named together (tavrin-cli's PATH arguments, what is dropped onto the
+// window), sorted out before they are loaded: the folders and the files whose names pass the
+// ".mp3" rule, in the order named, and the files skipped for their names.
+struct NamedPaths {
+    struct Item {
+        std::string path;
+        bool folder = false;
+    };
+    std::vector<Item> items;
+    std::vector<std::string> skipped;
+};
+// Throws UnreadablePath when a path does not exist or a folder cannot be opened.
+NamedPaths SortOutPaths(const std::vector<std::string>& paths);
+
+// Loads named files and folders into one list: a folder as "Add Files" loads it (into
+// subfolders when `recurse`), a file as it is. Every folder is listed first (one walk each) so
+// the catalogue is sized once, then everything is read in the order named; a file reached
+// twice (named and inside a named folder, or a folder named twice) is listed once. Ends linked,
+// with "Status: %d Files" (and the recovery copies put back, as a folder load says them). The
+// row orders are left unsorted.
+void LoadPaths(TrackCatalogue& cat, const NamedPaths& named, bool recurse,
+               const ScanHooks& hooks, ProgressSink& progress);
 
 // Reads one file into the records (the state gets the failure codes of a read that failed).
 void ReadTrackFile(const std::string& path, FileRef& ref, FileState& state, Id3v1Fields& v1,

@@ -306,77 +306,18 @@ void LoadPaths(Context& ctx, TrackCatalogue& cat, ListId filterList) {
             throw UsageError("--filter: " + std::string(e.what()));
         }
     }
-    bool recurse = ctx.args.has("recurse");
-    struct Item {
-        std::string path;
-        bool folder;
-    };
-    std::vector<Item> items;
-    for (const std::string& p : ctx.args.paths) {
-        struct stat st {};
-        if (::stat(p.c_str(), &st) != 0)
-            throw UsageError("cannot read \"" + p + "\": " + OsErrorText(errno));
-        if (S_ISDIR(st.st_mode)) {
-            DIR* probe = ::opendir(p.c_str());
-            if (!probe)
-                throw UsageError("cannot read folder \"" + p + "\": " + OsErrorText(errno));
-            ::closedir(probe);
-            items.push_back({p, true});
-        } else if (HasMp3Extension(p)) {
-            items.push_back({p, false});
-        } else {
-            ctx.notifier.notify("skipped \"" + p + "\": not an .mp3 file", NoticeKind::plain);
-        }
-    }
-
-    // List every folder first (one walk each) so the catalogue is sized once, then fill it in
-    // argument order.
     ScanHooks hooks;
-    hooks.notices = &ctx.notifier; // recovery copies put back
+    hooks.notices = &ctx.notifier;                // recovery copies put back
     hooks.tidyFolders = !ctx.args.has("dry-run"); // a dry run changes no folder
-    std::vector<TrackListing> listings(items.size());
-    int total = 0;
-    for (size_t k = 0; k < items.size(); ++k) {
-        if (items[k].folder)
-            listings[k] = ListTrackFiles(items[k].path, recurse, hooks);
-        total += items[k].folder ? static_cast<int>(listings[k].files.size()) : 1;
+    NamedPaths named;
+    try {
+        named = SortOutPaths(ctx.args.paths);
+    } catch (const UnreadablePath& e) {
+        throw UsageError(e.what());
     }
-    cat.clear();
-    cat.count = 0;
-    cat.countedFiles = total;
-    ctx.progress.beginProgress(total, "Reading");
-    cat.resize(total);
-    for (size_t k = 0; k < items.size(); ++k) {
-        const Item& it = items[k];
-        if (it.folder) {
-            ReadListedFiles(cat, listings[k], hooks, ctx.progress);
-        } else if (cat.count < cat.countedFiles) {
-            FileRef ref;
-            FileState state;
-            Id3v1Fields v1;
-            Id3v2Fields v2;
-            MpegFields mpeg;
-            ReadTrackFile(it.path, ref, state, v1, v2, mpeg);
-            cat.setEntry(cat.count, ref, state, v1, v2, mpeg);
-            ++cat.count;
-            ctx.progress.stepProgress();
-        }
-    }
-    // A file reached twice (named and inside a named folder, or a folder named twice) is
-    // listed once.
-    std::unordered_set<std::string> seen;
-    int kept = 0;
-    for (int i = 0; i < cat.count; ++i) {
-        if (!seen.insert(cat.refs[i].path).second)
-            continue;
-        if (kept != i)
-            cat.setEntry(kept, cat.refs[i], cat.states[i], cat.v1Tags[i], cat.v2Tags[i],
-                         cat.mpeg[i]);
-        ++kept;
-    }
-    cat.count = kept;
-    cat.resize(cat.count);
-    cat.link();
+    for (const std::string& p : named.skipped)
+        ctx.notifier.notify("skipped \"" + p + "\": not an .mp3 file", NoticeKind::plain);
+    tavrin::LoadPaths(cat, named, ctx.args.has("recurse"), hooks, ctx.progress);
     cat.v1ExportColumns = ctx.settings.id3v1Export;
     cat.v2ExportColumns = ctx.settings.id3v2Export;
     // Both lists show the same file names in the same catalogue order, so the (stable) sort

@@ -123,12 +123,12 @@ std::string AbsolutePath(const std::string& typed);
 // version of new tags. Throws UsageError when the named file cannot be read.
 void LoadCliSettings(Context& ctx, const std::string& settingsPath, bool named);
 
-// Loads the PATH arguments (absolute, see AbsolutePath) into one catalogue (with --dry-run
-// the folders are not tidied: a recovery copy stays where it is): a folder as "Add Files" loads it (into
-// subfolders with --recurse), a file when its name passes the ".mp3" rule (others are
-// skipped with a note on stderr). The rows of both lists are then sorted by FileName and the
-// export columns come from the settings. Throws UsageError when there is no PATH or a PATH
-// cannot be read.
+// Loads the PATH arguments (absolute, see AbsolutePath) into one catalogue as the core's
+// LoadPaths does (with --dry-run the folders are not tidied: a recovery copy stays where it
+// is): a folder as "Add Files" loads it (into subfolders with --recurse), a file when its name
+// passes the ".mp3" rule (others are skipped with a note on stderr). The rows of both lists
+// are then sorted by FileName and the export columns come from the settings. Throws
+// UsageError when there is no PATH or a PATH cannot be read.
 // With --filter only the files whose row of `filterList` matches stay in both lists (the
 // expression is checked first: a bad one is a UsageError).
 void LoadPaths(Context& ctx, TrackCatalogue& cat, ListId filterList = ListId::v1);

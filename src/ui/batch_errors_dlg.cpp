@@ -6,7 +6,9 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace tavrin {
 
@@ -31,7 +33,8 @@ CBatchErrorsDlg::CBatchErrorsDlg(const QString& summary, std::vector<BatchFailur
     list_ = new QPlainTextEdit(this);
     list_->setObjectName(QStringLiteral("failureList"));
     list_->setReadOnly(true);
-    list_->setLineWrapMode(QPlainTextEdit::NoWrap);
+    // A long path or cause wraps inside the box (each file stays one line when copied).
+    list_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     list_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     list_->setPlainText(listText());
     list_->setMinimumSize(520, 160);
@@ -67,6 +70,16 @@ CBatchErrorsDlg::CBatchErrorsDlg(const QString& summary, std::vector<BatchFailur
     layout->addWidget(intro);
     layout->addWidget(list_, 1);
     layout->addLayout(buttons);
+    // As wide as the longest line, within the screen.
+    QWidget* host = parent ? parent : this;
+    const int screenWidth = host->screen() ? host->screen()->availableGeometry().width() : 800;
+    int longest = 0;
+    for (const QString& line : listText().split(QLatin1Char('\n')))
+        longest = std::max(longest, list_->fontMetrics().horizontalAdvance(line));
+    const int wanted = longest + 2 * list_->frameWidth() + 40 + layout->contentsMargins().left() +
+                       layout->contentsMargins().right();
+    resize(std::clamp(wanted, sizeHint().width(), std::max(sizeHint().width(), screenWidth * 9 / 10)),
+           sizeHint().height());
 }
 
 QString CBatchErrorsDlg::listText() const {

@@ -5,8 +5,10 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "platform/temp_file.h"
 
@@ -77,6 +79,7 @@ CPlanPreviewDlg::CPlanPreviewDlg(const QString& operation, std::vector<FilePlan>
         auto* change = new QTableWidgetItem(changeText(p));
         change->setToolTip(change->text());
         auto* conflict = new QTableWidgetItem(text(p.skipReason));
+        conflict->setToolTip(conflict->text());
         if (p.skipped())
             for (QTableWidgetItem* item : {file, change, conflict})
                 item->setForeground(conflictText);
@@ -102,7 +105,20 @@ CPlanPreviewDlg::CPlanPreviewDlg(const QString& operation, std::vector<FilePlan>
     layout->addWidget(table_, 1);
     layout->addWidget(showAgain_);
     layout->addWidget(buttons);
-    resize(720, 420);
+    // Wide and tall enough for every column and row, within the screen: a long change or
+    // conflict is not cut off at the dialog's first size.
+    QWidget* host = parent ? parent : this;
+    const QRect screen = host->screen() ? host->screen()->availableGeometry() : QRect(0, 0, 800, 600);
+    int width = table_->verticalHeader()->width() + 2 * table_->frameWidth() +
+                layout->contentsMargins().left() + layout->contentsMargins().right() + 24;
+    for (int c = 0; c < table_->columnCount(); ++c)
+        width += table_->columnWidth(c);
+    int height = sizeHint().height() - table_->sizeHint().height() +
+                 table_->horizontalHeader()->height() + 2 * table_->frameWidth() + 24;
+    for (int r = 0; r < table_->rowCount(); ++r)
+        height += table_->rowHeight(r);
+    resize(std::clamp(width, 720, std::max(720, screen.width() * 9 / 10)),
+           std::clamp(height, 420, std::max(420, screen.height() * 8 / 10)));
 }
 
 std::vector<FilePlan> CPlanPreviewDlg::toApply() const {

@@ -354,6 +354,17 @@ std::vector<int> CTagListPage::columnWidths() const {
     return out;
 }
 
+namespace {
+
+// No current row. Through the view, not only its selection model: a list without a current
+// row that gets the keyboard (a tab switch, Tab, the window active again) would otherwise make
+// its first row current and show that file, with no row selected.
+void ForgetCurrentRow(QAbstractItemView* view) {
+    view->setCurrentIndex(QModelIndex());
+}
+
+} // namespace
+
 void CTagListPage::setRowCount(int rows) {
     bool ready = pageReady;
     pageReady = false;
@@ -361,6 +372,7 @@ void CTagListPage::setRowCount(int rows) {
         followRowChanges();
     textsStale_ = true;
     model_->setRowCount(rows);
+    ForgetCurrentRow(view_);
     pageReady = ready;
 }
 
@@ -594,7 +606,7 @@ void CTagListPage::focusRow(int row, bool showIt) {
                              QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
         view_->scrollTo(index);
     } else {
-        sel->setCurrentIndex(QModelIndex(), QItemSelectionModel::Clear);
+        ForgetCurrentRow(view_);
         row = -1;
     }
     if (isVisible())
