@@ -103,6 +103,15 @@ bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
     return true;
 }
 
+// The Picture column's order: pictures by pixel count, smallest first, then pictures of
+// unknown size ("Yes"), then no picture.
+long long PictureKey(const Id3v2Fields& f) {
+    if (f.noPicture != 0)
+        return (1LL << 40) + 1;
+    const long long pixels = static_cast<long long>(f.pictureWidth) * f.pictureHeight;
+    return pixels > 0 ? pixels : 1LL << 40;
+}
+
 inline int Sign(long long a, long long b) {
     return a < b ? -1 : (a > b ? 1 : 0);
 }
@@ -198,7 +207,7 @@ struct RowKeys {
         if (list == ListId::v2 && column == colLyrics)
             return Sign(cat.v2Tags[a].noLyrics, cat.v2Tags[b].noLyrics);
         if (list == ListId::v2 && column == colPicture)
-            return Sign(cat.v2Tags[a].noPicture, cat.v2Tags[b].noPicture);
+            return Sign(PictureKey(cat.v2Tags[a]), PictureKey(cat.v2Tags[b]));
         if ((list == ListId::v1 && column == colV1Status) ||
             (list == ListId::v2 && column == colV2Status))
             return CompareTextNoCase(statusText(cat.states[a]), statusText(cat.states[b]));
@@ -324,7 +333,7 @@ SortKey MakeSortKey(const TrackCatalogue& cat, ListId list, int i, int column) {
         if (column == colLyrics)
             k.n = cat.v2Tags[i].noLyrics;
         else if (column == colPicture)
-            k.n = cat.v2Tags[i].noPicture;
+            k.n = PictureKey(cat.v2Tags[i]);
         else if (column == colV2Status)
             k.t1 = FoldedKey(statusText(cat.states[i]));
     }

@@ -6,6 +6,7 @@
 
 #include "mpeg/mpeg_audio_info.h"
 #include "platform/file_error.h"
+#include "tags/image_header.h"
 #include "tags/tag_fields.h"
 
 namespace tavrin {
@@ -210,7 +211,12 @@ std::string TrackCatalogue::cellText(ListId list, int row, int column) const {
     case colLyrics:
         return f.noLyrics == 0 ? "Yes" : "No";
     case colPicture:
-        return f.noPicture == 0 ? "Yes" : "No";
+        // "Yes (600×600)" when the image's header gives its size.
+        if (f.noPicture != 0)
+            return "No";
+        if (f.pictureWidth == 0 || f.pictureHeight == 0)
+            return "Yes";
+        return "Yes (" + ImageSizeText({f.pictureWidth, f.pictureHeight}) + ")";
     case colV2Status:
         return statusText(states[index]);
     default:

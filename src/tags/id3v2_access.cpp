@@ -30,6 +30,7 @@
 #include "tags/appended_tags.h"
 #include "tags/id3v2_frame_walk.h"
 #include "tags/id3v2_plain_text.h"
+#include "tags/image_header.h"
 
 namespace tavrin {
 
@@ -121,6 +122,9 @@ struct Entry {
     const Id3v2RawFrame* raw = nullptr; // null for a new frame
     std::unique_ptr<v2::Frame> frame;
     int pictureData = -1; // APIC read without TagLib: 1 with data, 0 without, -1 not looked at
+    // APIC: the picture type and the image's pixel size from its header (0 x 0: not known).
+    int pictureType = -1;
+    ImageSize pictureSize;
     // A plain text or comment frame read without TagLib: its data (in the walked image), and
     // for a comment whether its description is "ID3v1 Comment".
     const uint8_t* plainData = nullptr;
@@ -182,8 +186,9 @@ bool IsPictureWithData(const Entry& e) {
 }
 
 // Whether a stored picture frame holds picture data, read from its bytes (so a large picture
-// is not copied just to learn that); -1 when its flags leave that to TagLib.
-int PlainPictureHasData(const Id3v2Image& img, const Id3v2RawFrame& f) {
+// is not copied just to learn that); -1 when its flags leave that to TagLib. With data, the
+// entry gets the picture type and the size the image's header gives.
+int PlainPictureHasData(const Id3v2Image& img, const Id3v2RawFrame& f, Entry& e) {
     if (!f.validId || (f.flags & 0x00FF) || img.tagUnsync())
         return -1;
     const uint8_t* d = img.frameBytes(f) + f.headerSize;
@@ -200,6 +205,7 @@ int PlainPictureHasData(const Id3v2Image& img, const Id3v2RawFrame& f) {
             return 0;
         pos = static_cast<size_t>(static_cast<const uint8_t*>(nul) - d) + 1; // MIME type
     }
+    const size_t typeAt = pos;
     pos += 1; // picture type
     if (pos >= n)
         return 0;
@@ -217,7 +223,37 @@ int PlainPictureHasData(const Id3v2Image& img, const Id3v2RawFrame& f) {
             return 0;
         pos = static_cast<size_t>(static_cast<const uint8_t*>(nul) - d) + 1;
     }
-    return pos < n ? 1 : 0;
+    if (pos >= n)
+        return 0;
+    e.pictureType = d[typeAt];
+    e.pictureSize = ImageSizeFromHeader(d + pos, n - pos).value_or(ImageSize{});
+    return 1;
+}
+
+// The picture type and pixel size of a picture frame TagLib read.
+void NotePictureOf(Entry& e) {
+    auto* p = dynamic_cast<const v2::AttachedPictureFrame*>(e.frame.get());
+    if (!p || p->picture().isEmpty())
+        return;
+    const TagLib::ByteVector& data = p->picture();
+    e.pictureType = static_cast<int>(p->type());
+    e.pictureSize = ImageSizeFromHeader(reinterpret_cast<const uint8_t*>(data.data()), data.size())
+                        .value_or(ImageSize{});
+}
+
+// The picture the Picture column names: the first front cover (type 3) with data, else the
+// first picture with data; null without one.
+const Entry* ShownPicture(const std::vector<Entry>& entries) {
+    const Entry* first = nullptr;
+    for (const Entry& e : entries) {
+        if (e.removed || !IsPictureWithData(e))
+            continue;
+        if (e.pictureType == 3)
+            return &e;
+        if (!first)
+            first = &e;
+    }
+    return first;
 }
 
 // The entry a field's text is read from: the first TIT2 / TALB / TRCK / TCON; for the year the
@@ -295,7 +331,12 @@ Id3v2Fields FieldsOf(const std::vector<Entry>& entries, bool hasTag, bool lyrics
     bool lyrics =
         std::any_of(entries.begin(), entries.end(), [](const Entry& e) { return e.key == "USLT"; });
     out.noLyrics = (lyrics || lyricsAfterAudio) ? 0 : 1;
-    out.noPicture = std::any_of(entries.begin(), entries.end(), IsPictureWithData) ? 0 : 1;
+    const Entry* picture = ShownPicture(entries);
+    out.noPicture = picture ? 0 : 1;
+    if (picture) {
+        out.pictureWidth = static_cast<uint16_t>(std::min(picture->pictureSize.width, 65535));
+        out.pictureHeight = static_cast<uint16_t>(std::min(picture->pictureSize.height, 65535));
+    }
     return out;
 }
 
@@ -338,13 +379,15 @@ std::vector<Entry> MakeEntries(const Id3v2Image& img, bool (*wanted)(const std::
         e.raw = &f;
         const bool want = !wanted || wanted(e.key);
         if (wanted && e.key == "APIC")
-            e.pictureData = PlainPictureHasData(img, f);
+            e.pictureData = PlainPictureHasData(img, f, e);
         else if (wanted && want && reader == FrameReader::own)
             ReadPlainFrame(img, f, e);
         if (want && e.pictureData < 0 && !e.plainData) {
             if (!header)
                 header.emplace(TagLibHeaderBytes(img));
             e.frame = ParseFrame(img, f, *header, e.key);
+            if (e.key == "APIC")
+                NotePictureOf(e);
         }
         entries.push_back(std::move(e));
     }
@@ -1295,7 +1338,8 @@ Id3v2Fields ReadView(const uint8_t* tag, size_t size, bool lyricsAfterAudio, Fra
 bool SameFields(const Id3v2Fields& a, const Id3v2Fields& b) {
     return a.title == b.title && a.artist == b.artist && a.album == b.album && a.year == b.year &&
            a.comment == b.comment && a.track == b.track && a.genre == b.genre &&
-           a.noLyrics == b.noLyrics && a.noPicture == b.noPicture && a.noTag == b.noTag;
+           a.noLyrics == b.noLyrics && a.noPicture == b.noPicture && a.noTag == b.noTag &&
+           a.pictureWidth == b.pictureWidth && a.pictureHeight == b.pictureHeight;
 }
 
 // TAVRIN_ID3V2_CROSSCHECK=1 (the test suite sets it): every read is done both ways and a

@@ -116,6 +116,11 @@ struct Id3v2Fields {
     int index = -1; // catalogue index, set by link()
     // ID3v2 tags stacked after the first one (id3v2_stacked.h), up to 255.
     uint8_t extraTags = 0;
+    // The pixel size of the picture the Picture column names (the front cover, else the first
+    // picture), read from the image's header; 0 x 0 when not known (an image format the
+    // header reader does not know, or no picture). Up to 65535 each way.
+    uint16_t pictureWidth = 0;
+    uint16_t pictureHeight = 0;
 };
 
 } // namespace tavrin

@@ -737,64 +737,6 @@ void CTagListPage::RefreshRow(int row) {
     model_->refreshRow(row);
 }
 
-void CTagListPage::SetCell(int row, int column, const std::string& text) {
-    if (row < 0 || row >= cat_.rowCount(list_))
-        return;
-    int i = cat_.indexOfRow(list_, row);
-    FileRef& ref = cat_.refs[i];
-    auto setTag = [&](auto& rec) {
-        switch (column) {
-        case colTitle:
-            rec.title = text;
-            break;
-        case colArtist:
-            rec.artist = text;
-            break;
-        case colAlbum:
-            rec.album = text;
-            break;
-        case colYear:
-            rec.year = text;
-            break;
-        case colComment:
-            rec.comment = text;
-            break;
-        case colTrack:
-            rec.track = text;
-            break;
-        case colGenre:
-            rec.genre = text;
-            break;
-        case colTagInfo:
-            rec.noTag = text.rfind("No", 0) == 0 ? 1 : 0;
-            break;
-        default:
-            break;
-        }
-    };
-    switch (column) {
-    case colFileName:
-        ref.name = text;
-        break;
-    case colFilePath:
-        ref.path = text;
-        break;
-    default:
-        if (list_ == ListId::v1) {
-            setTag(cat_.v1Tags[i]);
-        } else {
-            Id3v2Fields& rec = cat_.v2Tags[i];
-            setTag(rec);
-            if (column == colLyrics || column == colPicture) {
-                int flag = CompareTextNoCase(text, "No") == 0 ? 1 : 0;
-                (column == colLyrics ? rec.noLyrics : rec.noPicture) = flag;
-            }
-        }
-        break;
-    }
-    model_->refreshRow(row);
-}
-
 bool CTagListPage::RenameInList(int row, const std::string& name) {
     if (row < 0 || row >= rowCount() || name.empty())
         return false;

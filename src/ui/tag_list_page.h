@@ -150,9 +150,6 @@ class CTagListPage : public QWidget {
     virtual void ShowRow(int row);
     // Re-reads the row's file into its record (errors propagate).
     void RefreshRow(int row);
-    // Stores a text into the catalogue field behind a cell (the MPEG cells are formatted from
-    // the analysed numbers and are not set).
-    void SetCell(int row, int column, const std::string& text);
     // Renames the row's file to `name` in its folder; false (and the error in the row's
     // Status) when it fails.
     bool RenameInList(int row, const std::string& name);

@@ -102,7 +102,7 @@ TEST_F(PictureWindow, WriteTagsEmbedsTheLoadedPictureIntoTheSelectedFiles) {
     EXPECT_EQ(MutagenPictures(paths[0]), expected);
     EXPECT_EQ(MutagenPictures(paths[1]), expected);
     EXPECT_EQ(MutagenPictures(paths[2]), "");
-    EXPECT_EQ(list->cell(0, colPicture), "Yes");
+    EXPECT_EQ(list->cell(0, colPicture), "Yes (64\u00D764)"); // the front cover's size
     EXPECT_EQ(list->cell(2, colPicture), "No");
     EXPECT_EQ(win->statusText(), QStringLiteral("Status: Tagged Picture 2 of 2 Files"));
 }

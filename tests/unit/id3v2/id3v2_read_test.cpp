@@ -6,6 +6,7 @@
 #include <random>
 #include <zlib.h>
 
+#include "catalogue/track_catalogue.h"
 #include "platform/file_error.h"
 #include "tags/appended_tags.h"
 #include "tags/id3v2_access.h"
@@ -231,6 +232,68 @@ TEST(Id3v2Read, PictureFlagInEveryLayoutOfThePictureFrame) {
         std::string path = WriteMp3(dir, "p" + std::to_string(i++) + ".mp3", c.tag);
         Id3v2Picture p = GetPictureOfType(path, 3);
         EXPECT_EQ(p.found && !p.data.empty() ? 0 : 1, c.noPicture);
+    }
+}
+
+TEST(Id3v2Read, PictureSizeOfTheFrontCoverElseTheFirstPicture) {
+    // A GIF header: "GIF89a", then the width and height (little-endian).
+    auto gif = [](int w, int h) {
+        Bytes d = ToBytes("GIF89a");
+        Append(d, Bytes{uint8_t(w), uint8_t(w >> 8), uint8_t(h), uint8_t(h >> 8), 0, 0, 0});
+        return d;
+    };
+    auto apic = [](int type, const Bytes& data) {
+        Bytes d = {0};
+        Append(d, ToBytes("image/gif"));
+        d.push_back(0);
+        d.push_back(uint8_t(type));
+        d.push_back(0); // empty description
+        Append(d, data);
+        return d;
+    };
+    auto tag = [&](std::vector<std::pair<int, Bytes>> pictures, uint16_t flags = 0) {
+        Bytes body;
+        for (const auto& [type, data] : pictures) {
+            Bytes frame = apic(type, data);
+            if (flags) { // compressed: read by TagLib
+                Bytes packed = Be32(static_cast<uint32_t>(frame.size()));
+                Append(packed, Deflate(frame));
+                frame = packed;
+            }
+            Append(body, RawFrame(3, "APIC", frame, flags));
+        }
+        return RawTag(3, body);
+    };
+    const struct {
+        const char* what;
+        Bytes tag;
+        int width, height;
+        const char* cell;
+    } cases[] = {
+        {"a front cover", tag({{3, gif(640, 480)}}), 640, 480, "Yes (640\u00D7480)"},
+        {"the front cover after a back cover", tag({{4, gif(10, 10)}, {3, gif(300, 200)}}), 300,
+         200, "Yes (300\u00D7200)"},
+        {"no front cover: the first picture", tag({{4, gif(12, 34)}, {5, gif(1, 1)}}), 12, 34,
+         "Yes (12\u00D734)"},
+        {"bytes of no known image", tag({{3, ToBytes("JUNKJUNK")}}), 0, 0, "Yes"},
+        {"a front cover without data, then another picture",
+         tag({{3, Bytes{}}, {0, gif(5, 6)}}), 5, 6, "Yes (5\u00D76)"},
+        {"compressed (TagLib reads it)", tag({{3, gif(800, 600)}}, 0x0080), 800, 600,
+         "Yes (800\u00D7600)"},
+        {"larger than 65535 is shown as 65535", tag({{3, gif(65535, 2)}}), 65535, 2,
+         "Yes (65535\u00D72)"},
+        {"no picture", RawTag(3, RawFrame(3, "TIT2", TextData("t"))), 0, 0, "No"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TrackCatalogue cat;
+        cat.resize(1);
+        cat.count = 1;
+        cat.v2Tags[0] = Parse(c.tag);
+        cat.link();
+        EXPECT_EQ(cat.v2Tags[0].pictureWidth, c.width);
+        EXPECT_EQ(cat.v2Tags[0].pictureHeight, c.height);
+        EXPECT_EQ(cat.cellText(ListId::v2, 0, colPicture), c.cell);
     }
 }
 
