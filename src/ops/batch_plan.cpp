@@ -329,6 +329,26 @@ void PlannedPaths::move(const std::string& from, const std::string& to) {
     vacated_.push_back(from);
 }
 
+std::vector<FilePlan>
+PlanRenamesOfRows(const TrackCatalogue& cat, ListId list, const std::vector<int>& rows,
+                  const std::function<FilePlan(int row, const PlannedPaths& planned)>& planOf) {
+    std::vector<int> order = rows;
+    std::sort(order.begin(), order.end());
+    order.erase(std::unique(order.begin(), order.end()), order.end());
+    PlannedPaths planned;
+    std::vector<FilePlan> plans;
+    for (int row : order) {
+        if (row < 0 || row >= cat.rowCount(list))
+            continue;
+        FilePlan plan = planOf(row, planned);
+        plan.row = row;
+        if (!plan.skipped())
+            planned.move(plan.path, plan.newPath);
+        plans.push_back(std::move(plan));
+    }
+    return plans;
+}
+
 bool RunTagOperation(BatchContext& ctx, const TagOperation& op, const std::vector<int>& rows) {
     int done = 0;
     int total = 0;

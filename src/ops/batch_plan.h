@@ -169,6 +169,13 @@ class PlannedPaths {
     std::vector<std::string> vacated_;
 };
 
+// Plans the renames of `rows` (each row once, in row order; rows outside the list left out):
+// `planOf` plans one row, seeing the paths the earlier plans take; a plan not skipped then
+// takes its new path.
+std::vector<FilePlan>
+PlanRenamesOfRows(const TrackCatalogue& cat, ListId list, const std::vector<int>& rows,
+                  const std::function<FilePlan(int row, const PlannedPaths& planned)>& planOf);
+
 // The rows of the entries that are not skipped, and the entry of a row (std::out_of_range
 // when there is none).
 std::vector<int> RowsNotSkipped(const std::vector<FilePlan>& plans);

@@ -39,21 +39,9 @@ FilePlan PlanCleanFileName(const std::string& path, const CCaseCorrector& correc
 std::vector<FilePlan> PlanCleanFileNames(const TrackCatalogue& cat, ListId list,
                                          const std::vector<int>& rows,
                                          const CCaseCorrector& corrector) {
-    std::vector<int> order = rows;
-    std::sort(order.begin(), order.end());
-    order.erase(std::unique(order.begin(), order.end()), order.end());
-    PlannedPaths planned;
-    std::vector<FilePlan> plans;
-    for (int row : order) {
-        if (row < 0 || row >= cat.rowCount(list))
-            continue;
-        FilePlan plan = PlanCleanFileName(RowPath(cat, list, row), corrector, planned);
-        plan.row = row;
-        if (!plan.skipped())
-            planned.move(plan.path, plan.newPath);
-        plans.push_back(std::move(plan));
-    }
-    return plans;
+    return PlanRenamesOfRows(cat, list, rows, [&](int row, const PlannedPaths& planned) {
+        return PlanCleanFileName(RowPath(cat, list, row), corrector, planned);
+    });
 }
 
 std::string ApplyCleanFileNameEntry(const FilePlan& plan) {

@@ -289,20 +289,9 @@ std::vector<FilePlan> PlanRenameFromFormats(const TrackCatalogue& cat, ListId li
                                             Notifier& notifier) {
     CCustomFormat engine(notifier);
     engine.nameFormat = use.nameFormat;
-    PlannedPaths planned;
-    std::vector<FilePlan> plans;
-    std::vector<int> order = rows;
-    std::sort(order.begin(), order.end());
-    order.erase(std::unique(order.begin(), order.end()), order.end());
-    for (int row : order) {
-        if (row < 0 || row >= cat.rowCount(list))
-            continue;
-        FilePlan plan = PlanRenameOfRow(cat, list, row, use, engine, planned);
-        if (!plan.skipped())
-            planned.move(plan.path, plan.newPath);
-        plans.push_back(std::move(plan));
-    }
-    return plans;
+    return PlanRenamesOfRows(cat, list, rows, [&](int row, const PlannedPaths& planned) {
+        return PlanRenameOfRow(cat, list, row, use, engine, planned);
+    });
 }
 
 std::string ApplyRenameEntry(TrackCatalogue& cat, ListId list, const FilePlan& plan) {

@@ -157,37 +157,30 @@ TagOperation ReplaceOperation(ListId list, FieldSet fields, const TextReplacer& 
 std::vector<FilePlan> PlanReplaceInNames(const TrackCatalogue& cat, ListId list,
                                          const std::vector<int>& rows,
                                          const TextReplacer& replacer) {
-    std::vector<int> order = rows;
-    std::sort(order.begin(), order.end());
-    order.erase(std::unique(order.begin(), order.end()), order.end());
-    PlannedPaths planned;
-    std::vector<FilePlan> plans;
-    for (int row : order) {
-        if (row < 0 || row >= cat.rowCount(list))
-            continue;
-        FilePlan plan;
-        plan.row = row;
-        plan.path = RowPath(cat, list, row);
-        const size_t slash = plan.path.rfind('/');
-        const std::string folder = plan.path.substr(0, slash + 1);
-        const std::string file = plan.path.substr(slash + 1);
-        const size_t dot = file.rfind('.');
-        const size_t cut = dot == std::string::npos || dot == 0 ? file.size() : dot;
-        const std::string name = replacer.apply(file.substr(0, cut));
-        plan.newPath = folder + name + file.substr(cut);
-        if (name.empty())
-            plan.skipReason = "the new name is empty";
-        else if (StripIllegalCharacters(name) != name || name == "." || name == "..")
-            plan.skipReason =
-                "the new name \"" + name + "\" holds a character no file name may hold";
-        else if (planned.taken(plan.path, plan.newPath))
-            plan.skipReason = kTargetExists + plan.newPath;
-        if (!plan.skipped())
-            planned.move(plan.path, plan.newPath);
-        else
+    std::vector<FilePlan> plans =
+        PlanRenamesOfRows(cat, list, rows, [&](int row, const PlannedPaths& planned) {
+            FilePlan plan;
+            plan.path = RowPath(cat, list, row);
+            const size_t slash = plan.path.rfind('/');
+            const std::string folder = plan.path.substr(0, slash + 1);
+            const std::string file = plan.path.substr(slash + 1);
+            const size_t dot = file.rfind('.');
+            const size_t cut = dot == std::string::npos || dot == 0 ? file.size() : dot;
+            const std::string name = replacer.apply(file.substr(0, cut));
+            plan.newPath = folder + name + file.substr(cut);
+            if (name.empty())
+                plan.skipReason = "the new name is empty";
+            else if (StripIllegalCharacters(name) != name || name == "." || name == "..")
+                plan.skipReason =
+                    "the new name \"" + name + "\" holds a character no file name may hold";
+            else if (planned.taken(plan.path, plan.newPath))
+                plan.skipReason = kTargetExists + plan.newPath;
+            return plan;
+        });
+    // A skipped entry shows no new name.
+    for (FilePlan& plan : plans)
+        if (plan.skipped())
             plan.newPath.clear();
-        plans.push_back(std::move(plan));
-    }
     return plans;
 }
 

@@ -94,9 +94,21 @@ void WriteFieldFromBox(ListId list, TagField field, const TagBoxValues& box,
 }
 
 void WriteBoxFields(ListId list, const TagBoxValues& box, const std::string& path) {
+    if (list == ListId::v1) {
+        for (TagField field : kAllFieldOrder)
+            if (FieldInfo(field).v1)
+                WriteFieldFromBox(list, field, box, path);
+        return;
+    }
+    // The ID3v2 fields in one write: the file is rewritten (or patched in place) once, and a
+    // refused or failed write leaves every field as it was.
+    Id3v2Changes changes;
     for (TagField field : kAllFieldOrder)
-        if (list == ListId::v2 || FieldInfo(field).v1)
-            WriteFieldFromBox(list, field, box, path);
+        if (box.written().has(field))
+            changes.setField(ToId3v2Field(field), BoxText(box, field),
+                             CommentRemoval::emptyDescription);
+    if (!changes.empty())
+        ApplyId3v2Changes(path, changes);
 }
 
 namespace {

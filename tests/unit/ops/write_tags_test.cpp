@@ -420,38 +420,51 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct MidCase {
     const char* name;
-    size_t padding; // 0: every field write replaces the file; else in place
+    size_t padding; // 0: the write replaces the file; else in place
 };
 
 class FailureInTheMiddle : public OpsTest, public ::testing::WithParamInterface<MidCase> {};
 
-TEST_P(FailureInTheMiddle, KeepsTheFieldsWrittenSoFarAndTheAudio) {
-    put("a.mp3", Mp3(FullTag(GetParam().padding), Trailer()));
-    load();
-    const Bytes audio = AudioBytes(dir.file("a.mp3"));
-    SetMtime(dir.file("a.mp3"), 1000000000);
-    ctx.preserveTimes = true;
+// The ID3v2 fields of a file go in one write: a write that fails at any step leaves every field
+// as it was (not the first fields written and the rest old), the audio and the ID3v1 trailer.
+TEST_P(FailureInTheMiddle, LeavesEveryFieldAsItWasAndTheAudio) {
+    for (int failingWrite : {1, 2}) {
+        SCOPED_TRACE("failing write " + std::to_string(failingWrite));
+        put("a.mp3", Mp3(FullTag(GetParam().padding), Trailer()));
+        load();
+        const Bytes before = ReadFileBytes(dir.file("a.mp3"));
+        const Bytes audio = AudioBytes(dir.file("a.mp3"));
+        SetMtime(dir.file("a.mp3"), 1000000000);
+        ctx.preserveTimes = true;
 
-    TagBoxValues box;
-    box.title = "New Title";
-    box.artist = "New Artist";
-    box.album = "New Album";
-    box.ticked = FieldSet::Of(TagField::title).with(TagField::artist).with(TagField::album);
-    {
-        // The second file write (the artist's) fails.
-        ScopedFault fault(FailStep("write", ENOSPC, 2, "a.mp3"));
-        MassTag(ctx, ListId::v2, {0}, box);
+        TagBoxValues box;
+        box.title = "New Title";
+        box.artist = "New Artist";
+        box.album = "New Album";
+        box.ticked = FieldSet::Of(TagField::title).with(TagField::artist).with(TagField::album);
+        {
+            ScopedFault fault(FailStep("write", ENOSPC, failingWrite, "a.mp3"));
+            MassTag(ctx, ListId::v2, {0}, box);
+        }
+        Id3v2Fields f = ReadId3v2Fields(dir.file("a.mp3"), false);
+        EXPECT_EQ(AudioBytes(dir.file("a.mp3")), audio);
+        // Nothing left behind in the folder.
+        EXPECT_EQ(ListFolder(dir.path()), (std::vector<std::string>{"a.mp3"}));
+        if (failingWrite == 2) {
+            // The three fields are one write (in place, or of the new file): a second never
+            // comes.
+            EXPECT_EQ(f.title, "New Title");
+            EXPECT_EQ(f.album, "New Album");
+            EXPECT_EQ(status(ListId::v2, "a.mp3"), "OK");
+            continue;
+        }
+        EXPECT_EQ(f.title, "Old Title");
+        EXPECT_EQ(f.artist, "Old Artist");
+        EXPECT_EQ(f.album, "Old Album");
+        EXPECT_EQ(ReadFileBytes(dir.file("a.mp3")), before);
+        EXPECT_EQ(status(ListId::v2, "a.mp3"), "ERROR: " + FileCauseText(causeDiskFull));
+        EXPECT_EQ(progress.steps, 0);
     }
-    Id3v2Fields f = ReadId3v2Fields(dir.file("a.mp3"), false);
-    EXPECT_EQ(f.title, "New Title");
-    EXPECT_EQ(f.artist, "Old Artist");
-    EXPECT_EQ(f.album, "Old Album");
-    EXPECT_EQ(AudioBytes(dir.file("a.mp3")), audio);
-    EXPECT_EQ(CId3v1File::ReadTag(dir.file("a.mp3")).title, "T1");
-    EXPECT_EQ(status(ListId::v2, "a.mp3"), "ERROR: " + FileCauseText(causeDiskFull));
-    EXPECT_EQ(progress.steps, 0);
-    // Nothing left behind in the folder.
-    EXPECT_EQ(ListFolder(dir.path()), (std::vector<std::string>{"a.mp3"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Writes, FailureInTheMiddle,
