@@ -88,7 +88,8 @@ void CId3v2TagBox::buildMoreArea(QGridLayout* grid) {
     more->setContentsMargins(0, 0, 0, 0);
     more->setHorizontalSpacing(grid->horizontalSpacing());
     more->setVerticalSpacing(grid->verticalSpacing());
-    // Two columns of fields, each a label, its edit and its check box.
+    // Three columns of three fields, each a label above its edit and check box: the labels keep
+    // their whole text and the edits a usable width in the box's designed size.
     const auto& added = ExtraFields();
     QWidget* previous = button(idInvertButton);
     for (size_t k = 0; k < added.size(); ++k) {
@@ -99,19 +100,21 @@ void CId3v2TagBox::buildMoreArea(QGridLayout* grid) {
             markChanged(field);
         });
         addField(field, e, FieldControlId(field), FieldLabelId(field), FieldCheckId(field));
-        const int row = int(k / 2), column = int(k % 2) * 4;
-        more->addWidget(labels_[index(field)], row, column);
-        more->addWidget(e, row, column + 1);
-        more->addWidget(checks_[index(field)], row, column + 2);
+        const int row = int(k / 3) * 2, column = int(k % 3) * 3;
+        more->addWidget(labels_[index(field)], row, column, 1, 2);
+        more->addWidget(e, row + 1, column);
+        more->addWidget(checks_[index(field)], row + 1, column + 1);
         for (QWidget* w : {static_cast<QWidget*>(e), static_cast<QWidget*>(checks_[index(field)])}) {
             setTabOrder(previous, w);
             previous = w;
         }
     }
-    more->setColumnStretch(1, 1);
-    more->setColumnStretch(5, 1);
-    more->setColumnMinimumWidth(3, 8);
-    more->setRowStretch(int(added.size() + 1) / 2, 1);
+    for (int column : {0, 3, 6})
+        more->setColumnStretch(column, 1);
+    for (int gap : {2, 5})
+        more->setColumnMinimumWidth(gap, 8);
+    more->setRowStretch(kMoreButtonRow + 1, 1);
+    moreGrid_ = more;
 
     // The button at the free place under "None".
     moreButton_ = new QPushButton(tr("More"), this);
@@ -121,7 +124,7 @@ void CId3v2TagBox::buildMoreArea(QGridLayout* grid) {
     moreButton_->setAutoDefault(false);
     moreButton_->setFixedWidth(button(idInvertButton)->minimumWidth());
     grid->addWidget(moreButton_, 4, 5);
-    setTabOrder(button(idInvertButton), moreButton_);
+    setTabOrder(previous, moreButton_);
     connect(moreButton_, &QPushButton::clicked, this, [this] { setMoreShown(!moreWanted_); });
     watchKeys(moreButton_);
 
@@ -148,21 +151,34 @@ void CId3v2TagBox::resizeEvent(QResizeEvent* event) {
 void CId3v2TagBox::placeAreas() {
     auto* grid = static_cast<QGridLayout*>(layout());
     wide_ = width() >= wideWidth_;
+    // Narrow, "More" gives the added fields the whole box: the classic fields, the genre and
+    // the buttons make way, and "Less" (at the end of the added fields) brings them back.
     const bool classicShown = wide_ || !moreWanted_;
+    std::vector<QWidget*> classic;
     for (TagField f : {TagField::title, TagField::artist, TagField::album, TagField::year,
-                       TagField::comment, TagField::track}) {
+                       TagField::comment, TagField::track, TagField::genre}) {
         const int i = index(f);
-        for (QWidget* w : {controls_[i], static_cast<QWidget*>(labels_[i]),
-                           static_cast<QWidget*>(checks_[i])})
-            w->setVisible(classicShown);
+        classic.insert(classic.end(), {controls_[i], labels_[i], checks_[i]});
     }
+    for (int id : {idCaseButton, idEmptyButton, idAllButton, idNoneButton, idInvertButton})
+        classic.push_back(button(id));
+    for (QWidget* w : classic)
+        w->setVisible(classicShown);
     grid->removeWidget(moreArea_);
+    grid->removeWidget(moreButton_);
+    moreGrid_->removeWidget(moreButton_);
     if (wide_) {
         grid->addWidget(moreArea_, 0, 3, 6, 1);
         grid->setColumnStretch(3, 1);
+        grid->addWidget(moreButton_, 4, 5);
+    } else if (moreWanted_) {
+        grid->addWidget(moreArea_, 0, 0, 6, 7);
+        grid->setColumnStretch(3, 0);
+        moreGrid_->addWidget(moreButton_, kMoreButtonRow, 6, 1, 2, Qt::AlignRight);
     } else {
         grid->addWidget(moreArea_, 0, 0, 6, 3);
         grid->setColumnStretch(3, 0);
+        grid->addWidget(moreButton_, 4, 5);
     }
     moreArea_->setVisible(showsMoreFields());
     moreButton_->setVisible(!wide_);

@@ -54,6 +54,9 @@ class CId3v2TagBox : public CTagBox {
     QComboBox* genre_ = nullptr;
     QPlainTextEdit* comment_ = nullptr;
     QWidget* moreArea_ = nullptr;
+    QGridLayout* moreGrid_ = nullptr; // the added fields' layout inside moreArea_
+    // The row of moreGrid_ that holds "Less" when the added fields take the whole box.
+    static constexpr int kMoreButtonRow = 6;
     QPushButton* moreButton_ = nullptr;
     bool moreWanted_ = false; // the "More" button is down
     bool wide_ = false;       // both areas side by side
