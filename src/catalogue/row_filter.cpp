@@ -301,31 +301,46 @@ bool TagsDiffer(const Id3v1Fields& v1, const Id3v2Fields& v2) {
 }
 
 void FilterTexts::build(const TrackCatalogue& cat, ListId list) {
+    begin(cat, list);
+    buildSome(cat, list, cat.refs.size());
+}
+
+void FilterTexts::begin(const TrackCatalogue& cat, ListId list) {
     clear();
     columns_ = cat.columnCount(list);
     const size_t entries = cat.refs.size();
     starts_.assign(entries * size_t(columns_) + 1, 0);
-    std::vector<int> rowOf(entries, -1);
+    rowOf_.assign(entries, -1);
     const std::vector<int>& order = cat.rows(list);
     for (size_t r = order.size(); r-- > 0;)
         if (order[r] >= 0 && size_t(order[r]) < entries)
-            rowOf[size_t(order[r])] = int(r);
+            rowOf_[size_t(order[r])] = int(r);
     text_.reserve(entries * size_t(columns_) * 12);
-    for (size_t i = 0; i < entries; ++i) {
+}
+
+bool FilterTexts::buildSome(const TrackCatalogue& cat, ListId list, size_t entries) {
+    const size_t end = std::min(entryCount(), next_ + entries);
+    for (; next_ < end; ++next_) {
         for (int c = 0; c < columns_; ++c) {
-            starts_[i * size_t(columns_) + size_t(c)] = uint32_t(text_.size());
-            if (rowOf[i] >= 0)
-                appendFolded(text_, cat.cellText(list, rowOf[i], c));
+            starts_[next_ * size_t(columns_) + size_t(c)] = uint32_t(text_.size());
+            if (rowOf_[next_] >= 0)
+                appendFolded(text_, cat.cellText(list, rowOf_[next_], c));
             text_ += '\0';
         }
     }
+    if (next_ < entryCount())
+        return false;
     starts_.back() = uint32_t(text_.size());
+    rowOf_ = std::vector<int>();
+    return true;
 }
 
 void FilterTexts::clear() {
     columns_ = 0;
     text_.clear();
     starts_.clear();
+    rowOf_.clear();
+    next_ = 0;
 }
 
 std::string_view FilterTexts::column(int index, int column) const {
@@ -355,7 +370,7 @@ bool RowFilter::matches(const TrackCatalogue& cat, ListId list, int row,
     const int index = cat.indexOfRow(list, row);
     if (index < 0 || size_t(index) >= cat.refs.size())
         return false;
-    const bool cached = texts && !texts->empty();
+    const bool cached = texts && texts->complete();
     auto columnText = [&](int column, std::string& scratch) -> std::string_view {
         if (cached)
             return texts->column(index, column);

@@ -41,17 +41,28 @@ class FilterSyntaxError : public std::runtime_error {
 class FilterTexts {
   public:
     void build(const TrackCatalogue& cat, ListId list);
+    // The same in steps, so a window can make the texts while it waits for the user: begin,
+    // then buildSome until it says the texts are complete. The catalogue's entries and the
+    // list's row order must not change in between (begin again when they did).
+    void begin(const TrackCatalogue& cat, ListId list);
+    // Makes the texts of up to `entries` more entries; true when every entry has its texts.
+    bool buildSome(const TrackCatalogue& cat, ListId list, size_t entries);
     void clear();
     bool empty() const { return starts_.empty(); }
+    bool complete() const { return !starts_.empty() && next_ == entryCount(); }
     // The lower-case text of a column of a catalogue entry.
     std::string_view column(int index, int column) const;
     // The texts of every column of an entry, each followed by a '\0'.
     std::string_view all(int index) const;
 
   private:
+    size_t entryCount() const { return columns_ ? (starts_.size() - 1) / size_t(columns_) : 0; }
+
     int columns_ = 0;
     std::string text_;
     std::vector<uint32_t> starts_; // entry * columns + column -> start in text_; one more at the end
+    std::vector<int> rowOf_;       // while building: the list's row of each entry (-1: none)
+    size_t next_ = 0;              // the first entry without its texts
 };
 
 class RowFilter {

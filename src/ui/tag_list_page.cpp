@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -192,6 +193,12 @@ CTagListPage::CTagListPage(TrackCatalogue& cat, ListId list, ListPageHost& host,
            "its header name), Field:=text (the whole text), Field:\"\" (empty), -term (not); "
            "quotes around texts with spaces"));
     connect(filterEdit_, &QLineEdit::textChanged, this, [this] { applyFilter(); });
+    // The texts a filter reads are made while the user gets ready to type, not at the first
+    // typed character (a list of 100,000 files takes a noticeable moment).
+    filterEdit_->installEventFilter(this);
+    textsTimer_ = new QTimer(this);
+    textsTimer_->setInterval(0);
+    connect(textsTimer_, &QTimer::timeout, this, [this] { buildFilterTextsStep(); });
     presetButton_ = new QToolButton(this);
     presetButton_->setObjectName(QStringLiteral("filterPresets"));
     presetButton_->setText(tr("Presets"));
@@ -420,13 +427,39 @@ void CTagListPage::followRowChanges() {
 
 std::vector<int> CTagListPage::matchingEntries(const RowFilter& filter) {
     if (textsStale_ || filterTexts_.empty()) {
-        filterTexts_.build(cat_, list_);
+        filterTexts_.begin(cat_, list_);
         textsStale_ = false;
     }
+    filterTexts_.buildSome(cat_, list_, cat_.refs.size()); // what the steps have not made yet
     std::vector<int> shown;
     for (int r : MatchingRows(filter, cat_, list_, &filterTexts_))
         shown.push_back(allRows_[size_t(r)]);
     return shown;
+}
+
+bool CTagListPage::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == filterEdit_ && event->type() == QEvent::FocusIn)
+        textsTimer_->start();
+    return QWidget::eventFilter(watched, event);
+}
+
+void CTagListPage::buildFilterTextsStep() {
+    // Only over the full order (a filter already shown made its texts), and not while a load
+    // or a batch changes the rows.
+    if (!pageReady || filterActive_ || (!textsStale_ && filterTexts_.complete())) {
+        textsTimer_->stop();
+        return;
+    }
+    if (textsStale_ || filterTexts_.empty()) {
+        filterTexts_.begin(cat_, list_);
+        textsStale_ = false;
+    }
+    QElapsedTimer spent;
+    spent.start();
+    while (!filterTexts_.buildSome(cat_, list_, 256))
+        if (spent.elapsed() >= 8)
+            return; // the rest at the next turn of the event loop
+    textsTimer_->stop();
 }
 
 int CTagListPage::totalRows() const {
@@ -567,7 +600,8 @@ void CTagListPage::sortByColumn(int column) {
     view_->horizontalHeader()->setSortIndicatorShown(true);
     view_->horizontalHeader()->setSortIndicator(column, sortAscending ? Qt::AscendingOrder
                                                                       : Qt::DescendingOrder);
-    const bool stale = textsStale_; // a sort changes no text
+    // A sort changes no text, but texts still being made follow the old row order.
+    const bool stale = textsStale_ || !filterTexts_.complete();
     repaintList();
     textsStale_ = stale;
     int found = rememberedPath.empty() ? -1 : findRowByPath(rememberedPath);

@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QTableView>
+#include <QTimer>
 #include <QToolButton>
 #include <QWidget>
 #include <functional>
@@ -214,10 +215,13 @@ class CTagListPage : public QWidget {
     std::string filterStatus() const;
     // The files' texts changed (an edit, a batch): the filter reads them again next time.
     void filterTextsStale() { textsStale_ = true; }
+    // Whether the filter's texts are made and current (a filter then reads no cell).
+    bool filterTextsReady() const { return !textsStale_ && filterTexts_.complete(); }
 
   protected:
     void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     virtual void showCompanionViews(int row, const TagBoxTexts& texts);
     virtual void refreshRecord(int row);
     // Shows the texts in the tag box as ShowRow describes.
@@ -247,6 +251,9 @@ class CTagListPage : public QWidget {
     void followRowChanges();
     // The entries of the full order (the list's rows while it is called) that match.
     std::vector<int> matchingEntries(const RowFilter& filter);
+    // One step of making the filter's texts while the filter box has the focus and nothing is
+    // typed yet (a few milliseconds, so the window keeps answering); the timer runs the next.
+    void buildFilterTextsStep();
 
     CTrackListModel* model_;
     CTrackTableView* view_;
@@ -259,6 +266,7 @@ class CTagListPage : public QWidget {
     FilterTexts filterTexts_;
     bool textsStale_ = true;
     bool filterQueued_ = false; // a filter waits for the page to be ready
+    QTimer* textsTimer_ = nullptr; // runs buildFilterTextsStep
     int filterRowHeight_ = 0;   // the height of the filter row above the list
     std::string filterError_;
     CAnchorLayout layout_;

@@ -112,6 +112,23 @@ TEST_F(FilterWindow, TypingFiltersSortingKeepsItAndABadExpressionSaysWhy) {
     EXPECT_TRUE(notes.notices.empty());
 }
 
+TEST_F(FilterWindow, TheTextsAreMadeWhileTheBoxHasTheFocusBeforeAnythingIsTyped) {
+    openFolder();
+    win->selectTab(0);
+    EXPECT_FALSE(v1()->filterTextsReady()); // nothing made for a user who never filters
+    QLineEdit* filter = v1()->filterBox();
+    filter->setFocus();
+    for (int i = 0; i < 200 && !v1()->filterTextsReady(); ++i) {
+        QApplication::processEvents();
+        QTest::qWait(5);
+    }
+    EXPECT_TRUE(v1()->filterTextsReady());
+    v1()->sortByColumn(colTitle); // finished texts do not depend on the row order
+    EXPECT_TRUE(v1()->filterTextsReady());
+    QTest::keyClicks(filter, QStringLiteral("Title:a"));
+    EXPECT_EQ(column(ListId::v1), (std::vector<std::string>{"a.mp3", "b.mp3", "c.mp3", "d.mp3"}));
+}
+
 TEST_F(FilterWindow, NumberTracksAndExportPlaylistTakeTheSelectedShownRowsInListOrder) {
     openFolder();
     win->selectTab(1);

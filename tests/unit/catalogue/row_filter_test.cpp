@@ -126,6 +126,16 @@ TEST(RowFilter, ExpressionsSelectExactlyTheirFiles) {
         FilterTexts texts;
         texts.build(cat, c.list);
         EXPECT_EQ(Names(cat, c.list, MatchingRows(filter, cat, c.list, &texts)), c.files);
+        // Made in steps (the window makes them while the user gets ready to type): texts still
+        // being made are not used, the finished ones give the same rows.
+        FilterTexts steps;
+        steps.begin(cat, c.list);
+        EXPECT_FALSE(steps.buildSome(cat, c.list, 1));
+        EXPECT_EQ(Names(cat, c.list, MatchingRows(filter, cat, c.list, &steps)), c.files);
+        while (!steps.buildSome(cat, c.list, 2)) {
+        }
+        EXPECT_TRUE(steps.complete());
+        EXPECT_EQ(Names(cat, c.list, MatchingRows(filter, cat, c.list, &steps)), c.files);
     }
 }
 
