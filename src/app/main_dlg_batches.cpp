@@ -7,7 +7,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QLabel>
 #include <QMessageBox>
+#include <QProgressBar>
 #include <QStandardPaths>
 #include <QWidget>
 #include <set>
@@ -111,6 +113,9 @@ void CMainDlg::runBatch(Batch batch, const std::function<void()>& afterRun) {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     setPagesReady(false);
     batch(ctx, page->list(), rows);
+    // A failed file takes no step: the bar would stay where the last good file left it.
+    progress_->setValue(0);
+    percent_->clear();
     setPagesReady(true);
     QApplication::restoreOverrideCursor();
     afterBatch();

@@ -11,7 +11,9 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QLabel>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
@@ -58,7 +60,12 @@ TEST_F(WindowReports, ABatchWithAFailedFileListsItWithItsCauseAndCountsIt) {
 
     std::vector<BatchFailure> listed;
     QString summary, text;
+    int barValue = -1;
+    QString percent = QStringLiteral("?");
     win->showBatchErrors = [&](CBatchErrorsDlg& dlg) {
+        // The run is over: the progress bar behind the window is empty again.
+        barValue = win->progressBar()->value();
+        percent = win->percentLabel()->text();
         listed = dlg.failures();
         summary = dlg.summaryLabel()->text();
         text = dlg.listBox()->toPlainText();
@@ -70,6 +77,8 @@ TEST_F(WindowReports, ABatchWithAFailedFileListsItWithItsCauseAndCountsIt) {
         win->runCommand(cmdWriteTags);
     }
     ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(barValue, 0);
+    EXPECT_EQ(percent, QString());
     EXPECT_EQ(listed[0].path, paths[4]);
     const int failedRow = win->v2Page()->findRowByPath(paths[4]);
     const std::string status = win->v2Page()->cell(failedRow, colV2Status);
