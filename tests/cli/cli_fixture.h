@@ -35,6 +35,13 @@ class CliTest : public ::testing::Test {
         b.writeTo(path);
         return path;
     }
+    // An MP3 file at music/`name` (folders created) holding exactly `bytes`.
+    std::string put(const std::string& name, const Bytes& bytes) {
+        std::string path = music + "/" + name;
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+        WriteFileBytes(path, bytes);
+        return path;
+    }
     // music/`name`.
     std::string file(const std::string& name) const { return music + "/" + name; }
     // tavrin-cli --settings <setup.ini> args..., run in `workingDir` (empty: ours).

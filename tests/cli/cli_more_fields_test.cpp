@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/cli_fixture.h"
 #include "support/foreign_frames.h"
 #include "unit/ops/ops_fixtures.h"
 
@@ -17,27 +18,7 @@ namespace {
 using namespace tavrin::test;
 namespace fs = std::filesystem;
 
-class CliMoreFields : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        settings = dir.file("setup.ini");
-        WriteFileText(settings, "[Preferences]\n");
-        music = fs::canonical(dir.mkdir("music")).string();
-    }
-    std::string put(const std::string& name, const Bytes& bytes) {
-        const std::string path = music + "/" + name;
-        fs::create_directories(fs::path(path).parent_path());
-        WriteFileBytes(path, bytes);
-        return path;
-    }
-    ProcessResult run(std::vector<std::string> args) {
-        std::vector<std::string> argv{TavrinCliPath(), "--settings", settings};
-        argv.insert(argv.end(), args.begin(), args.end());
-        return RunProcess(argv);
-    }
-    TempDir dir;
-    std::string settings, music;
-};
+using CliMoreFields = CliTest;
 
 TEST_F(CliMoreFields, EachFieldIsWrittenReadBackAndRemovedKeepingForeignFramesAndAudio) {
     if (!MutagenAvailable())
