@@ -58,16 +58,11 @@ TrackCatalogue makeCatalogue(int n) {
         v1.track = std::to_string(i % 20 + 1);
         v1.genre = "Rock";
         MpegFields mp;
-        mp.fileSize = std::to_string(3000000 + int(rng() % 9000000)) + " bytes";
-        mp.headerPosition = "0 bytes";
-        mp.length = std::to_string(2 + int(rng() % 5)) + ":" + std::to_string(10 + int(rng() % 50));
-        mp.version = "MPEG 1.0 Layer III";
-        mp.bitrate = "320 kbit/s";
-        mp.frequency = "44100 Hz";
-        mp.mode = "Joint Stereo";
-        mp.frames = std::to_string(5000 + int(rng() % 9000));
-        mp.crc = mp.copyright = mp.original = "No";
-        mp.emphasis = "None";
+        mp.fileSize = 3000000 + int(rng() % 9000000);
+        mp.headerPosition = 0;
+        mp.header = 0xFFFBE040; // MPEG-1 Layer III, 320 kbps, 44100 Hz, joint stereo
+        mp.xingFound = true;
+        mp.xingFrames = 5000 + uint32_t(rng() % 9000);
         cat.setEntry(i, FileRef{name, folders[rng() % 400] + name}, FileState{}, v1, v2, mp);
     }
     cat.count = n;
