@@ -227,6 +227,12 @@ bool listIn(ScanState& s, const std::string& folder) {
     if (!dir)
         return false;
     while (const struct dirent* e = ::readdir(dir.get())) {
+        // The hook at every entry: listing 100,000 files takes long enough for a window to
+        // stop answering, and a stop ends the walk.
+        if (s.listing.stopped || stopNow(s.hooks)) {
+            s.listing.stopped = true;
+            break;
+        }
         std::string path = joinPath(folder, e->d_name);
         EntryKind kind = kindOf(path, e);
         if (kind == EntryKind::folder) {
@@ -294,7 +300,10 @@ void sizeForReading(TrackCatalogue& cat, int counted, const ScanHooks& hooks,
     progress.beginProgress(counted, "Reading");
     cat.resize(0);
     // Sized in steps with the hook between them: a large folder's records take a while to
-    // make, and a window serving its events there keeps answering.
+    // make, and a window serving its events there keeps answering. The room is taken first,
+    // so no step moves the records made before it (at 100,000 files one such move held the
+    // window for 130 ms).
+    cat.reserve(counted);
     constexpr int kSizingStep = 8192;
     for (int n = 0; n < counted;) {
         n = std::min(counted, n + kSizingStep);

@@ -41,7 +41,7 @@ struct ListedTrack {
 struct TrackListing {
     std::vector<ListedTrack> files;
     bool readable = true; // the folder itself could be read
-    bool stopped = false; // the stop flag ended the reading
+    bool stopped = false; // the stop flag ended the listing or the reading
     int restored = 0;     // files put back from recovery copies
     int notRestored = 0;  // recovery copies that could not be put back
 };

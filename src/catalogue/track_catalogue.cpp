@@ -117,6 +117,17 @@ void TrackCatalogue::clear() {
     pathIndex_ = PathIndex();
 }
 
+void TrackCatalogue::reserve(int n) {
+    const size_t size = static_cast<size_t>(std::max(n, 0));
+    refs.reserve(size);
+    states.reserve(size);
+    v1Tags.reserve(size);
+    v2Tags.reserve(size);
+    mpeg.reserve(size);
+    v1Rows.reserve(size);
+    v2Rows.reserve(size);
+}
+
 void TrackCatalogue::resize(int n) {
     size_t size = static_cast<size_t>(std::max(n, 0));
     refs.resize(size);

@@ -60,6 +60,9 @@ public:
 
     void clear();
     void resize(int n);
+    // Room for n entries (and rows) without making them: a catalogue then grows to n in steps
+    // without moving what it holds.
+    void reserve(int n);
     void setEntry(int i, const FileRef& ref, const FileState& state, const Id3v1Fields& v1,
                   const Id3v2Fields& v2, const MpegFields& mp);
     void link();
