@@ -30,13 +30,13 @@ class LoadStop : public GuiTest {
         open();
     }
 
-    // Loads the folder; at the 10th entry runs `stop` and notes whether the scan's hook then
-    // sees the stop requested.
+    // Loads the folder; once 10 files are read runs `stop` and notes whether the scan's hook
+    // then sees the stop requested.
     void loadAndStop(const std::function<void()>& stop) {
-        int entries = 0;
+        bool stopped = false;
         win->onScanEntry = [&] {
-            ++entries;
-            if (entries == 10) {
+            if (!stopped && win->catalogue().count >= 10) {
+                stopped = true;
                 EXPECT_TRUE(win->stopButton()->isEnabled());
                 stop();
                 hookSawStop = win->stopRequested;

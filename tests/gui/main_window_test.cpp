@@ -237,10 +237,12 @@ TEST_F(MainWindow, CancelDuringLoadKeepsTheRowsReadSoFar) {
         tracks.push_back({"f" + std::to_string(i) + ".mp3", Id3v1Spec{.title = "x"}});
     WriteTracks(dir, tracks);
     open();
-    int entries = 0;
+    bool closed = false;
     win->onScanEntry = [&] {
-        if (++entries == 4)
+        if (!closed && win->catalogue().count >= 3) {
+            closed = true;
             win->close(); // the close box during the load: the cancel action
+        }
     };
     load(dir.path());
     EXPECT_TRUE(win->isVisible()); // a running load keeps the window open

@@ -146,7 +146,8 @@ TEST_F(FolderScan, StopFlagEndsTheLoadAtTheNextEntry) {
             stop = true;
     };
     load(true, hooks);
-    // Five entries were handled before the stop; "." and ".." are entries too.
+    // The stop came while the folder was walked: the walk ended there, nothing more was read
+    // and the hook was not called again.
     EXPECT_LE(cat.count, 5);
     EXPECT_EQ(entries, 6);
     EXPECT_EQ(static_cast<int>(cat.refs.size()), cat.count);

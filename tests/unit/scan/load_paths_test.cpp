@@ -116,10 +116,9 @@ TEST_F(LoadPathsTest, APathThatCannotBeReadIsNamedBeforeAnythingChanges) {
 
 TEST_F(LoadPathsTest, TheStopFlagEndsTheLoad) {
     bool stop = false;
-    int entries = 0;
     ScanHooks hooks;
     hooks.stopRequested = &stop;
-    hooks.perEntry = [&] { stop = ++entries >= 2; };
+    hooks.perEntry = [&] { stop = cat.count >= 1; }; // once the first file named is read
     LoadPaths(cat, SortOutPaths(paths({"loose.mp3", "two", "one"})), false, hooks, progress);
     EXPECT_EQ(loaded(), (std::vector<std::string>{"loose.mp3"}));
 }
