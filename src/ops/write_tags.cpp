@@ -82,26 +82,14 @@ const std::string& BoxText(const TagBoxValues& box, TagField field) {
     return BoxText(const_cast<TagBoxValues&>(box), field);
 }
 
-void WriteFieldFromBox(ListId list, TagField field, const TagBoxValues& box,
-                       const std::string& path) {
-    if (!box.written().has(field))
-        return;
-    if (list == ListId::v1)
-        writeV1Field(field, box, path);
-    else
-        SetId3v2TextField(path, ToId3v2Field(field), BoxText(box, field),
-                          CommentRemoval::emptyDescription);
-}
-
 void WriteBoxFields(ListId list, const TagBoxValues& box, const std::string& path) {
     if (list == ListId::v1) {
         for (TagField field : kAllFieldOrder)
-            if (FieldInfo(field).v1)
-                WriteFieldFromBox(list, field, box, path);
+            if (FieldInfo(field).v1 && box.written().has(field))
+                writeV1Field(field, box, path);
         return;
     }
-    // The ID3v2 fields in one write: the file is rewritten (or patched in place) once, and a
-    // refused or failed write leaves every field as it was.
+    // The file is rewritten (or patched in place) once.
     Id3v2Changes changes;
     for (TagField field : kAllFieldOrder)
         if (box.written().has(field))

@@ -76,22 +76,18 @@ struct CommonFieldTexts {
 CommonFieldTexts CommonTextsOfRows(const TrackCatalogue& cat, ListId list,
                                    const std::vector<int>& rows);
 
-// One field step of the box: does nothing unless the field is ticked and enabled. On the
-// ID3v1.1 list the trailer field is written (an empty text leaves it all zeros; the trailer
-// must exist); on the ID3v2.x list the tag is read, changed and written for this field alone
-// (an empty text removes the field's frames; an empty comment removes only the comments
-// without description). Throws FileError.
-void WriteFieldFromBox(ListId list, TagField field, const TagBoxValues& box,
-                       const std::string& path);
-
-// The field steps in the order title, artist, album, year, comment, genre, track (then, on
-// the ID3v2.x list, the added fields in table order).
-// A failure ends the work on the file: the fields before it stay written.
+// Writes the box's written fields (ticked, enabled, not kept) into a file. On the ID3v1.1 list
+// each field goes into the trailer in the order title, artist, album, year, comment, genre,
+// track (an empty text leaves it all zeros; the trailer must exist); a failure ends the work
+// on the file and the fields before it stay written. On the ID3v2.x list every field goes in
+// one write (an empty text removes the field's frames; an empty comment removes only the
+// comments without description): a refused or failed write leaves every field as it was.
+// Throws FileError.
 void WriteBoxFields(ListId list, const TagBoxValues& box, const std::string& path);
 
 // Writes the box into one file: makes it writable, on the ID3v1.1 list creates the trailer
-// when it is missing (even with no field ticked), runs the seven field steps and, when
-// `preserveTimes` is set, puts the modification time back. Used by Mass Tag and by the list
+// when it is missing (even with no field ticked), writes the box's fields (WriteBoxFields)
+// and, when `preserveTimes` is set, puts the modification time back. Used by Mass Tag and by the list
 // pages when the user leaves an edited row.
 void WriteTagsOfFile(ListId list, const TagBoxValues& box, const std::string& path,
                      bool preserveTimes);

@@ -425,11 +425,15 @@ void CTagListPage::followRowChanges() {
     shownRows_ = rows;
 }
 
-std::vector<int> CTagListPage::matchingEntries(const RowFilter& filter) {
+void CTagListPage::beginFilterTextsIfStale() {
     if (textsStale_ || filterTexts_.empty()) {
         filterTexts_.begin(cat_, list_);
         textsStale_ = false;
     }
+}
+
+std::vector<int> CTagListPage::matchingEntries(const RowFilter& filter) {
+    beginFilterTextsIfStale();
     filterTexts_.buildSome(cat_, list_, cat_.refs.size()); // what the steps have not made yet
     std::vector<int> shown;
     for (int r : MatchingRows(filter, cat_, list_, &filterTexts_))
@@ -450,10 +454,7 @@ void CTagListPage::buildFilterTextsStep() {
         textsTimer_->stop();
         return;
     }
-    if (textsStale_ || filterTexts_.empty()) {
-        filterTexts_.begin(cat_, list_);
-        textsStale_ = false;
-    }
+    beginFilterTextsIfStale();
     QElapsedTimer spent;
     spent.start();
     while (!filterTexts_.buildSome(cat_, list_, 256))

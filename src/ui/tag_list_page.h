@@ -254,6 +254,8 @@ class CTagListPage : public QWidget {
     // One step of making the filter's texts while the filter box has the focus and nothing is
     // typed yet (a few milliseconds, so the window keeps answering); the timer runs the next.
     void buildFilterTextsStep();
+    // Starts the filter's texts again when the files' texts changed since they were begun.
+    void beginFilterTextsIfStale();
 
     CTrackListModel* model_;
     CTrackTableView* view_;
