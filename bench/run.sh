@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Whole-process benchmark of a folder load and of a batch, warm (the files in the page cache):
-#   tavrin-cli export --recurse  vs  python3-mutagen reading the same facts  vs  the floor probe,
+#   tavrin-cli export --recurse (on every core, and on one with taskset)  vs  python3-mutagen
+#   reading the same facts  vs  the floor probe (one thread),
 #   over the varied corpus (bench/corpus/files-N) and the small-file corpus (small-N);
 #   tavrin-cli write --list v1 over small files (a copy of the corpus), time per file.
 # The three readers run interleaved (one run of each, round after round; the best of ROUNDS
@@ -48,9 +49,9 @@ timed() { # seconds one run of the command takes
   echo "$e - $s" | bc -l
 }
 
-echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)"
+echo "load average: $(cut -d' ' -f1-3 /proc/loadavg); cores: $(nproc)"
 read_bench() { # read_bench KIND N
-  local dir n="$2" t_cli= t_floor= t_mut= rss
+  local dir n="$2" t_cli= t_one= t_floor= t_mut= rss
   dir=$(corpus "$1" "$2")
   # one warm-up run of each, then interleaved rounds
   "$cli" --settings "$build/empty.ini" export --recurse "$dir" >/dev/null 2>&1 || true
@@ -58,13 +59,15 @@ read_bench() { # read_bench KIND N
   "$py" "$root/bench/mutagen_read.py" "$dir" >/dev/null 2>&1
   for _ in $(seq "$rounds"); do
     t_cli=$(min "$t_cli" "$(timed "$cli" --settings "$build/empty.ini" export --recurse "$dir")")
+    # the same on one core (the load reads on every core; the floor probe and mutagen use one)
+    t_one=$(min "$t_one" "$(timed taskset -c 0 "$cli" --settings "$build/empty.ini" export --recurse "$dir")")
     t_floor=$(min "$t_floor" "$(timed "$build/bench/floor_probe" "$dir")")
     t_mut=$(min "$t_mut" "$(timed "$py" "$root/bench/mutagen_read.py" "$dir")")
   done
   rss=$(/usr/bin/time -f %M "$cli" --settings "$build/empty.ini" export --recurse "$dir" 2>&1 >/dev/null | tail -1)
-  printf '%-6s files=%-6s tavrin-cli=%.3fs floor=%.3fs mutagen=%.3fs tavrin/floor=%s mutagen/tavrin=%s peakRSS=%s B/file\n' \
-    "$1" "$n" "$t_cli" "$t_floor" "$t_mut" "$(ratio "$t_cli" "$t_floor")" "$(ratio "$t_mut" "$t_cli")" \
-    "$(echo "$rss * 1024 / $n" | bc)"
+  printf '%-6s files=%-6s tavrin-cli=%.3fs (one core %.3fs) floor=%.3fs mutagen=%.3fs tavrin/floor=%s (one core %s) mutagen/tavrin=%s (one core %s) peakRSS=%s B/file\n' \
+    "$1" "$n" "$t_cli" "$t_one" "$t_floor" "$t_mut" "$(ratio "$t_cli" "$t_floor")" "$(ratio "$t_one" "$t_floor")" \
+    "$(ratio "$t_mut" "$t_cli")" "$(ratio "$t_mut" "$t_one")" "$(echo "$rss * 1024 / $n" | bc)"
 }
 for n in $varied; do read_bench varied "$n"; done
 for n in $small; do read_bench small "$n"; done

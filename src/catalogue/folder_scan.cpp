@@ -6,13 +6,21 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <thread>
 #include <unordered_set>
+#include <vector>
 
 #include "mpeg/mpeg_audio_info.h"
 #include "platform/file_error.h"
@@ -34,10 +42,16 @@ constexpr size_t kHeadSize = 16 * 1024;
 // larger appended tag is read with one more read.
 constexpr size_t kTailSize = 4 * 1024;
 
+// Sized exactly: a listed path becomes the record's (100,000 of them stay for the session).
 std::string joinPath(const std::string& folder, const char* name) {
-    if (!folder.empty() && folder.back() == '/')
-        return folder + name;
-    return folder + "/" + name;
+    const bool slash = folder.empty() || folder.back() != '/';
+    std::string path;
+    path.reserve(folder.size() + (slash ? 1 : 0) + std::strlen(name));
+    path += folder;
+    if (slash)
+        path += '/';
+    path += name;
+    return path;
 }
 
 // What a directory entry is for the scan.
@@ -213,8 +227,8 @@ std::string statusText(const TrackCatalogue& cat, const TrackListing& listing) {
     if (listing.restored > 0)
         text += "; " + std::to_string(listing.restored) + " restored from recovery copies";
     if (listing.notRestored > 0)
-        text += "; " + std::to_string(listing.notRestored) +
-                " recovery copies could not be restored";
+        text +=
+            "; " + std::to_string(listing.notRestored) + " recovery copies could not be restored";
     return text;
 }
 
@@ -242,7 +256,8 @@ bool listIn(ScanState& s, const std::string& folder) {
         }
         if (kind == EntryKind::skip || !HasMp3Extension(path))
             continue;
-        s.listing.files.push_back({std::move(path), kind == EntryKind::file && e->d_type == DT_REG});
+        s.listing.files.push_back(
+            {std::move(path), kind == EntryKind::file && e->d_type == DT_REG});
     }
     return true;
 }
@@ -260,26 +275,174 @@ TrackListing ListTrackFiles(const std::string& folder, bool recurse, const ScanH
     return listing;
 }
 
+namespace {
+
+// Files a reader takes at a time: few enough that the readers finish together, enough that
+// taking them costs nothing.
+constexpr int kChunkFiles = 16;
+// At most this many readers, and below this many files this thread reads alone (a thread is
+// not worth starting for them).
+constexpr int kMaxReaders = 4;
+constexpr int kParallelFrom = 64;
+
+int readersFor(const ScanHooks& hooks, int files) {
+    if (FaultHookSet())
+        return 1; // an injected fault is a test device, called as if there were one thread
+    int n = hooks.readers;
+    if (n <= 0) {
+        if (files < kParallelFrom)
+            return 1;
+        n = std::min(kMaxReaders,
+                     std::max(1, static_cast<int>(std::thread::hardware_concurrency())));
+    }
+    return std::max(1, std::min(n, (files + kChunkFiles - 1) / kChunkFiles));
+}
+
+// The reading of one listing's files, shared by its readers. Files are taken in chunks, in
+// listing order; each file goes into the record of its listing position, so the order of the
+// catalogue is that of the listing whichever reader read it.
+class ParallelRead {
+  public:
+    ParallelRead(TrackCatalogue& cat, TrackListing& listing, int files)
+        : cat_(cat), listing_(listing), first_(cat.count), files_(files),
+          chunks_((files + kChunkFiles - 1) / kChunkFiles),
+          done_(new std::atomic<int>[size_t(chunks_)]) {
+        for (int c = 0; c < chunks_; ++c)
+            done_[size_t(c)].store(0, std::memory_order_relaxed);
+    }
+
+    // Runs on this thread (the one the load and its hooks run on) with `helpers` more threads;
+    // returns when every reader has ended. True when the stop flag ended it.
+    bool run(int helpers, const ScanHooks& hooks, ProgressSink& progress) {
+        std::vector<std::thread> threads;
+        for (int t = 0; t < helpers; ++t) {
+            try {
+                threads.emplace_back([this] { helperReads(); });
+            } catch (const std::system_error&) {
+                break; // no more threads to be had: the readers there are do the work
+            }
+        }
+        const int started = static_cast<int>(threads.size());
+        bool stopped = false;
+        try {
+            stopped = !readChunks([&] {
+                advance(progress);
+                return !stopNow(hooks);
+            });
+            // The others' last chunks: the hook keeps running meanwhile.
+            std::unique_lock lock(m_);
+            while (ended_ < started) {
+                lock.unlock();
+                advance(progress);
+                if (!stopped && stopNow(hooks))
+                    stopped = true;
+                if (stopped)
+                    halt_.store(true, std::memory_order_relaxed);
+                lock.lock();
+                endedChanged_.wait_for(lock, std::chrono::milliseconds(10),
+                                       [&] { return ended_ >= started; });
+            }
+        } catch (...) {
+            halt_.store(true, std::memory_order_relaxed);
+            for (std::thread& t : threads)
+                t.join();
+            advance(progress);
+            throw;
+        }
+        for (std::thread& t : threads)
+            t.join();
+        advance(progress);
+        if (failure_)
+            std::rethrow_exception(failure_);
+        return stopped;
+    }
+
+  private:
+    // Takes chunks until none is left or the reading must end; `beforeFile` runs before each
+    // file and returns false to end it. False when it ended that way.
+    template <typename BeforeFile> bool readChunks(BeforeFile beforeFile) {
+        for (;;) {
+            const int c = next_.fetch_add(1, std::memory_order_relaxed);
+            if (c >= chunks_)
+                return true;
+            const int begin = c * kChunkFiles;
+            const int end = std::min(files_, begin + kChunkFiles);
+            for (int k = begin; k < end; ++k) {
+                if (halt_.load(std::memory_order_relaxed))
+                    return true;
+                if (!beforeFile()) {
+                    halt_.store(true, std::memory_order_relaxed);
+                    return false;
+                }
+                const int i = first_ + k;
+                ListedTrack& file = listing_.files[size_t(k)];
+                ReadTrackFile(std::move(file.path), file.regular, cat_.refs[size_t(i)],
+                              cat_.states[size_t(i)], cat_.v1Tags[size_t(i)],
+                              cat_.v2Tags[size_t(i)], cat_.mpeg[size_t(i)]);
+                cat_.v1Tags[size_t(i)].index = i;
+                cat_.v2Tags[size_t(i)].index = i;
+                done_[size_t(c)].store(k - begin + 1, std::memory_order_release);
+            }
+        }
+    }
+
+    void helperReads() {
+        try {
+            readChunks([] { return true; });
+        } catch (...) {
+            std::lock_guard lock(m_);
+            if (!failure_)
+                failure_ = std::current_exception();
+            halt_.store(true, std::memory_order_relaxed);
+        }
+        std::lock_guard lock(m_);
+        ++ended_;
+        endedChanged_.notify_all();
+    }
+
+    // Moves `count` over the files read without a gap since it was last moved, one progress
+    // step each (this thread only).
+    void advance(ProgressSink& progress) {
+        while (prefixChunk_ < chunks_) {
+            const int chunkFiles = std::min(kChunkFiles, files_ - prefixChunk_ * kChunkFiles);
+            const int read = done_[size_t(prefixChunk_)].load(std::memory_order_acquire);
+            const int reached = prefixChunk_ * kChunkFiles + read;
+            for (; cat_.count < first_ + reached; ++cat_.count)
+                progress.stepProgress();
+            if (read < chunkFiles)
+                break;
+            ++prefixChunk_;
+        }
+    }
+
+    TrackCatalogue& cat_;
+    TrackListing& listing_;
+    const int first_; // the catalogue index of the listing's first file
+    const int files_; // the files to read
+    const int chunks_;
+    std::unique_ptr<std::atomic<int>[]> done_; // the files read of each chunk, from its start
+    std::atomic<int> next_{0};                 // the next chunk to take
+    std::atomic<bool> halt_{false};            // the readers end after the file they read
+    int prefixChunk_ = 0;                      // the first chunk not read to its end
+    std::mutex m_;                             // guards the two below
+    std::condition_variable endedChanged_;
+    int ended_ = 0; // helpers that have ended
+    std::exception_ptr failure_;
+};
+
+} // namespace
+
 void ReadListedFiles(TrackCatalogue& cat, TrackListing& listing, const ScanHooks& hooks,
                      ProgressSink& progress) {
     if (!listing.readable)
         return;
-    for (ListedTrack& file : listing.files) {
-        if (listing.stopped || stopNow(hooks)) {
+    // The catalogue was sized for the files listed; it never grows here.
+    const int room = std::min(cat.countedFiles, static_cast<int>(cat.refs.size())) - cat.count;
+    const int files = std::max(0, std::min(static_cast<int>(listing.files.size()), room));
+    if (!listing.stopped) {
+        ParallelRead read(cat, listing, files);
+        if (read.run(readersFor(hooks, files) - 1, hooks, progress))
             listing.stopped = true;
-            break;
-        }
-        // The catalogue was sized for the files listed; it never grows here.
-        const int i = cat.count;
-        if (i >= cat.countedFiles || i >= static_cast<int>(cat.refs.size()))
-            break;
-        ReadTrackFile(file.path, file.regular, cat.refs[size_t(i)], cat.states[size_t(i)],
-                      cat.v1Tags[size_t(i)], cat.v2Tags[size_t(i)], cat.mpeg[size_t(i)]);
-        cat.v1Tags[size_t(i)].index = i;
-        cat.v2Tags[size_t(i)].index = i;
-        cat.count = i + 1;
-        std::string().swap(file.path); // the catalogue has its copy
-        progress.stepProgress();
     }
     progress.setStatusText(statusText(cat, listing));
 }
@@ -345,48 +508,38 @@ NamedPaths SortOutPaths(const std::vector<std::string>& paths) {
     return named;
 }
 
-void LoadPaths(TrackCatalogue& cat, const NamedPaths& named, bool recurse,
-               const ScanHooks& hooks, ProgressSink& progress) {
-    const std::vector<NamedPaths::Item>& items = named.items;
-    TrackListing all; // what the folders' listings found together, for the status
-    std::vector<TrackListing> listings(items.size());
-    int total = 0;
-    for (size_t k = 0; k < items.size(); ++k) {
-        if (items[k].folder)
-            listings[k] = ListTrackFiles(items[k].path, recurse, hooks);
-        total += items[k].folder ? static_cast<int>(listings[k].files.size()) : 1;
-    }
-    sizeForReading(cat, total, hooks, progress);
-    for (size_t k = 0; k < items.size() && !all.stopped; ++k) {
-        if (items[k].folder) {
-            ReadListedFiles(cat, listings[k], hooks, progress);
-            all.stopped = listings[k].stopped;
-            all.restored += listings[k].restored;
-            all.notRestored += listings[k].notRestored;
-        } else if (stopNow(hooks)) {
-            all.stopped = true;
-        } else if (cat.count < cat.countedFiles) {
-            const size_t i = size_t(cat.count);
-            ReadTrackFile(items[k].path, cat.refs[i], cat.states[i], cat.v1Tags[i],
-                          cat.v2Tags[i], cat.mpeg[i]);
-            ++cat.count;
-            progress.stepProgress();
+void LoadPaths(TrackCatalogue& cat, const NamedPaths& named, bool recurse, const ScanHooks& hooks,
+               ProgressSink& progress) {
+    // One listing of everything named, in the order named; a path reached twice is listed
+    // where it was first reached (one folder's walk never reaches a path twice).
+    TrackListing all;
+    {
+        std::unordered_set<std::string> seen;
+        const bool twice = named.items.size() > 1;
+        auto add = [&](ListedTrack&& file) {
+            if (!twice || seen.insert(file.path).second)
+                all.files.push_back(std::move(file));
+        };
+        for (const NamedPaths::Item& item : named.items) {
+            if (!item.folder) {
+                add({item.path, false});
+                continue;
+            }
+            TrackListing listing = ListTrackFiles(item.path, recurse, hooks);
+            all.restored += listing.restored;
+            all.notRestored += listing.notRestored;
+            for (ListedTrack& file : listing.files)
+                add(std::move(file));
+            if (listing.stopped) {
+                all.stopped = true;
+                break;
+            }
         }
     }
-    std::unordered_set<std::string> seen;
-    int kept = 0;
-    for (int i = 0; i < cat.count; ++i) {
-        if (!seen.insert(cat.refs[size_t(i)].path).second)
-            continue;
-        if (kept != i)
-            cat.setEntry(kept, cat.refs[size_t(i)], cat.states[size_t(i)],
-                         cat.v1Tags[size_t(i)], cat.v2Tags[size_t(i)], cat.mpeg[size_t(i)]);
-        ++kept;
-    }
-    cat.count = kept;
+    sizeForReading(cat, static_cast<int>(all.files.size()), hooks, progress);
+    ReadListedFiles(cat, all, hooks, progress);
     cat.resize(cat.count);
     cat.link();
-    progress.setStatusText(statusText(cat, all));
 }
 
 namespace {
@@ -425,14 +578,15 @@ void ReadTrackFile(const std::string& path, FileRef& ref, FileState& state, Id3v
     ReadTrackFile(path, false, ref, state, v1, v2, mpeg);
 }
 
-void ReadTrackFile(const std::string& path, bool listedRegular, FileRef& ref, FileState& state,
+void ReadTrackFile(std::string pathIn, bool listedRegular, FileRef& ref, FileState& state,
                    Id3v1Fields& v1, Id3v2Fields& v2, MpegFields& mpeg) {
     state.osError = 0;
     state.fileError = 0;
     state.reason.clear();
+    ref.path = std::move(pathIn);
+    const std::string& path = ref.path;
     size_t slash = path.rfind('/');
     ref.name = slash == std::string::npos ? path : path.substr(slash + 1);
-    ref.path = path;
     CId3v1File::SetNoTagDefaults(v1);
     setNoV2Tag(v2);
 

@@ -12,11 +12,13 @@
 namespace tavrin {
 
 struct ScanHooks {
-    // Called before each listed file is read, and between the steps that size the catalogue
+    // Called at every entry of the folder walk, before each file this thread reads, while
+    // this thread waits for the other readers, and between the steps that size the catalogue
     // for a large folder (the GUI processes pending events here so the window stays alive);
-    // may be empty. The walk that lists the files does not call it.
+    // may be empty. Always called on the thread that runs the load.
     std::function<void()> perEntry;
-    // Read after each hook call; when it is true the reading ends at once.
+    // Read after each hook call; when it is true the reading ends at once (the files read so
+    // far, in listing order, stay).
     const bool* stopRequested = nullptr;
     // Told, one line each, of the recovery copies the scan put back (or could not): before a
     // folder is listed, a write that a crash interrupted there is undone (TidyFolder). May be
@@ -25,6 +27,9 @@ struct ScanHooks {
     // False: folders are read as they are, nothing is put back or removed (a dry run that
     // must leave every folder untouched).
     bool tidyFolders = true;
+    // The threads that read the files, this one included: 0 chooses (one per core, at most
+    // four, and this thread alone for a few dozen files), 1 reads on this thread only.
+    int readers = 0;
 };
 
 // The number of MP3 files under `folder` (into subfolders when `recurse`), without reading
@@ -54,7 +59,9 @@ TrackListing ListTrackFiles(const std::string& folder, bool recurse, const ScanH
 // Reads the listed files into the catalogue from index `count`, never beyond `countedFiles`;
 // advances `progress` one step per file and ends with "Status: %d Files" (followed by the
 // number of files put back from recovery copies, when there were any). A folder that could
-// not be listed changes nothing.
+// not be listed changes nothing. The files are read on `hooks.readers` threads, each into its
+// own record; `count` always covers the files read so far without a gap, and a stop keeps
+// exactly those (a file read beyond a gap is left out).
 void ReadListedFiles(TrackCatalogue& cat, TrackListing& listing, const ScanHooks& hooks,
                      ProgressSink& progress);
 
@@ -92,10 +99,10 @@ NamedPaths SortOutPaths(const std::vector<std::string>& paths);
 
 // Loads named files and folders into one list: a folder as "Add Files" loads it (into
 // subfolders when `recurse`), a file as it is. Every folder is listed first (one walk each) so
-// the catalogue is sized once, then everything is read in the order named; a file reached
-// twice (named and inside a named folder, or a folder named twice) is listed once. Ends linked,
-// with "Status: %d Files" (and the recovery copies put back, as a folder load says them). The
-// row orders are left unsorted.
+// the catalogue is sized once, then everything is read in the order named, as one listing
+// (ReadListedFiles); a file reached twice (named and inside a named folder, or a folder named
+// twice) is listed and read once. Ends linked, with "Status: %d Files" (and the recovery
+// copies put back, as a folder load says them). The row orders are left unsorted.
 void LoadPaths(TrackCatalogue& cat, const NamedPaths& named, bool recurse,
                const ScanHooks& hooks, ProgressSink& progress);
 
@@ -104,8 +111,9 @@ void ReadTrackFile(const std::string& path, FileRef& ref, FileState& state, Id3v
                    Id3v2Fields& v2, MpegFields& mpeg);
 // The same for a file the folder listing reported as a regular file (`listedRegular`): it is
 // opened without looking first (fewer system calls); a name that is no longer a regular file
-// is still never read.
-void ReadTrackFile(const std::string& path, bool listedRegular, FileRef& ref, FileState& state,
+// is still never read. The path becomes the record's. Safe to run on several threads at once
+// for different records.
+void ReadTrackFile(std::string path, bool listedRegular, FileRef& ref, FileState& state,
                    Id3v1Fields& v1, Id3v2Fields& v2, MpegFields& mpeg);
 
 // Re-reads the file shown in `row` of `list` after an operation changed it: the ID3v1.1 list

@@ -5,7 +5,9 @@
 #include <cstdint>
 #include <cstring>
 #include <iconv.h>
+
 #include <memory>
+#include <mutex>
 
 namespace tavrin {
 
@@ -30,6 +32,9 @@ struct Converters {
     // Decoding through a table, made with iconv when the page is opened; none for a code page
     // whose bytes do not each stand alone for one character (multi-byte, stateful).
     std::unique_ptr<ByteTable> table;
+    // An iconv converter keeps state while it runs: one text at a time goes through it (a
+    // load reads files on several threads).
+    std::mutex running;
 
     Converters() { open("WINDOWS-1252"); }
     ~Converters() { close(); }
@@ -172,7 +177,9 @@ template <typename Skip> std::string convert(iconv_t cd, std::string_view in, Sk
 } // namespace
 
 bool SetId3v1CodePage(const std::string& name) {
-    return converters().open(name);
+    Converters& c = converters();
+    std::lock_guard lock(c.running);
+    return c.open(name);
 }
 
 const std::string& Id3v1CodePage() {
@@ -195,12 +202,16 @@ std::string Id3v1Decode(std::string_view bytes) {
 
 std::string Id3v1DecodeWithConverter(std::string_view bytes) {
     // An undefined byte is skipped alone and shown as '?'.
-    return convert(converters().decode, bytes, [](std::string_view) { return size_t{1}; });
+    Converters& c = converters();
+    std::lock_guard lock(c.running);
+    return convert(c.decode, bytes, [](std::string_view) { return size_t{1}; });
 }
 
 std::string Id3v1Encode(std::string_view utf8) {
     // A character the code page cannot hold becomes one '?'; so does every invalid byte.
-    return convert(converters().encode, utf8, [](std::string_view rest) {
+    Converters& c = converters();
+    std::lock_guard lock(c.running);
+    return convert(c.encode, utf8, [](std::string_view rest) {
         size_t n = utf8SequenceLength(rest);
         return n == 0 ? size_t{1} : n;
     });

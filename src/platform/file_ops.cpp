@@ -55,6 +55,10 @@ int InjectedFault(std::string_view step, const std::string& path) {
     return hookSlot()(step, path);
 }
 
+bool FaultHookSet() {
+    return g_hookSet.load(std::memory_order_acquire);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Names and attributes
 

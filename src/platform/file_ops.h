@@ -103,5 +103,8 @@ using FaultHook = std::function<int(std::string_view step, const std::string& pa
 void SetFaultHook(FaultHook hook);
 // Returns the errno to simulate for this step, 0 when none (cheap when no hook is set).
 int InjectedFault(std::string_view step, const std::string& path);
+// Whether a hook is set (a load then reads its files on one thread: a hook need not be safe
+// to call from several).
+bool FaultHookSet();
 
 } // namespace tavrin

@@ -10,6 +10,7 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -104,7 +105,12 @@ std::unique_ptr<v2::Frame> ParseFrame(const Id3v2Image& img, const Id3v2RawFrame
     const bool genre = key == "TCON";
     if (genre)
         data[2] = 'Y'; // "TCON" -> "TCYN", "TCO" -> "TCY": an unknown text frame to TagLib
+    // TagLib does not say its frame factory may run on two threads at once, and a load reads
+    // files on several: one frame is made at a time (few frames come here while loading).
+    static std::mutex factoryLock;
+    std::unique_lock lock(factoryLock);
     std::unique_ptr<v2::Frame> frame(v2::FrameFactory::instance()->createFrame(data, &tagHeader));
+    lock.unlock();
     if (frame && genre)
         FrameHeaderAccess::of(*frame)->setFrameID("TCON");
     return frame;

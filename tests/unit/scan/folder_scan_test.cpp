@@ -14,9 +14,13 @@
 #include <random>
 #include <string>
 #include <strings.h>
+#include <thread>
 #include <vector>
 
+#include <zlib.h>
+
 #include "mpeg/mpeg_audio_info.h"
+#include "platform/codepage.h"
 #include "platform/file_error.h"
 #include "support/fault_injection.h"
 #include "support/mp3_fixture.h"
@@ -67,6 +71,39 @@ void expectedWalk(const std::string& folder, bool recurse, std::vector<std::stri
     ::closedir(d);
 }
 
+// Every cell of both lists and every file's state, in catalogue order.
+std::vector<std::string> everyCell(const TrackCatalogue& cat) {
+    std::vector<std::string> out;
+    for (int row = 0; row < cat.count; ++row) {
+        out.push_back(cat.refs[size_t(row)].path + " " + statusText(cat.states[size_t(row)]));
+        for (int c = 0; c < kV1Columns; ++c)
+            out.push_back(cat.cellText(ListId::v1, row, c));
+        for (int c = 0; c < kV2Columns; ++c)
+            out.push_back(cat.cellText(ListId::v2, row, c));
+    }
+    return out;
+}
+
+// A v2.3 title frame stored zlib-compressed (read through TagLib, not Tavrin's own decoder).
+Bytes compressedTitleFrame(const std::string& title) {
+    Bytes text = Concat(Bytes{0}, ToBytes(title));
+    uLongf packedSize = compressBound(static_cast<uLong>(text.size()));
+    Bytes packed(packedSize);
+    EXPECT_EQ(compress(packed.data(), &packedSize, text.data(), static_cast<uLong>(text.size())),
+              Z_OK);
+    packed.resize(packedSize);
+    const uint32_t body = static_cast<uint32_t>(4 + packed.size());
+    const uint32_t plain = static_cast<uint32_t>(text.size());
+    Bytes frame = ToBytes("TIT2");
+    for (int shift : {24, 16, 8, 0})
+        frame.push_back(static_cast<uint8_t>(body >> shift));
+    frame.push_back(0x00);
+    frame.push_back(0x80); // compressed
+    for (int shift : {24, 16, 8, 0})
+        frame.push_back(static_cast<uint8_t>(plain >> shift));
+    return Concat(frame, packed);
+}
+
 class FolderScan : public ::testing::Test {
   protected:
     TempDir dir;
@@ -80,6 +117,48 @@ class FolderScan : public ::testing::Test {
     }
     void load(bool recurse, const ScanHooks& hooks = {}) {
         LoadFolder(cat, dir.path(), recurse, hooks, progress);
+    }
+
+    // A folder of a few hundred files of many kinds: tagged, untagged, hostile, compressed frames,
+    // ID3v1 texts in Shift JIS (a code page decoded by a converter, not a table), in subfolders.
+    void putManyKinds() {
+        dir.mkdir("a/b");
+        dir.mkdir("c");
+        const char* folders[] = {"", "a/", "a/b/", "c/"};
+        for (int i = 0; i < 240; ++i) {
+            const std::string n = std::to_string(i);
+            const std::string name = std::string(folders[i % 4]) + "f" + n + ".mp3";
+            switch (i % 6) {
+            case 0:
+                put(name, plainMp3("Title " + n, 1 + i % 5));
+                break;
+            case 1:
+                put(name, Mp3Builder()
+                              .raw(Id3v2Tag(3, compressedTitleFrame("Packed " + n), 50))
+                              .frames(FrameSpec{}, 2)
+                              .build());
+                break;
+            case 2:
+                put(name, Mp3Builder()
+                              .frames(FrameSpec{}, 3)
+                              .id3v1({.title = "\x93\xfa\x96\x7b " + n, .artist = "\x89\xb9"})
+                              .build());
+                break;
+            case 3:
+                put(name, Bytes(size_t(i % 7), 0xFF));
+                break;
+            case 4:
+                put(name, Mp3Builder()
+                              .raw(Id3v2Tag(4, Concat(Id3v2TextFrame("TIT2", "V4 " + n, 4),
+                                                      Id3v2TextFrame("TPE2", "Band", 4))))
+                              .frames(FrameSpec{}, 4)
+                              .build());
+                break;
+            default:
+                ASSERT_EQ(::symlink("nowhere.mp3", dir.file(name).c_str()), 0);
+                break;
+            }
+        }
     }
 };
 
@@ -155,6 +234,69 @@ TEST_F(FolderScan, StopFlagEndsTheLoadAtTheNextEntry) {
     EXPECT_EQ(progress.lastStatus(), "Status: " + std::to_string(cat.count) + " Files");
     for (int i = 0; i < cat.count; ++i)
         EXPECT_EQ(cat.states[i].osError, 0);
+}
+
+TEST_F(FolderScan, SeveralReadersReadWhatOneReads) {
+    ASSERT_TRUE(SetId3v1CodePage("SHIFT_JIS"));
+    putManyKinds();
+    ScanHooks one;
+    one.readers = 1;
+    load(true, one);
+    ASSERT_EQ(cat.count, 240);
+    const std::vector<std::string> expected = everyCell(cat);
+    EXPECT_NE(std::find(expected.begin(), expected.end(), "Packed 7"), expected.end());
+    EXPECT_NE(std::find(expected.begin(), expected.end(), "\u65e5\u672c 2"), expected.end());
+
+    for (int readers : {2, 4, 0}) {
+        SCOPED_TRACE(readers);
+        const std::thread::id loader = std::this_thread::get_id();
+        bool hookOnLoader = true;
+        ScanHooks hooks;
+        hooks.readers = readers;
+        hooks.perEntry = [&] {
+            hookOnLoader = hookOnLoader && std::this_thread::get_id() == loader;
+        };
+        load(true, hooks);
+        EXPECT_EQ(everyCell(cat), expected);
+        EXPECT_TRUE(hookOnLoader);
+        EXPECT_EQ(progress.steps, 240);
+        EXPECT_EQ(progress.lastStatus(), "Status: 240 Files");
+    }
+    SetId3v1CodePage("WINDOWS-1252");
+}
+
+TEST_F(FolderScan, AStopWhileSeveralReadersReadKeepsTheFilesReadWithoutAGap) {
+    putManyKinds();
+    ScanHooks one;
+    one.readers = 1;
+    load(true, one);
+    const std::vector<std::string> all = everyCell(cat);
+    const size_t cellsPerFile = all.size() / 240;
+
+    for (int stopAt : {1, 17, 100}) {
+        SCOPED_TRACE(stopAt);
+        bool stop = false;
+        bool readingStarted = false;
+        ScanHooks hooks;
+        hooks.readers = 3;
+        hooks.stopRequested = &stop;
+        hooks.perEntry = [&] {
+            // The walk's and sizing's hook calls come first; the stop counts files read.
+            readingStarted = readingStarted || cat.countedFiles == 240;
+            if (readingStarted && cat.count >= stopAt)
+                stop = true;
+        };
+        load(true, hooks);
+        EXPECT_GE(cat.count, stopAt);
+        EXPECT_LT(cat.count, 240);
+        EXPECT_EQ(static_cast<int>(cat.refs.size()), cat.count);
+        EXPECT_EQ(progress.steps, cat.count);
+        EXPECT_EQ(progress.lastStatus(), "Status: " + std::to_string(cat.count) + " Files");
+        // The first files of the listing, each read completely.
+        const std::vector<std::string> cells = everyCell(cat);
+        EXPECT_EQ(cells, std::vector<std::string>(all.begin(), all.begin() + long(cells.size())));
+        EXPECT_EQ(cells.size(), size_t(cat.count) * cellsPerFile);
+    }
 }
 
 TEST_F(FolderScan, NeverFillsBeyondTheCountedFiles) {
@@ -256,8 +398,8 @@ TEST_F(FolderScan, HostileFilesAreListedAndNeverStopTheLoad) {
     Bytes huge = {'I', 'D', '3', 3, 0, 0, 0x7F, 0x7F, 0x7F, 0x7F};
     huge = Concat(huge, Mp3Builder().frames(FrameSpec{}, 3).build());
     // A frame whose size runs past the end of the tag.
-    Bytes frame = Concat(Concat(ToBytes("TIT2"), Bytes{0x00, 0x0F, 0xFF, 0xFF, 0, 0, 0}),
-                         ToBytes("text"));
+    Bytes frame =
+        Concat(Concat(ToBytes("TIT2"), Bytes{0x00, 0x0F, 0xFF, 0xFF, 0, 0, 0}), ToBytes("text"));
     Bytes pastTag = Concat(Id3v2Tag(3, frame), Mp3Builder().frames(FrameSpec{}, 3).build());
     // An ID3v1 trailer alone, an appended-tag footer claiming more than the file.
     Bytes lyricsLie = Concat(ToBytes("999999LYRICS200"), Id3v1Trailer({.title = "t"}));
