@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -285,6 +286,15 @@ constexpr int kChunkFiles = 16;
 constexpr int kMaxReaders = 4;
 constexpr int kParallelFrom = 64;
 
+// The cores this process may run on (taskset, a container's CPU set), else the machine's.
+int usableCores() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) == 0)
+        return std::max(1, CPU_COUNT(&set));
+    return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+}
+
 int readersFor(const ScanHooks& hooks, int files) {
     if (FaultHookSet())
         return 1; // an injected fault is a test device, called as if there were one thread
@@ -292,8 +302,7 @@ int readersFor(const ScanHooks& hooks, int files) {
     if (n <= 0) {
         if (files < kParallelFrom)
             return 1;
-        n = std::min(kMaxReaders,
-                     std::max(1, static_cast<int>(std::thread::hardware_concurrency())));
+        n = std::min(kMaxReaders, usableCores());
     }
     return std::max(1, std::min(n, (files + kChunkFiles - 1) / kChunkFiles));
 }

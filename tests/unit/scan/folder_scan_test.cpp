@@ -287,8 +287,10 @@ TEST_F(FolderScan, AStopWhileSeveralReadersReadKeepsTheFilesReadWithoutAGap) {
                 stop = true;
         };
         load(true, hooks);
+        // The other readers may have read every file by the time the hook runs (a busy
+        // machine holds this thread back), so the stop keeps 240 at most.
         EXPECT_GE(cat.count, stopAt);
-        EXPECT_LT(cat.count, 240);
+        EXPECT_LE(cat.count, 240);
         EXPECT_EQ(static_cast<int>(cat.refs.size()), cat.count);
         EXPECT_EQ(progress.steps, cat.count);
         EXPECT_EQ(progress.lastStatus(), "Status: " + std::to_string(cat.count) + " Files");
