@@ -262,6 +262,8 @@ class CMainDlg : public QMainWindow, public ProgressSink, public Notifier, publi
     void exportList(CTagListPage& page) override;
     // The status line says how many rows the filter shows, or why the expression is bad.
     void filterChanged(CTagListPage& page, const std::string& error) override;
+    std::unique_ptr<Journal> undoJournal() override;
+    void journalChanged() override;
 
     // ---- test seams
     // Replaces the folder picker: fills the dialog's results and returns whether "Open" was

@@ -27,6 +27,14 @@ std::unique_ptr<Journal> OpenJournal(const Settings& settings, bool& record) {
 
 } // namespace
 
+std::unique_ptr<Journal> CMainDlg::undoJournal() {
+    return JournalFromSettings(settings_);
+}
+
+void CMainDlg::journalChanged() {
+    updateUndoCommand();
+}
+
 void CMainDlg::updateUndoCommand() {
     QAction* action = commandAction(cmdUndo);
     QString text = tr("&Undo");

@@ -156,4 +156,19 @@ class Journal {
     timespec lastFlush_{};
 };
 
+// Ends the journal's batch when it goes out of scope (whatever ends the work); null: nothing.
+class JournalBatchGuard {
+  public:
+    explicit JournalBatchGuard(Journal* journal) : journal_(journal) {}
+    ~JournalBatchGuard() {
+        if (journal_)
+            journal_->endBatch();
+    }
+    JournalBatchGuard(const JournalBatchGuard&) = delete;
+    JournalBatchGuard& operator=(const JournalBatchGuard&) = delete;
+
+  private:
+    Journal* journal_;
+};
+
 } // namespace tavrin

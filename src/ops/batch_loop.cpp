@@ -47,21 +47,6 @@ void tidyFolders(BatchContext& ctx, ListId list, const std::vector<int>& rows) {
     }
 }
 
-// Records the batch in the journal (when there is one) and ends it however the batch ends.
-class JournalBatchGuard {
-  public:
-    explicit JournalBatchGuard(Journal* journal) : journal_(journal) {}
-    ~JournalBatchGuard() {
-        if (journal_)
-            journal_->endBatch();
-    }
-    JournalBatchGuard(const JournalBatchGuard&) = delete;
-    JournalBatchGuard& operator=(const JournalBatchGuard&) = delete;
-
-  private:
-    Journal* journal_;
-};
-
 } // namespace
 
 FileState FailureState(const std::exception_ptr& failure) {

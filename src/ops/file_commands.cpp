@@ -23,7 +23,8 @@ int CheckNewFileName(const std::string& name) {
     return 0;
 }
 
-std::string RenameInList(TrackCatalogue& cat, ListId list, int row, const std::string& typedName) {
+std::string RenameInList(TrackCatalogue& cat, ListId list, int row, const std::string& typedName,
+                         Journal* journal) {
     if (row < 0 || row >= cat.rowCount(list))
         return std::string();
     if (typedName.empty())
@@ -42,6 +43,32 @@ std::string RenameInList(TrackCatalogue& cat, ListId list, int row, const std::s
         cat.setRowState(list, row, failure);
         return std::string();
     }
+    const bool renames = newPath != oldPath;
+    if (!renames)
+        journal = nullptr; // nothing changes: nothing to record
+    if (journal) {
+        try {
+            journal->beginBatch("Renamed File", {oldPath});
+        } catch (const JournalError& e) {
+            failure.osError = e.osError();
+            cat.setRowState(list, row, failure);
+            return std::string();
+        }
+    }
+    JournalBatchGuard journalGuard(journal);
+    if (journal) {
+        try {
+            journal->recordBefore(oldPath);
+        } catch (const JournalError& e) {
+            failure.osError = e.osError();
+            cat.setRowState(list, row, failure);
+            return std::string();
+        } catch (const FileError& e) {
+            failure.osError = e.osErrno() != 0 ? e.osErrno() : EIO;
+            cat.setRowState(list, row, failure);
+            return std::string();
+        }
+    }
     // A read-only file is made writable for the rename and read-only again after it.
     KeepWriteProtection protection(oldPath);
     try {
@@ -51,7 +78,7 @@ std::string RenameInList(TrackCatalogue& cat, ListId list, int row, const std::s
         cat.setRowState(list, row, failure);
         return std::string();
     }
-    if (newPath != oldPath) {
+    if (renames) {
         try {
             MoveFileNoReplace(oldPath, newPath);
         } catch (const FileError& e) {
@@ -59,6 +86,8 @@ std::string RenameInList(TrackCatalogue& cat, ListId list, int row, const std::s
             cat.setRowState(list, row, failure);
             return std::string();
         }
+        if (journal)
+            journal->recordAfter(newPath);
     }
     SetFilePath(cat, index, newPath);
     try {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "catalogue/track_catalogue.h"
+#include "journal/journal.h"
 
 namespace tavrin {
 
@@ -22,7 +23,10 @@ int CheckNewFileName(const std::string& name);
 // new path is returned. On failure the row's state gets the error (a refused name or a
 // refused rename: the system's error code; a failure to make it writable: the file-error
 // cause) and "" is returned; the file and the catalogue keep the old name.
-std::string RenameInList(TrackCatalogue& cat, ListId list, int row, const std::string& typedName);
+// With a journal the rename is recorded in it as a batch of its own ("Renamed File"), so undo
+// takes it back; a journal that cannot be written refuses the rename (the row gets its error).
+std::string RenameInList(TrackCatalogue& cat, ListId list, int row, const std::string& typedName,
+                         Journal* journal = nullptr);
 
 // After the files of `rows` (selected rows of `list`, any order) were deleted: their rows
 // leave both row orders; the catalogue entries stay, shown by no row, until the next load.

@@ -40,7 +40,8 @@ void CId3v2ListDlg::saveLyricsEdits() {
     const std::string path = lyricsView->shownFile();
     if (path.empty())
         return;
-    saveIntoFile(path, [&] { lyricsView->saveIfEdited(path); });
+    saveEditIntoFiles("Edited Lyrics", {path},
+                      [&](const std::string& file) { lyricsView->saveIfEdited(file); });
 }
 
 void CId3v2ListDlg::saveEdits() {

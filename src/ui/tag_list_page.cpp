@@ -780,7 +780,10 @@ bool CTagListPage::RenameInList(int row, const std::string& name) {
     pageReady = false;
     if (other)
         other->pageReady = false;
-    std::string newPath = tavrin::RenameInList(cat_, list_, row, name);
+    std::unique_ptr<Journal> journal = host_.undoJournal(); // undo takes the rename back
+    std::string newPath = tavrin::RenameInList(cat_, list_, row, name, journal.get());
+    if (journal)
+        host_.journalChanged();
     pageReady = true;
     if (other) {
         other->pageReady = otherReady;
@@ -886,16 +889,58 @@ void CTagListPage::saveIntoFile(const std::string& path, const std::function<voi
     }
 }
 
+void CTagListPage::saveEditIntoFiles(const std::string& operation,
+                                     const std::vector<std::string>& paths,
+                                     const std::function<void(const std::string&)>& write) {
+    // Recorded as a batch of its own, so undo takes the edit back; no file is written
+    // without its record.
+    std::unique_ptr<Journal> journal = host_.undoJournal();
+    if (journal) {
+        try {
+            journal->beginBatch(operation, paths);
+        } catch (const JournalError& e) {
+            host_.notifier().notify(std::string(e.what()) + "\nNo file was changed.",
+                                    NoticeKind::error);
+            return;
+        }
+    }
+    {
+        JournalBatchGuard journalGuard(journal.get());
+        bool journalFailed = false;
+        for (const std::string& path : paths) {
+            saveIntoFile(path, [&] {
+                if (journal) {
+                    try {
+                        journal->recordBefore(path);
+                    } catch (const JournalError& e) {
+                        if (!journalFailed)
+                            host_.notifier().notify(std::string(e.what()) +
+                                                        "\nThe edit was not saved into the file.",
+                                                    NoticeKind::error);
+                        journalFailed = true;
+                        throw FileError::fromErrno(e.osError(), path);
+                    }
+                }
+                write(path);
+                if (journal)
+                    journal->recordAfter(path);
+            });
+        }
+    }
+    if (journal)
+        host_.journalChanged();
+}
+
 void CTagListPage::saveTagBoxEdits() {
     // The check resets the box's marks: an edit is saved once.
     if (!tagBox || !tagBox->checkModified())
         return;
-    for (int file : boxFiles_) {
-        if (file < 0 || file >= static_cast<int>(cat_.refs.size()))
-            continue;
-        const std::string path = cat_.refs[static_cast<size_t>(file)].path;
-        saveIntoFile(path, [&] { tagBox->writeTagsOfFile(path); });
-    }
+    std::vector<std::string> paths;
+    for (int file : boxFiles_)
+        if (file >= 0 && file < static_cast<int>(cat_.refs.size()))
+            paths.push_back(cat_.refs[static_cast<size_t>(file)].path);
+    saveEditIntoFiles("Edited Tags", paths,
+                      [&](const std::string& path) { tagBox->writeTagsOfFile(path); });
 }
 
 void CTagListPage::saveEdits() {

@@ -10,11 +10,13 @@
 #include <QToolButton>
 #include <QWidget>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "catalogue/row_filter.h"
 #include "catalogue/track_catalogue.h"
+#include "journal/journal.h"
 #include "platform/notifier.h"
 #include "ui/anchor_layout.h"
 #include "ui/companion_views.h"
@@ -62,6 +64,11 @@ class ListPageHost {
     virtual void exportList(CTagListPage& page) = 0;
     // The page's filter changed what the list shows, or the expression is bad (`error`).
     virtual void filterChanged(CTagListPage& /*page*/, const std::string& /*error*/) {}
+    // The undo journal the settings ask for (null: changes are not recorded), for the
+    // changes a page makes itself (a tag-box edit saved on leaving the file, a typed name);
+    // journalChanged() after each.
+    virtual std::unique_ptr<Journal> undoJournal() { return nullptr; }
+    virtual void journalChanged() {}
 };
 
 // The list control: its find requests (type-ahead) go to the catalogue's find rule, and the
@@ -229,6 +236,11 @@ class CTagListPage : public QWidget {
     // Writes an edit into a file of this list (`write`), then refreshes its rows in both
     // lists; a failure goes into the row's Status.
     void saveIntoFile(const std::string& path, const std::function<void()>& write);
+    // An edit the page saves itself (on leaving the file): `write` runs for each of `paths`
+    // through saveIntoFile, the whole recorded in the undo journal as one batch named
+    // `operation` (a file whose record cannot be written is not written).
+    void saveEditIntoFiles(const std::string& operation, const std::vector<std::string>& paths,
+                           const std::function<void(const std::string&)>& write);
 
     TrackCatalogue& cat_;
     ListId list_;

@@ -127,6 +127,38 @@ TEST_F(UndoWindow, ARenameUndoneGivesTheListsTheOldNamesAndPaths) {
     EXPECT_EQ(v2, paths);
 }
 
+TEST_F(UndoWindow, AnEditSavedOnLeavingTheFileAndATypedNameAreUndoneToo) {
+    CTagListPage* page = win->v1Page();
+    auto clickRow = [&](int row) {
+        QRect r = page->view()->visualRect(page->model()->index(row, 0));
+        QTest::mouseClick(page->view()->viewport(), Qt::LeftButton, Qt::NoModifier, r.center());
+        QApplication::processEvents();
+    };
+    // A title typed into the box, saved when the user moves on.
+    clickRow(0);
+    auto* title = qobject_cast<QLineEdit*>(win->v1TagBox()->fieldControl(TagField::title));
+    title->selectAll();
+    QTest::keyClick(title, Qt::Key_Delete);
+    QTest::keyClicks(title, QStringLiteral("Edited"));
+    clickRow(1);
+    EXPECT_EQ(column(ListId::v1, colTitle), (std::vector<std::string>{"Edited", "Two", "Three"}));
+    EXPECT_EQ(undoAction()->text(), QStringLiteral("Undo Edited Tags (1 File)\tCtrl+Z"));
+    ctrlZ();
+    EXPECT_EQ(fileHashes(), hashes);
+    EXPECT_EQ(column(ListId::v1, colTitle), (std::vector<std::string>{"One", "Two", "Three"}));
+
+    // A name typed in the list (F2).
+    CTrackListModel* model = page->model();
+    ASSERT_TRUE(model->setData(model->index(2, colFileName), "z.mp3", Qt::EditRole));
+    EXPECT_EQ(ListFolder(dir.file("music")), (std::vector<std::string>{"a.mp3", "b.mp3", "z.mp3"}));
+    EXPECT_EQ(undoAction()->text(), QStringLiteral("Undo Renamed File (1 File)\tCtrl+Z"));
+    ctrlZ();
+    EXPECT_EQ(ListFolder(dir.file("music")), (std::vector<std::string>{"a.mp3", "b.mp3", "c.mp3"}));
+    EXPECT_EQ(fileHashes(), hashes);
+    EXPECT_EQ(column(ListId::v1), (std::vector<std::string>{"a.mp3", "b.mp3", "c.mp3"}));
+    EXPECT_TRUE(notes.notices.empty());
+}
+
 TEST_F(UndoWindow, AFileChangedSinceIsLeftAloneAndSaysSo) {
     massTagAlbum(QStringLiteral("New"));
     const Bytes changed = ReadFileBytes(paths[1]);

@@ -3,6 +3,7 @@
 
 #include <cerrno>
 
+#include "journal/undo.h"
 #include "ops/field_set.h"
 #include "ops_fixtures.h"
 #include "platform/file_error.h"
@@ -30,6 +31,34 @@ TEST_F(OpsTest, RenameGivesTheFileItsNewNameInBothLists) {
     EXPECT_EQ(cat.cellText(ListId::v2, v2Row, colFileName), "new name");
     EXPECT_EQ(cat.cellText(ListId::v1, 0, colFilePath), newPath);
     EXPECT_EQ(cat.cellText(ListId::v1, 0, colV1Status), "OK");
+}
+
+TEST_F(OpsTest, ARenameWithAJournalIsUndoneAndAJournalThatCannotBeWrittenRefusesIt) {
+    const Bytes bytes = Mp3({}, Id3v1Trailer({.title = "T"}));
+    put("a.mp3", bytes);
+    load();
+    Journal journal(JournalOptions{dir.file("state/journal.sqlite")});
+    ASSERT_EQ(RenameInList(cat, ListId::v1, 0, "b.mp3", &journal), dir.file("b.mp3"));
+    const std::vector<JournalBatch> batches = journal.batches();
+    ASSERT_EQ(batches.size(), 1u);
+    EXPECT_EQ(UndoCommandText(batches.front()), "Undo Renamed File (1 File)");
+    UndoResult undone =
+        UndoBatches(journal, false, 0, [](const std::string&, const std::string&) {});
+    EXPECT_EQ(undone.restored, 1);
+    EXPECT_EQ(ListFolder(dir.path()), (std::vector<std::string>{"a.mp3", "state"}));
+    EXPECT_EQ(ReadFileBytes(dir.file("a.mp3")), bytes);
+    // The same name again records nothing.
+    load();
+    EXPECT_EQ(RenameInList(cat, ListId::v1, 0, "a.mp3", &journal), dir.file("a.mp3"));
+    EXPECT_EQ(journal.batches().size(), 1u);
+
+    // A journal whose folder is a file: the rename is refused with its error.
+    put("blocked", Bytes{1});
+    Journal broken(JournalOptions{dir.file("blocked/journal.sqlite")});
+    EXPECT_EQ(RenameInList(cat, ListId::v1, 0, "c.mp3", &broken), "");
+    EXPECT_EQ(ListFolder(dir.path()), (std::vector<std::string>{"a.mp3", "blocked", "state"}));
+    EXPECT_EQ(cat.cellText(ListId::v1, 0, colFileName), "a.mp3");
+    EXPECT_EQ(cat.cellText(ListId::v1, 0, colV1Status).rfind("ERROR: ", 0), 0u);
 }
 
 TEST_F(OpsTest, RenameInLetterCaseAndToTheSameName) {
