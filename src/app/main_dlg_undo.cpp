@@ -77,9 +77,14 @@ void CMainDlg::undoLastBatch() {
     } catch (const JournalError& e) {
         notify(std::string(e.what()) + "\nNo file was changed.", NoticeKind::error);
     }
+    const int rowsBefore[2] = {cat_.rowCount(ListId::v1), cat_.rowCount(ListId::v2)};
     ShowUndoInCatalogue(cat_, result.files);
-    for (CTagListPage* p : {page(ListId::v1), page(ListId::v2)})
+    for (CTagListPage* p : {page(ListId::v1), page(ListId::v2)}) {
         p->setRowCount(cat_.rowCount(p->list()));
+        // Files back from the trash got rows at the end: they take their places in the order.
+        if (cat_.rowCount(p->list()) > rowsBefore[static_cast<int>(p->list())])
+            p->resort();
+    }
     QApplication::restoreOverrideCursor();
     setPagesReady(true);
     ready = true;

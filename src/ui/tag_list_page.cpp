@@ -590,17 +590,23 @@ void CTagListPage::SortRows() {
 }
 
 void CTagListPage::sortByColumn(int column) {
-    pageReady = false;
     if (column == sortColumn)
         sortAscending = !sortAscending;
     else
         sortAscending = true;
     sortColumn = column;
-    std::string rememberedPath = pathOfRow(focusedRow);
-    SortRows();
     view_->horizontalHeader()->setSortIndicatorShown(true);
     view_->horizontalHeader()->setSortIndicator(column, sortAscending ? Qt::AscendingOrder
                                                                       : Qt::DescendingOrder);
+    resort();
+    pageReady = true;
+}
+
+void CTagListPage::resort() {
+    const bool wasReady = pageReady;
+    pageReady = false;
+    std::string rememberedPath = pathOfRow(focusedRow);
+    SortRows();
     // A sort changes no text, but texts still being made follow the old row order.
     const bool stale = textsStale_ || !filterTexts_.complete();
     repaintList();
@@ -608,7 +614,7 @@ void CTagListPage::sortByColumn(int column) {
     int found = rememberedPath.empty() ? -1 : findRowByPath(rememberedPath);
     focusRow(found, false);
     ShowRow(focusedRow);
-    pageReady = true;
+    pageReady = wasReady;
 }
 
 void CTagListPage::restoreSort(int column, bool ascending, int scroll) {

@@ -147,6 +147,9 @@ class CTagListPage : public QWidget {
     // A header click on `column`, as the user does it: toggles or starts ascending, sorts,
     // and keeps the focused file focused.
     void sortByColumn(int column);
+    // Sorts again by the current column and order (rows that came back, an undo's changes),
+    // keeping the focused file focused.
+    void resort();
     // Sorts by `column` in the given order (nothing when it is the order the rows have) and
     // scrolls the list to `scroll` (Refresh puts back the view the user had).
     void restoreSort(int column, bool ascending, int scroll);

@@ -190,14 +190,29 @@ TEST_F(UndoWindow, ATrashedFileComesBackIntoBothLists) {
 
     ctrlZ();
     EXPECT_EQ(Sha256(paths[1]), hashes[1]);
-    EXPECT_EQ(column(ListId::v1), (std::vector<std::string>{"a.mp3", "c.mp3", "b.mp3"}));
-    std::vector<std::string> v2 = column(ListId::v2);
-    std::sort(v2.begin(), v2.end());
-    EXPECT_EQ(v2, (std::vector<std::string>{"a.mp3", "b.mp3", "c.mp3"}));
+    // Back in its place in both lists' order (FileName).
+    EXPECT_EQ(column(ListId::v1), (std::vector<std::string>{"a.mp3", "b.mp3", "c.mp3"}));
+    EXPECT_EQ(column(ListId::v2), (std::vector<std::string>{"a.mp3", "b.mp3", "c.mp3"}));
     // The trash holds what it held before.
     EXPECT_EQ(ListFolder(trash + "/files"), trashFiles);
     EXPECT_EQ(ListFolder(trash + "/info"), trashInfo);
     EXPECT_TRUE(notes.notices.empty());
+
+    // The same with a filter shown: the file comes back into the shown rows and, once the
+    // filter is cleared, into its place in the full order.
+    CTagListPage* v1 = win->v1Page();
+    v1->filterBox()->setText(QStringLiteral("-FileName:a"));
+    QApplication::processEvents();
+    ASSERT_EQ(column(ListId::v1), (std::vector<std::string>{"b.mp3", "c.mp3"}));
+    v1->focusRow(0);
+    win->runCommand(cmdDeleteFile);
+    EXPECT_EQ(column(ListId::v1), (std::vector<std::string>{"c.mp3"}));
+    ctrlZ();
+    EXPECT_EQ(Sha256(paths[1]), hashes[1]);
+    EXPECT_EQ(column(ListId::v1), (std::vector<std::string>{"b.mp3", "c.mp3"}));
+    v1->filterBox()->clear();
+    QApplication::processEvents();
+    EXPECT_EQ(column(ListId::v1), (std::vector<std::string>{"a.mp3", "b.mp3", "c.mp3"}));
 }
 
 } // namespace
