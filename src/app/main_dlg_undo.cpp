@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <optional>
 #include <stdexcept>
 
 #include "journal/undo.h"
@@ -59,18 +60,28 @@ void CMainDlg::updateUndoCommand() {
 void CMainDlg::undoLastBatch() {
     if (!ready)
         return;
-    saveEdits();
     bool record = false;
     std::unique_ptr<Journal> journal = OpenJournal(settings_, record);
+    // The batch the menu names. An edit still in the tag box is saved first, as a batch of
+    // its own: undoing the named batch undoes it too when it changed one of its files, and
+    // leaves it (to be undone next) otherwise.
+    std::optional<JournalBatch> named;
+    try {
+        const std::vector<JournalBatch> batches = journal->batches();
+        if (!batches.empty())
+            named = batches.front();
+    } catch (const JournalError&) {
+        // undoing below tells why
+    }
+    saveEdits();
     ready = false;
     setPagesReady(false);
     QApplication::setOverrideCursor(Qt::WaitCursor);
     UndoResult result;
     try {
-        const std::vector<JournalBatch> batches = journal->batches();
-        if (!batches.empty())
-            beginProgress(batches.front().files, UndoCommandText(batches.front()));
-        result = UndoBatches(*journal, record, 0,
+        if (named)
+            beginProgress(named->files, UndoCommandText(*named));
+        result = UndoBatches(*journal, record, named ? named->id : 0,
                              [this](const std::string&, const std::string&) { stepProgress(); });
     } catch (const std::invalid_argument&) {
         notify("Nothing to undo.", NoticeKind::plain);

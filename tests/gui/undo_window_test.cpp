@@ -159,6 +159,24 @@ TEST_F(UndoWindow, AnEditSavedOnLeavingTheFileAndATypedNameAreUndoneToo) {
     EXPECT_TRUE(notes.notices.empty());
 }
 
+TEST_F(UndoWindow, UndoWithAnEditStillInTheBoxUndoesTheBatchTheMenuNames) {
+    massTagAlbum(QStringLiteral("New"));
+    ASSERT_EQ(undoAction()->text(), QStringLiteral("Undo Mass Tagged (3 Files)\tCtrl+Z"));
+    // A title typed for the first file, not yet saved (the row was not left).
+    win->v1Page()->focusRow(0);
+    auto* title = qobject_cast<QLineEdit*>(win->v1TagBox()->fieldControl(TagField::title));
+    title->selectAll();
+    QTest::keyClick(title, Qt::Key_Delete);
+    QTest::keyClicks(title, QStringLiteral("Edited"));
+    undoAction()->trigger();
+    QApplication::processEvents();
+    // The edit was saved and, as it changed a file of the mass tag, undone with it.
+    EXPECT_EQ(fileHashes(), hashes);
+    EXPECT_EQ(column(ListId::v1, colAlbum), (std::vector<std::string>{"Old", "Old", "Older"}));
+    EXPECT_EQ(column(ListId::v1, colTitle), (std::vector<std::string>{"One", "Two", "Three"}));
+    EXPECT_EQ(undoAction()->text(), QStringLiteral("Redo Mass Tagged (3 Files)\tCtrl+Z"));
+}
+
 TEST_F(UndoWindow, AFileChangedSinceIsLeftAloneAndSaysSo) {
     massTagAlbum(QStringLiteral("New"));
     const Bytes changed = ReadFileBytes(paths[1]);
