@@ -1,39 +1,48 @@
 // The floor of a folder load: walks the folder tree (depth first, readdir order, like the
 // scan) and for every *.mp3 file does open + one 64 KiB read at the start + one 128-byte read
 // at the end + close, nothing else. Prints the number of files and the bytes read.
-//   floor_probe FOLDER
+//   floor_probe [--threads N] FOLDER
+// With --threads N (N > 1) the walk lists the files first and N threads probe them, taking 16
+// at a time, as a load on N cores does.
 #include <dirent.h>
 #include <fcntl.h>
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
-long long files = 0;
-long long bytes = 0;
-char head[64 * 1024];
-char tail[128];
+std::atomic<long long> files{0};
+std::atomic<long long> bytes{0};
+std::vector<std::string>* listed = nullptr; // --threads: the walk's files, probed afterwards
 
 void probe(const std::string& path) {
+    thread_local char head[64 * 1024];
+    thread_local char tail[128];
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return;
+    long long got = 0;
     ssize_t n = ::pread(fd, head, sizeof head, 0);
     if (n > 0)
-        bytes += n;
+        got += n;
     off_t size = ::lseek(fd, 0, SEEK_END);
     if (size >= 128) {
         n = ::pread(fd, tail, sizeof tail, size - 128);
         if (n > 0)
-            bytes += n;
+            got += n;
     }
     ::close(fd);
-    ++files;
+    bytes.fetch_add(got, std::memory_order_relaxed);
+    files.fetch_add(1, std::memory_order_relaxed);
 }
 
 void walk(const std::string& folder) {
@@ -49,8 +58,12 @@ void walk(const std::string& folder) {
             walk(path);
         } else {
             size_t len = std::strlen(name);
-            if (len >= 4 && strcasecmp(name + len - 4, ".mp3") == 0)
-                probe(path);
+            if (len >= 4 && strcasecmp(name + len - 4, ".mp3") == 0) {
+                if (listed)
+                    listed->push_back(std::move(path));
+                else
+                    probe(path);
+            }
         }
     }
     ::closedir(d);
@@ -59,11 +72,39 @@ void walk(const std::string& folder) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: floor_probe FOLDER\n");
+    int threads = 1;
+    if (argc == 4 && std::strcmp(argv[1], "--threads") == 0) {
+        threads = std::atoi(argv[2]);
+        argv += 2;
+        argc -= 2;
+    }
+    if (argc != 2 || threads < 1) {
+        std::fprintf(stderr, "usage: floor_probe [--threads N] FOLDER\n");
         return 2;
     }
-    walk(argv[1]);
-    std::printf("%lld files, %lld bytes read\n", files, bytes);
+    if (threads == 1) {
+        walk(argv[1]);
+    } else {
+        std::vector<std::string> paths;
+        listed = &paths;
+        walk(argv[1]);
+        std::atomic<size_t> next{0};
+        auto run = [&] {
+            for (;;) {
+                const size_t begin = next.fetch_add(16);
+                if (begin >= paths.size())
+                    return;
+                for (size_t i = begin; i < paths.size() && i < begin + 16; ++i)
+                    probe(paths[i]);
+            }
+        };
+        std::vector<std::thread> others;
+        for (int t = 1; t < threads; ++t)
+            others.emplace_back(run);
+        run();
+        for (std::thread& t : others)
+            t.join();
+    }
+    std::printf("%lld files, %lld bytes read\n", files.load(), bytes.load());
     return 0;
 }

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Whole-process benchmark of a folder load and of a batch, warm (the files in the page cache):
 #   tavrin-cli export --recurse (on every core, and on one with taskset)  vs  python3-mutagen
-#   reading the same facts  vs  the floor probe (one thread),
+#   reading the same facts  vs  the floor probe (on one thread, and on as many as the load uses),
 #   over the varied corpus (bench/corpus/files-N) and the small-file corpus (small-N);
 #   tavrin-cli write --list v1 over small files (a copy of the corpus), time per file.
 # The three readers run interleaved (one run of each, round after round; the best of ROUNDS
@@ -50,8 +50,9 @@ timed() { # seconds one run of the command takes
 }
 
 echo "load average: $(cut -d' ' -f1-3 /proc/loadavg); cores: $(nproc)"
+readers=$(( $(nproc) < 4 ? $(nproc) : 4 )) # the readers a load uses here
 read_bench() { # read_bench KIND N
-  local dir n="$2" t_cli= t_one= t_floor= t_mut= rss
+  local dir n="$2" t_cli= t_one= t_floor= t_floorn= t_mut= rss
   dir=$(corpus "$1" "$2")
   # one warm-up run of each, then interleaved rounds
   "$cli" --settings "$build/empty.ini" export --recurse "$dir" >/dev/null 2>&1 || true
@@ -62,11 +63,13 @@ read_bench() { # read_bench KIND N
     # the same on one core (the load reads on every core; the floor probe and mutagen use one)
     t_one=$(min "$t_one" "$(timed taskset -c 0 "$cli" --settings "$build/empty.ini" export --recurse "$dir")")
     t_floor=$(min "$t_floor" "$(timed "$build/bench/floor_probe" "$dir")")
+    t_floorn=$(min "$t_floorn" "$(timed "$build/bench/floor_probe" --threads "$readers" "$dir")")
     t_mut=$(min "$t_mut" "$(timed "$py" "$root/bench/mutagen_read.py" "$dir")")
   done
   rss=$(/usr/bin/time -f %M "$cli" --settings "$build/empty.ini" export --recurse "$dir" 2>&1 >/dev/null | tail -1)
-  printf '%-6s files=%-6s tavrin-cli=%.3fs (one core %.3fs) floor=%.3fs mutagen=%.3fs tavrin/floor=%s (one core %s) mutagen/tavrin=%s (one core %s) peakRSS=%s B/file\n' \
-    "$1" "$n" "$t_cli" "$t_one" "$t_floor" "$t_mut" "$(ratio "$t_cli" "$t_floor")" "$(ratio "$t_one" "$t_floor")" \
+  printf '%-6s files=%-6s tavrin-cli=%.3fs (one core %.3fs) floor=%.3fs (%s threads %.3fs) mutagen=%.3fs tavrin/floor=%s (one core %s; vs %s-thread floor %s) mutagen/tavrin=%s (one core %s) peakRSS=%s B/file\n' \
+    "$1" "$n" "$t_cli" "$t_one" "$t_floor" "$readers" "$t_floorn" "$t_mut" "$(ratio "$t_cli" "$t_floor")" \
+    "$(ratio "$t_one" "$t_floor")" "$readers" "$(ratio "$t_cli" "$t_floorn")" \
     "$(ratio "$t_mut" "$t_cli")" "$(ratio "$t_mut" "$t_one")" "$(echo "$rss * 1024 / $n" | bc)"
 }
 for n in $varied; do read_bench varied "$n"; done
