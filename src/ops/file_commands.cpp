@@ -46,25 +46,20 @@ std::string RenameInList(TrackCatalogue& cat, ListId list, int row, const std::s
     const bool renames = newPath != oldPath;
     if (!renames)
         journal = nullptr; // nothing changes: nothing to record
-    if (journal) {
-        try {
-            journal->beginBatch("Renamed File", {oldPath});
-        } catch (const JournalError& e) {
-            failure.osError = e.osError();
-            cat.setRowState(list, row, failure);
-            return std::string();
-        }
-    }
     JournalBatchGuard journalGuard(journal);
     if (journal) {
+        // One file: recorded once, by recordBefore (no list of files for the batch to read).
+        int err = 0;
         try {
+            journal->beginBatch("Renamed File");
             journal->recordBefore(oldPath);
         } catch (const JournalError& e) {
-            failure.osError = e.osError();
-            cat.setRowState(list, row, failure);
-            return std::string();
+            err = e.osError();
         } catch (const FileError& e) {
-            failure.osError = e.osErrno() != 0 ? e.osErrno() : EIO;
+            err = e.osErrno() != 0 ? e.osErrno() : EIO;
+        }
+        if (err) {
+            failure.osError = err;
             cat.setRowState(list, row, failure);
             return std::string();
         }

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <string>
 #include <vector>
+#include <zlib.h>
 
 #include "support/bytes.h"
 #include "support/mp3_fixture.h"
@@ -45,6 +46,15 @@ inline Bytes RawFrame(int version, const std::string& id, const Bytes& data, uin
     }
     Append(f, data);
     return f;
+}
+
+// zlib-compressed bytes (the data of a frame with the compression flag, after its size).
+inline Bytes Deflate(const Bytes& in) {
+    uLongf n = compressBound(static_cast<uLong>(in.size()));
+    Bytes out(n);
+    EXPECT_EQ(compress(out.data(), &n, in.data(), static_cast<uLong>(in.size())), Z_OK);
+    out.resize(n);
+    return out;
 }
 
 // 0x00 after every 0xFF (tag-wide unsynchronisation of v2.3, frame-wise of v2.4).

@@ -131,14 +131,6 @@ TEST(Id3v2Read, FieldRulesOnMutagenFiles) {
 
 // ---- Hand-made frames mutagen cannot write, checked against mutagen's reading ---------------
 
-Bytes Deflate(const Bytes& in) {
-    uLongf n = compressBound(in.size());
-    Bytes out(n);
-    EXPECT_EQ(compress(out.data(), &n, in.data(), in.size()), Z_OK);
-    out.resize(n);
-    return out;
-}
-
 TEST(Id3v2Read, HandMadeVersionsEncodingsAndFrameFlags) {
     const std::string cyr = "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82";
     const std::string cjk = "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E";

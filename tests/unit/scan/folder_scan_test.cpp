@@ -17,8 +17,6 @@
 #include <thread>
 #include <vector>
 
-#include <zlib.h>
-
 #include "mpeg/mpeg_audio_info.h"
 #include "platform/codepage.h"
 #include "platform/file_error.h"
@@ -26,6 +24,7 @@
 #include "support/mp3_fixture.h"
 #include "support/recorders.h"
 #include "support/temp_dir.h"
+#include "unit/id3v2/id3v2_fixtures.h"
 
 namespace tavrin {
 namespace {
@@ -86,22 +85,10 @@ std::vector<std::string> everyCell(const TrackCatalogue& cat) {
 
 // A v2.3 title frame stored zlib-compressed (read through TagLib, not Tavrin's own decoder).
 Bytes compressedTitleFrame(const std::string& title) {
-    Bytes text = Concat(Bytes{0}, ToBytes(title));
-    uLongf packedSize = compressBound(static_cast<uLong>(text.size()));
-    Bytes packed(packedSize);
-    EXPECT_EQ(compress(packed.data(), &packedSize, text.data(), static_cast<uLong>(text.size())),
-              Z_OK);
-    packed.resize(packedSize);
-    const uint32_t body = static_cast<uint32_t>(4 + packed.size());
-    const uint32_t plain = static_cast<uint32_t>(text.size());
-    Bytes frame = ToBytes("TIT2");
-    for (int shift : {24, 16, 8, 0})
-        frame.push_back(static_cast<uint8_t>(body >> shift));
-    frame.push_back(0x00);
-    frame.push_back(0x80); // compressed
-    for (int shift : {24, 16, 8, 0})
-        frame.push_back(static_cast<uint8_t>(plain >> shift));
-    return Concat(frame, packed);
+    const Bytes text = TextData(title);
+    Bytes data = Be32(static_cast<uint32_t>(text.size())); // the size before compression
+    Append(data, Deflate(text));
+    return RawFrame(3, "TIT2", data, 0x0080);
 }
 
 class FolderScan : public ::testing::Test {
