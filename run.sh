@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs what is missing, builds Tavrin (Release) and starts it, loading FOLDER when given.
 # Without a display it lists FOLDER's ID3v2.x tags with tavrin-cli instead.
 set -euo pipefail

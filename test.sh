@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs what is missing, builds Tavrin and runs every test through ctest.
 # BUILD_DIR and CMAKE_ARGS may be set by the caller (.ci/run builds a sanitizer build this way).
 set -euo pipefail

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Filtering a list of 100,000 rows as the filter box does while the user types: the lower-case
 // texts of the list are made once, then each typed character parses the expression again and
 // filters every row. Prints the time of the first step and of each character. Goal: at most

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The frame-header search over a file of junk: every position is tested up to the end, so
 // this is the slowest search there is. Goal: under 0.1 s for 10 MB.
 #include <benchmark/benchmark.h>

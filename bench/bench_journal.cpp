@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The cost of the undo journal: Mass Tag over 1,000 files (an ID3v2.3 tag with room to grow,
 // 40 audio frames, an ID3v1 trailer) with the journal off and on, alternating, the best of
 // five runs each. Prints both times and their ratio (goal: at most 1.5).

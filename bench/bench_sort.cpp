@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Sorting a list of 100,000 rows by the columns with the costliest keys (Artist with its
 // album and title, FileSize with separators, FilePath, FileName). Goal: under a second each.
 #include <benchmark/benchmark.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window's folder load against the engine's: the real main window (offscreen) loads a
 // folder of small generated MP3 files with Refresh, and tavrin-cli exports the same folder.
 // Prints both times, their ratio (goal: at most 1.5) and the longest time the window's event

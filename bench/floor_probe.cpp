@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The floor of a folder load: walks the folder tree (depth first, readdir order, like the
 // scan) and for every *.mp3 file does open + one 64 KiB read at the start + one 128-byte read
 // at the end + close, nothing else. Prints the number of files and the bytes read.

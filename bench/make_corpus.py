@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Generates the benchmark corpus: bench/corpus/files-20000 (folders of 200 files, like
 artist/album trees) and bench/corpus/files-2000 (hard links to the first 2,000 of them).
 

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """What python3-mutagen needs to read the same facts tavrin-cli export lists: walks the folder
 tree, and per MP3 file reads the ID3v2 tag, the ID3v1 trailer and the MPEG audio information.
 Usage: /usr/bin/python3 bench/mutagen_read.py FOLDER"""

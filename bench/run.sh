@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Whole-process benchmark of a folder load and of a batch, warm (the files in the page cache):
 #   tavrin-cli export --recurse (on every core, and on one with taskset)  vs  python3-mutagen
 #   reading the same facts  vs  the floor probe (on one thread, and on as many as the load uses),

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // libFuzzer target: case correction with the default rules and with rules taken from the
 // input, and the UTF-8 letter case helpers. Valid UTF-8 in must give valid UTF-8 out; bytes
 // that are not UTF-8 must survive a change of case unchanged.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // libFuzzer target: the filename and directory format parsers on any text, and the engine
 // on what they accept: matching a name, rendering names and folder lists from tag fields.
 // A rendered folder level must always be one folder name.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What each fuzz target does with one input, shared by the libFuzzer targets and the test
 // that replays the inputs kept in fuzz/regressions/ (so a fixed crash stays fixed).

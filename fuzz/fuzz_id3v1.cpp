@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // libFuzzer target: see fuzz_harness.h.
 #include "fuzz_harness.h"
 

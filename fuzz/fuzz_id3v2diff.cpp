@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // libFuzzer target: Tavrin's own ID3v2 text reader against TagLib's (see fuzz_harness.h).
 #include "fuzz_harness.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // libFuzzer target: the settings file reader on any text, the settings store on what it
 // reads (format checks included), and writing: a written value reads back as written, and the
 // text of a file reads back to the same text.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds and runs one libFuzzer target for a while:  fuzz/run.sh TARGET SECONDS
 # TARGET: id3v1 | appended | mpeg | id3v2 | id3v2diff | format | case | ini. The corpus grows in fuzz/work/corpus/TARGET (not kept in
 # git), starting from fuzz/seeds/TARGET; a crashing input is copied to fuzz/regressions/TARGET/,

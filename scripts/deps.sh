@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the Debian packages Tavrin needs to build and test, and nothing when
 # they are all present already (a second run costs no apt call).
 set -euo pipefail

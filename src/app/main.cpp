@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // tavrin: the MP3 tag editor. Usage: tavrin [FOLDER]
 // A folder given on the command line is the working folder of this run and is loaded at once.
 #include <QApplication>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The application object: starts the program, runs the main window and ends the program
 // when the window ends.

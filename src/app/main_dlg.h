@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The main window: holds the catalogue and the settings in memory, hosts the two list pages,
 // the four tab pages and the MPEG info panel, routes every menu command, key and button to

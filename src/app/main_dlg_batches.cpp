@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/main_dlg.h"
 
 // The batch commands over the selected rows of the current list, Export Data and Delete File.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/main_dlg.h"
 
 // The command table: the main menu, the window-wide keys and what they run, and the lists'

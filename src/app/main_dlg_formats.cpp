@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/main_dlg.h"
 
 // The format controls: the two "Use ... Format" check boxes, their drop-down lists, Format

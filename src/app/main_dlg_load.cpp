@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/main_dlg.h"
 
 // Loading a folder into the lists, stopping a load, closing the window, and the progress and

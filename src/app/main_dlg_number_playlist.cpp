@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/main_dlg.h"
 
 // Export Playlist of the selected rows of the current list, and the status line of the lists'

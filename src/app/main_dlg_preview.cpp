@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/main_dlg.h"
 
 // The preview before a batch: its plan, shown in CPlanPreviewDlg.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/main_dlg.h"
 
 // Edit > Undo: the newest batch of the undo journal, undone through the same code as

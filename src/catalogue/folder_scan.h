@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Loading a folder into the catalogue: one walk that lists the MP3 files in depth-first
 // order, then the reading of each (MPEG analysis, ID3v1.1 trailer, ID3v2.x tag).

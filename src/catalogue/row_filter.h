@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The filter of the lists: an expression parsed once into a predicate over the rows of a list,
 // judged on the texts the list's cells show (TrackCatalogue::cellText).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Ordering and searching the rows of a list: the sort keys of the columns, the sort of a
 // list's row order, and the find request behind type-ahead. Shared by the window and the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Every persistent setting of Tavrin, held in one plain struct, read from and written to the
 // settings file ("setup.ini", see DefaultSettingsPath). Field names follow the keys.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The in-memory model of the loaded folder: parallel arrays by catalogue index (the order
 // in which the scan found the files) and one row order per list.

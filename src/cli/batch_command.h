@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the changing commands of tavrin-cli share: load the PATH arguments, run one batch
 // operation over every row of a list, print one line per row (its Status, a tab, its path)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The framework of tavrin-cli: the command table, option parsing, the front end's Notifier
 // and ProgressSink, and the loading of the PATH arguments into one catalogue.

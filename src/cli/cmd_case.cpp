@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // tavrin-cli case: Correct Case of Tags.
 #include "cli/batch_command.h"
 #include "cli/cli_common.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // tavrin-cli clean-v1: Clean ID3v1.1 Tags.
 #include "cli/batch_command.h"
 #include "ops/remove_tags.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // tavrin-cli convert: Convert ID3v2 to 2.3 / 2.4.
 #include "cli/batch_command.h"
 #include "ops/convert_version.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // tavrin-cli copy: Copy ID3v1.1 -> ID3v2.x or back.
 #include "cli/batch_command.h"
 #include "ops/copy_sync.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // tavrin-cli cover: front covers in bulk - from an image in each file's folder, saved as image
 // files, or the files that have none.
 #include <cstdio>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // tavrin-cli export: Export Data over every row of a list.
 #include <cerrno>
 #include <cstdio>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // tavrin-cli fix-encoding: Fix Text Encoding.
 #include "cli/batch_command.h"
 #include "cli/cli_common.h"

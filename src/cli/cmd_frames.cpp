@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // tavrin-cli frames: every frame of each file's ID3v2 tag, read only.
 #include <cstdio>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // tavrin-cli import: tags from a text, one line per file.
 #include <sys/wait.h>
 #include <unistd.h>

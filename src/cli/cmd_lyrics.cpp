@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // tavrin-cli lyrics: Write Tags on the Lyrics tab.
 #include "cli/batch_command.h"
 #include "ops/write_tags.h"

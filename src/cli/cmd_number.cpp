@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // tavrin-cli number: Number Tracks over every file, in file name order.
 #include <algorithm>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // tavrin-cli picture: Write Tags on the Picture tab.
 #include <sys/stat.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // tavrin-cli playlist: Export Playlist of every file, in file name order.
 #include "cli/cli_common.h"
 #include "ops/export_list.h"

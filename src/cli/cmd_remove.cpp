@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // tavrin-cli remove: Remove Tags on a tab, or Remove All Non-ID3 Tags.
 #include "cli/batch_command.h"
 #include "ops/remove_tags.h"

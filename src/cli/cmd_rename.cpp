@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // tavrin-cli rename: Rename File with the custom formats.
 #include "cli/batch_command.h"
 #include "cli/cli_common.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // tavrin-cli replace: find and replace in tag fields and file names.
 #include <cstdio>
 #include <memory>

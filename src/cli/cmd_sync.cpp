@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // tavrin-cli sync: Synchronize Tags.
 #include "cli/batch_command.h"
 #include "ops/copy_sync.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // tavrin-cli tag-from-name: Write Tags with "Use Filename Format" and/or "Use Directory Format".
 #include "cli/batch_command.h"
 #include "cli/cli_common.h"

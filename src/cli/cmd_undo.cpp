@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // tavrin-cli undo: puts the files of a recorded batch back as they were before it.
 #include <cstdio>
 #include <ctime>

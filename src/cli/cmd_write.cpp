@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // tavrin-cli write: Write Tags without formats (mass tagging) into every file.
 #include <algorithm>
 #include <cctype>

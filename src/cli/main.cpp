@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // tavrin-cli: the operations of the Tavrin window from the command line.
 #include <unistd.h>
 

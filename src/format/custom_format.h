@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The custom-format engine: splits file and folder names into tag fields by the current
 // formats and writes them into a file's tags, and renders new file and folder names from tag

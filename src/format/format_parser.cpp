@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "format/format_parser.h"
 
 #include "tags/tag_fields.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The custom format language. A filename format describes a file name without its extension
 // ("<Artist> - <Title>"); a directory format describes a folder path level by level

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Loading the settings with the stored formats checked by the format parsers.
 #include <string>

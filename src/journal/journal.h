@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The undo journal: an SQLite database ($XDG_STATE_HOME/tavrin/journal.sqlite) of what each
 // batch overwrote, shared by the window and tavrin-cli. Nothing but this class opens it.

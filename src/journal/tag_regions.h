@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The two tag regions of an MP3 file, what the undo journal keeps of a file before a change:
 // the bytes before the audio (the leading ID3v2 tag and anything up to the first frame) and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Undo: puts the files of a recorded batch back as they were before it, newest change first.
 // Each file is checked against the state the batch left; a file changed since is left as it

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The MPEG audio properties of an MP3 file: the first frame whose header is confirmed by a
 // second valid header one frame length further, its decoded header fields, a Xing VBR header

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The batch loop every batch operation shares: it walks the selected rows of a list, runs the
 // operation's per-file step on each file, records each file's outcome in its Status and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Plans of batch operations: what a changing batch operation will do to each selected file,
 // made before anything is changed, by the operation's own code. The window's preview and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Case correction: title case by four user-editable rules ([Preferences] "casesymbols",
 // "prefixwords", "upperwords", "lowerwords"), and the batch command over a list's rows.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Clean Filenames: tidies the names of files without looking at their tags.
 #include <string>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Convert ID3v2 to 2.3 / to 2.4 over the selected rows of the ID3v2.x list.
 #include <string>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Copy Tags (ID3v1.1 -> ID3v2.x and back) and Synchronize Tags over the selected rows. The
 // source values are the texts the lists show for each file (the catalogue), not the file.

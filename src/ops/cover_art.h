@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Covers in bulk: the front cover (picture type 3) of each selected file from an image in the
 // file's own folder, the front covers saved as image files, the files without one.

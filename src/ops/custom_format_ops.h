@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Tagging from file and folder names, and renaming and moving files by their tags, over the
 // selected rows of a list.

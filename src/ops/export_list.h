@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Export Data: the selected rows of one list as a UTF-8 text file. The first line holds the
 // names of the export columns, each following line the cell texts of one selected row (top to

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Which tag fields an operation touches: the ticks of a tag edit box, the fields a copy takes
 // ("arCopyTag": the seven classic fields), the command line's --fields, the fields a format

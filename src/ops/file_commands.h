@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The file side of the list pages' file commands: renaming a file by editing its name in a
 // list, and the bookkeeping after files were deleted (moved to the trash by the window).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Find and replace over tag fields and file names: a plain text (letter case ignored unless
 // asked) or a regular expression (ECMAScript, over Unicode characters) with capture groups.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Fix Text Encoding: texts stored as ISO-8859-1 (and, when asked, the ID3v1.1 texts) that are
 // really in another single-byte code page ("Ðåàêöèÿ" that is CP1251 "Реакция") are read in

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The lines of `tavrin-cli frames` and of the copy in the window's "Show All Frames": fields
 // separated by tabs; tabs and line breaks inside a text become spaces.

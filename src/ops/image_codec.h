@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Decoding, downscaling and encoding of cover images (libjpeg-turbo and libpng), for embedding
 // a folder's cover at a bounded size. Pixels are 8-bit RGB, rows top to bottom.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Import tags from text: one line per file, in list order. A line is split by a format of the
 // placeholders of tagging from names ("<Track>. <Artist> - <Title>"), or, when the text is

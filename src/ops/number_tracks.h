@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Number Tracks: the track field of the selected files set to 1, 2, 3... in list order, with
 // the count of numbered files as the total ("3/12" in ID3v2.x), restarted in each folder when

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Export Playlist: the selected rows of a list, in list order, as an extended M3U playlist in
 // UTF-8 (.m3u8):

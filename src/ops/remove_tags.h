@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Remove Tags (what the current tab shows: the ID3v1.1 trailer, the ID3v2 tag, the lyrics or
 // every picture), Remove All Non-ID3 Tags and Clean ID3v1.1 Tags over the selected rows.

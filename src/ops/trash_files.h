@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Delete File: the files of the selected rows go to the trash, as one batch of the batch loop,
 // so the undo journal records where each one went and undo brings it back.

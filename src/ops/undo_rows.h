@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What an undo changed, shown in the lists: a file moved back gets its old name and path, a
 // file brought back from the trash gets its rows back, each file its Status and re-read tags.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Write Tags: the tag edit box's ticked fields into every selected file (mass tagging), with
 // or without the custom formats, and the lyrics and the picture into the ID3v2 tags of the

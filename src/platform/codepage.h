@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The ID3v1 code page: ID3v1 trailers hold single-byte text in a code page (Windows-1252
 // unless the setting [Preferences] ID3v1CodePage names another iconv code page, e.g. CP1251).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // File errors: every file operation of Tavrin throws FileError on failure. It carries the
 // cause code shown in the Status column (0 none ... 14 end of file) and the errno behind it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The file layer: the helpers every operation that reads or changes a file goes through.
 // All functions throw FileError on failure unless they say otherwise.

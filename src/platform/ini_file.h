@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The settings file: an INI text of sections ("[Name]") holding "key=value" lines.
 // Section and key names compare without regard to ASCII letter case; values are trimmed of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // How the core talks back to the user: a modal message (GUI: a message box; CLI: a line on
 // stderr; tests: a recorder) and the progress of a long operation.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Rewriting a file in place, protected by a recovery copy beside it, and tidying a folder
 // after a crash: recovery copies are put back, Tavrin's stale temporary files removed.

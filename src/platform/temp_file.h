@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Parts of the file layer its own files share: the names of Tavrin's temporary files and
 // recovery copies, a locked temporary file beside the file it stands for, folder syncing.

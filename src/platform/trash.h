@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The freedesktop.org trash: a deleted file is moved into "files/" of a trash folder and a
 // "<name>.trashinfo" in "info/" records where it came from and when. The home trash is

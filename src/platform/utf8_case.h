@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Letter case of UTF-8 texts without a locale: ASCII, Latin-1 Supplement, Latin Extended-A,
 // Greek and Cyrillic letters change case; every other character stays as it is. Bytes that

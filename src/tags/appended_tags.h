@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The tags after the audio of an MP3 file, read from the end of the file backwards: the
 // ID3v1 trailer, Lyrics3 v2.00 and v1.00, APEv2, MusicMatch and an appended ID3v2 tag (one

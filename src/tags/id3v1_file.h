@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The ID3v1.1 trailer: the last 128 bytes of an MP3 file when they begin with "TAG".
 //

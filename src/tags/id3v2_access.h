@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // ID3v2.x tag access: reading the fields of the leading ID3v2 tag, changing its frames and
 // writing the file. Tags are parsed with TagLib; the file is always written by Tavrin itself

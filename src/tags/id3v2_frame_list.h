@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Every frame of a file's leading ID3v2 tag, for reading only: what Tavrin keeps untouched when
 // it writes the fields it knows. Each frame is found by Tavrin's own frame walk and decoded by

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Tavrin's own walk over the frame headers of an ID3v2 tag image. TagLib is never trusted with
 // a size it has not been checked for: the walk finds every frame (10-byte headers, 6 in

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Tavrin's own reading of the texts the lists show: the text of a plain text frame (T***) and
 // the description and text of a comment (COMM), decoded straight from the tag's bytes into

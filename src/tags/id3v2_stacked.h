@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Stacked ID3v2 tags: a writer that prepended a new tag instead of replacing the old one
 // leaves two or more ID3v2 tags before the audio, each right after the one before it (after

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The pixel size of an image read from its header alone (no decoding): JPEG (the first frame
 // header), PNG (IHDR), GIF (logical screen) and BMP. Cheap enough to run on every picture the

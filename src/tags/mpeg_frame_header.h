@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The 32-bit header of an MPEG audio frame: its validity, the fields the frame length depends
 // on, and the length itself. The tag layer needs it to find where the audio starts inside a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Cutting tags out of an MP3 file: the bytes before the audio, and the tags after it. Both
 // leave either the old or the new file when a step fails or the machine stops.

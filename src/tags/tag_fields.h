@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The one table of tag fields: the seven classic ones (ID3v1.1 has a slot for each) and the
 // ID3v2 fields added to them. A row says where the field lives in an ID3v2 tag, whether the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The records of one MP3 file as the readers fill them and the catalogue keeps them: where the
 // file is, the outcome of the last operation on it, its two tags and its MPEG audio numbers.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Keeps the controls of a resizable window in place relative to its right and bottom edges.
 // Each registered control moves and/or stretches by the change of the owner's size, measured

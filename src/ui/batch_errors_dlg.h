@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The window shown after a batch in which files failed: each failed file with its cause, as
 // text the user can select and copy, and a button that selects those files' rows in the list.

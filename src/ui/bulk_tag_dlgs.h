@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The dialogs of the bulk tag commands: Covers From Folder (which image names, the size to fit),
 // Replace (fields, find, replace with, regular expression, letter case) and Import From Text

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The views a list page feeds with its focused file besides the MPEG info panel: the tag
 // edit box of its list and, for the ID3v2.x page, the lyrics and picture pages. The classes

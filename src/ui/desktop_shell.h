@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The desktop services the file commands use: opening a file or folder with the desktop's
 // default application, and handing files to a running media player (MPRIS over D-Bus).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Dialog units: the window layouts are designed in units of the font's average character
 // size (a quarter of its width horizontally, an eighth of its height vertically), so a window

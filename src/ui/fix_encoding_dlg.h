@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // CFixEncodingDlg: the first step of Fix Text Encoding: the code page the mis-encoded texts
 // really are in (a list of the usual ones; another single-byte code page iconv knows may be

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // CDirectoryPropPage: the "Directory Format" page of the "Custom Format Options" window.
 // Levels are separated by '/'; the root is "<Current Folder>/" or a folder chosen with

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/format_filename_prop_page.h"
 
 #include <QCheckBox>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // CFilenamePropPage: the "Filename Format" page of the "Custom Format Options" window. Check
 // boxes insert and remove the placeholders and follow the text as it is typed (a box is ticked

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // CFilerenamePropPage: the "File Rename" page of the "Custom Format Options" window — the
 // additional options of renaming files from their tags.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // CFormatListPage: what the two format pages of the "Custom Format Options" window share — the
 // format edit box with its shortcut codes, the separator drop-down, the list of stored

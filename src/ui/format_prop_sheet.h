@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // CFormatPropSheet: the "Custom Format Options" window — pages "Filename Format",
 // "Directory Format" and "File Rename" with OK, Cancel and Apply. A page is built the first

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // "Show All Frames": every frame of one file's ID3v2 tag in a read-only table (ID,
 // description, language, encoding, size, flags, value), so the user sees what Tavrin keeps

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Tavrin's own help: HTML pages installed beside the program (share/tavrin/help/index.html
 // under the installation prefix) and opened in the user's browser. Also the one place where

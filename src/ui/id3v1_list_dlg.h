@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The ID3v1.1 list page: every file of the catalogue with its ID3v1.1 fields.
 #include "ui/tag_list_page.h"

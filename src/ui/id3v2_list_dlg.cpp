@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/id3v2_list_dlg.h"
 
 #include "platform/file_error.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The ID3v2.x list page: every file of the catalogue with its ID3v2.x fields. Besides the
 // tag edit box it feeds the lyrics page or the picture page, by the tab that is current.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // CLyricsDlg: the "Lyrics" tab page. It shows the unsynchronized lyrics of the focused file of
 // the ID3v2.x list in a multi-line box in which the user can also type new lyrics. Edited

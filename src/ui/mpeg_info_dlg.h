@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The MPEG info panel: the audio properties of the focused file, inside the main window's
 // "MPEG info" group box. It holds ten texts that the list pages fill when the focused row

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Number Tracks: the options of numbering the selected files' tracks in list order (the first
 // number, "n/N" with the total, restart in each folder, zero padding).

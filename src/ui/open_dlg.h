@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The folder picker: Qt's own file dialog used to choose a folder. The user walks to a
 // folder as if to open a file there and presses Open; the folder the dialog shows at that

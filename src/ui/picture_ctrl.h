@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // CPictureCtrl: the control of the picture page that shows a picture. It is a CStaticLink
 // without a link (the arrow cursor stays, a click does nothing). A picture larger than the

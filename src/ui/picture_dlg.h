@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // CPictureDlg: the "Picture" tab page. For the focused file of the ID3v2.x list it shows the
 // attached picture of the chosen picture type, with its description. "Open Picture" opens

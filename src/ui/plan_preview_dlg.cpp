@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/plan_preview_dlg.h"
 
 #include <QCheckBox>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // CPlanPreviewDlg: what a batch will do to each selected file, shown before anything is
 // written. One row per file that changes or is left alone for a reason: the file, its change

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // CColorsPage: "Colors" — the eight colours of the two file lists, each shown in a swatch and
 // changed through the colour chooser. Colours are held as 0x00BBGGRR values.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // CColumnChooserPage: the page base shared by the export-columns and show/hide-columns pages:
 // a list of chosen columns, a list of the other columns and six buttons that move entries

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // CCopyTagsPage: "Copy Tags" — which fields Copy Tags copies between the two tag versions and
 // whether this page is shown before every copy.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // CCorrectCasePage: "Correct Case" — the four texts that drive case correction and the
 // cleaning of file names.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // CPrefsDlg: the preferences window. A tree of page names on the left, the chosen page on the
 // right under a caption bar that shows the page's name and a constant text. Pages are built

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // CExportColumnsPage: "ID3v1.1 Export Tags" / "ID3v2.x Export Tags" — which columns of a list
 // Export Data writes, in which order, and whether the page is shown before every export.

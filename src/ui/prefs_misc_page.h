@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // CMiscPage: "Miscellaneous" — keeping the modification time of changed files, loading
 // the last folder at start, and (when given) which operations show a preview first.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // CShowHideColumnsPage: "ID3v1.1 Show/Hide Columns" / "ID3v2.x Show/Hide Columns" — which
 // columns of a list are shown and in which order. The OK step applies the choice to the

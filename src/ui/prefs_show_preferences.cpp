@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/prefs_show_preferences.h"
 
 #include "catalogue/settings_store.h"

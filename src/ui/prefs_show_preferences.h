@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // ShowPreferences: the preferences window over the main window's values.
 #include <memory>

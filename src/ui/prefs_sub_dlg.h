@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // CSAPrefsSubDlg: the base of every page of the preferences window (CPrefsDlg). A page builds
 // its controls and copies its values in the first time the host shows it (`create`), takes

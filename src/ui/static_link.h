@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // CStaticLink: a label that opens its target (a web address, a file, anything the desktop can
 // open) when clicked. A text label shows underlined blue text, purple once a click has opened

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // CTagBox: what the two tag edit boxes (CId3v1TagBox, CId3v2TagBox) share. A box shows the
 // seven classic fields of the focused file of its list (the ID3v2.x box also the added ID3v2

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // CId3v1TagBox: the tag edit box of the ID3v1.1 list. Its limits are the field widths of the
 // ID3v1.1 trailer, counted in the bytes the ID3v1 code page needs: Title, Artist and Album 30,

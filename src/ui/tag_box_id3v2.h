@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // CId3v2TagBox: the tag edit box of the ID3v2.x list. Its fields have no length limits; the
 // year takes digits only, the track any text ("7/12"), the comment several lines, and the

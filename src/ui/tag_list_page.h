@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A tag list page: one list of the catalogue's files (ID3v1.1 or ID3v2.x fields, MPEG
 // properties, status) with the path box under it. The list is a virtual view of the

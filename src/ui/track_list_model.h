@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The table model of a list page: a virtual view of the catalogue. It stores no rows; each
 // cell's text is asked from the catalogue (TrackCatalogue::cellText) when the view draws it.

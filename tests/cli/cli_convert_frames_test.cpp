@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // tavrin-cli convert and frames: v2.4 files written as v2.3 as mutagen reads them and back, a
 // file already in the version untouched, --dry-run writes nothing, undo restores the bytes,
 // frames kept without a v2.3 form named in the Status; every frame of a file listed.

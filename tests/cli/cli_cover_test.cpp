@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // tavrin-cli cover end to end: a folder's 3000x3000 folder.jpg embedded at --max-size 1000 as
 // each file's front cover (read back by mutagen and decoded), --dry-run, --extract writing
 // cover.jpg once and never replacing it, --list-missing, usage errors.

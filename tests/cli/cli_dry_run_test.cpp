@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // tavrin-cli --dry-run: for every changing command the dry run leaves every file and folder as
 // it was (bytes, names, modification and change times, no journal), prints the documented
 // lines, and the plan it prints is what the real run then does: the renames, the fields that

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // tavrin-cli export with texts holding tabs, line breaks, quotes and commas: the tab-delimited
 // text keeps one line per file, and --csv is read back by Python's csv module.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // tavrin-cli end to end: the framework (usage, help, exit codes, PATH handling) and export.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // tavrin-cli --filter: export lists exactly the matching files, a changing command changes only
 // them (the others byte-identical), a bad expression is a usage error naming its position.
 #include <gtest/gtest.h>

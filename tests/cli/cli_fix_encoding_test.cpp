@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // tavrin-cli fix-encoding and remove --what extra-v2, end to end: CP1251 bytes marked
 // ISO-8859-1 come out as UTF-16 frames python3-mutagen reads as Cyrillic and the export shows;
 // a Unicode file stays byte-identical; --dry-run prints and writes nothing; an unknown code

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A tavrin-cli test over a folder "music" of generated MP3 files, with its own settings file.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // tavrin-cli end to end: tag-from-name, rename, case and clean-names on real files.
 #include <gtest/gtest.h>
 

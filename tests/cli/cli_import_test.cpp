@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // tavrin-cli import end to end: three lines set three files' tracks, artists and titles
 // (read back by mutagen); a count that differs is refused with nothing written; Tavrin's own
 // export read back gives the same tags.

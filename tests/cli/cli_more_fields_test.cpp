@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // tavrin-cli and the added ID3v2 fields (album artist ... URL): written with `write --list v2`,
 // read back by python3-mutagen, shown in exports by column name, tagged from and rendered into
 // names; frames another tool wrote (TXXX, PRIV) keep their bytes through every write.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // tavrin-cli number and playlist: tracks numbered per folder with totals and padding (read back
 // by mutagen, the other frames and the audio unchanged), the ID3v1.1 byte limit refused before
 // anything is written, the dry run; the exact bytes of a playlist, absolute and relative.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // tavrin-cli end to end: the changing commands write, lyrics, picture, copy, sync, remove and
 // clean-v1 (status lines, exit codes, options, kept times), on built and lame-made files; a
 // recovery copy put back on load, a removal that finds no audio, a read-only file kept so.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // tavrin-cli on relative PATH arguments (made absolute before anything else) and a refused
 // move of rename --dir-format.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // tavrin-cli replace end to end: a regular expression with capture groups over titles and
 // file names (a name another file holds is never replaced), --dry-run, usage errors.
 #include <gtest/gtest.h>

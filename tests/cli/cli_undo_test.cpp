@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // tavrin-cli undo: every changing command, then undo, gives back byte-identical files under
 // their old names (folders the batch made are gone again); a file changed since the batch is
 // left alone; a journal that cannot be written stops the batch before any change; the journal

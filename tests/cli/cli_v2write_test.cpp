@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // tavrin-cli changes only what was asked: copy from a tag that is not there, case correction
 // of files without a trailer, and the artist written from file names.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // CStaticLink, the About dialog, the maker's page and the help pages.
 #include <QDir>
 #include <QFile>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The bulk tag commands in the window: Replace (a capture group on titles and names, through
 // the preview), Import From Text (the table flags a line that does not match; OK sets the
 // selected files), the Picture tab's From Folder... (previewed, scaled) and Save Picture As...

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Typed edits are never dropped: whichever way the user leaves the file whose tag box or
 // lyrics box was edited (another row by type-ahead or by a click on the blank area of the
 // list, a tab switch, Refresh, closing the window, Exit), the edit reaches the file first,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window's Export Data save dialog: the filter chosen (tab-delimited or CSV) gives a name
 // typed without extension its extension, and the extension the format.
 #include <QApplication>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The lists' filter box in the window: a preset shows the matching rows and the count in the
 // status line, Select All + Write Tags changes only the shown files (the others byte-identical),
 // sorting keeps the filter, a bad expression says why and leaves the list; Number Tracks and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window's routes of Fix Text Encoding and Remove Extra ID3v2 Tags: the Tags menu items
 // run them over the selection; the code-page dialog refuses an unknown name and says so; the
 // preview lists each value old -> new, Cancel writes nothing, OK repairs; a stacked tag shows

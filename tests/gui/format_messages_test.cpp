@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The filename page's check boxes follow the format text as it is typed, and an invalid format
 // stored from the page gives one message that names the wrong part and says how placeholders
 // are written.

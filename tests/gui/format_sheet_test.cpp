@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The "Custom Format Options" window: shortcut codes, placeholder boxes, the stored-format
 // list and its buttons, the directory root, OK and Apply, and the main window's hand-in and
 // take-back.

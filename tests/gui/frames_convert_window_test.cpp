@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Show All Frames from the list's menu: a read-only table of every frame of the focused file,
 // copied as the lines of tavrin-cli frames. Convert ID3v2 to 2.3 from the Tags menu: the
 // selected files are written as v2.3, the Status names the frames kept, and Undo puts the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Helpers of the GUI tests: a folder of generated MP3 files and a main window over it whose
 // messages are recorded instead of shown.

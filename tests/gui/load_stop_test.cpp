@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Stopping a load: Esc wherever the focus is, or the Stop button beside the progress bar.
 // Afterwards the rows read so far stay, the window stays open, and the progress bar and
 // percentage are empty again.

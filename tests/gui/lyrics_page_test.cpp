@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The lyrics page on its own: it shows a file's lyrics and saves an edit into the file that
 // was shown, and nothing when the text was not edited.
 #include <gtest/gtest.h>

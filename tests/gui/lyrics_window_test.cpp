@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The lyrics tab in the main window: the focused file's lyrics, saved when the user leaves an
 // edited row, and Write Tags over the selection.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The GUI tests: one QApplication for all of them, on the offscreen platform, with the
 // user's folders (settings, data with the trash, runtime, state with the undo journal) pointed
 // at a temporary folder.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Mass tagging in the window: with several rows selected the tag box shows what the files have
 // in common and a greyed "<keep>" where they differ; Write Tags, from every route, writes the
 // fields the user meant and leaves every "<keep>" field as each file has it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The picture page and its picture control on their own: the type list, the picture of the
 // chosen type with its temporary file, Load Picture, Open Picture, and the drawing rule.
 #include <gtest/gtest.h>

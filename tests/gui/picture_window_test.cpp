@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The picture tab in the main window: Write Tags embeds the loaded image into the selected
 // files, Remove Picture removes the first picture of the chosen type, the focused file's
 // picture is shown.

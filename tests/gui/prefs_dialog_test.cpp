@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The preferences window: its tree, start pages, caption bar, page creation on first show,
 // leaving a page, OK and Cancel.
 #include <QApplication>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window's side of the preferences, the format options, help and About: which page
 // opens, what OK and Cancel change in the window.
 #include <QApplication>

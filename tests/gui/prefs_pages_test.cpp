@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The preference pages: what each one shows, what its buttons do, and that its OK step writes
 // exactly its own values.
 #include <QCheckBox>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Pictures of the preferences window (every page) and of the Custom Format Options window
 // (every page), for looking at them: set TAVRIN_SCREENSHOT_DIR to a folder and run this test
 // on a real display (e.g. Xvfb with QT_QPA_PLATFORM=xcb). Without it the test only checks that

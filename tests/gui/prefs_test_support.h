@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Shared by the preferences tests: the main window's values (settings) and two list views
 // with the lists' columns, standing in for the main window's lists.

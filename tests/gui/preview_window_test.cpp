@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The preview before a batch in the window: Rename File with a format lists each file's old
 // and new name and marks a file whose new name is taken; Cancel renames nothing, OK renames
 // exactly the listed rows without a conflict. The check box in the preview and the

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Starts tavrin under Xvfb on a generated folder of MP3 files and saves a screenshot of the
 # whole screen. Usage: tests/gui/screenshot.sh [TAVRIN] [OUTPUT.png]
 #   TAVRIN  the program (default: the first build/*/src/app/tavrin found)

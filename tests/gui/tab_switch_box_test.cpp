@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A list without a focused file shows no file in its tag box, however the list gets the
 // keyboard: a tab switch, the Tab key, or the window becoming active again. (Qt makes the
 // first row current when a list without a current row gets the focus; the first row here is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The tag edit boxes on their own: check boxes and their rules, limits and validation of the
 // ID3v1.1 box, the modification marks, Case and Empty, Enter.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The ID3v2.x tag box's added fields (Album Artist ... URL): shown by "More" at the designed
 // size and beside the classic fields in a wide window, written by Write Tags (read back by
 // python3-mutagen) with the "<keep>" rule over a selection, and foreign frames kept byte for

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Pictures of the main window on each of its four tabs with a file shown, for looking at
 // them: set TAVRIN_SCREENSHOT_DIR to a folder (any platform; on Xvfb with QT_QPA_PLATFORM=xcb
 // for the real look). Without it the test checks that every control of the tab pages lies

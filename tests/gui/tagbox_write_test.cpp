@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The tag edit boxes in the main window: Write Tags over a selection (mass tagging), saving
 // the box when the user leaves an edited row (and never otherwise), and the fields a custom
 // format locks.

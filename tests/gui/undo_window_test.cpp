@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Edit > Undo in the window: named after the newest batch of the journal, Ctrl+Z, disabled
 // with nothing to undo; it restores the files byte for byte, shows the old values, names and
 // rows in both lists, and a second Ctrl+Z redoes the batch. A file changed since the batch is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Folders and MP3 files dropped onto the window are loaded: a folder as Add Files loads it
 // (with the folder picker's choice of subfolders), files as they are, everything named in one
 // drop in one list; a drop with nothing to load is refused.

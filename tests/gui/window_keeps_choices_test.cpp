@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window keeps what the user chose: a loaded picture survives the choice of a type and of
 // another row, and Write Tags without a picture says that it wrote nothing; Cancel in Format
 // Options leaves the tag boxes' ticks and locks; Rename File without a format edits the

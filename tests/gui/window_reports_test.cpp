@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window says what happened and lets the user find a file: the window of failed files
 // after a batch, the Status after a load, FilePath relative to the loaded folder, Refresh
 // keeping the sort, the keys that reach the context menu and the preferences, and the window

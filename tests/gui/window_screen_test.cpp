@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window on the screen: it grows beyond its designed size (the list takes the extra
 // height and width, the tab pages the extra width), fits a small or scaled screen with every
 // control reachable, and keeps the splitter's position across a restart.

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the build in $1 into a temporary prefix and checks the installed tree: the two
 # programs, the help, the icons, the .desktop file (desktop-file-validate when present) and
 # the man page.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A crash at a chosen step: the operation runs in a child process that ends at once (_exit,
 // no destructors, no clean-up, as after kill -9) when it reaches its nth failure-prone step

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Failures injected through the file layer's seam (SetFaultHook), removed at the end of a scope.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Frames another tool wrote into an ID3v2.3 tag (a user text and a private frame), to show that
 // writes keep them byte for byte; and the frames of a file as python3-mutagen reads them, URLs

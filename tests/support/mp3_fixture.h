@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Builds small MP3 files from parts: raw bytes (an ID3v2 tag, junk), runs of MPEG audio frames
 // with valid headers and zero payload, an optional Xing header in the first frame of a run,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Interoperability checks with python3-mutagen: runs a small Python script with arguments
 // (the interpreter of $TAVRIN_PYTHON, default /usr/bin/python3, which sees Debian's mutagen).

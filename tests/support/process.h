@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Runs a program with an argument vector (never through a shell) and captures its output.
 #include <string>

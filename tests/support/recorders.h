@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Notifier and ProgressSink that remember what the core told them.
 #include <string>

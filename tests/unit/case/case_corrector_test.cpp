@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Case correction rules and their interplay, the UTF-8 letter case, and clean filenames.
 #include <gtest/gtest.h>
 

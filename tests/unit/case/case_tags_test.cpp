@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Correct Case of Tags changes letter case only: each frame in place (encoding, language,
 // description, every value kept), described comments and untouched frames byte for byte, no
 // trailer for a file without one, and no letter the ID3v1 code page cannot hold.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The path lookups of the catalogue (the row of a file in either list, what a batch asks after
 // every file) against a plain scan of the rows, while the catalogue changes the ways the
 // program changes it: renames through setPath, renames behind its back through the FileRef,

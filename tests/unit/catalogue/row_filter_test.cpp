@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The filter grammar against a small catalogue: each expression of a table gives exactly the
 // files it names, with and without the cached lower-case texts; bad expressions give their
 // position and cause.

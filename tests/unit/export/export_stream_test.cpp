@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Export Data streams: the text is handed on in pieces as rows are formatted, never held
 // whole; the pieces together are the export, each ends at a line end, and a file written piece
 // by piece holds exactly that text.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The custom-format engine without files: matching names against patterns, the folder tokens
 // of a path, and rendering file and folder names from tag fields.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Tagging from names and renaming/moving by tags on real files in a temporary tree, through
 // the batch commands over a loaded catalogue.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The format parsers: valid formats and what they parse to, invalid ones with the one message
 // the user sees.
 #include <gtest/gtest.h>

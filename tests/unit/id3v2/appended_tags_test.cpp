@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The tags after the audio (ID3v1, Lyrics3 v1/v2, APEv2, MusicMatch): sizes, lyrics, damaged
 // sizes, reading from a tail; and the two cutting operations, RemoveNonId3Tags and
 // StripLeadingBytes, with injected failures.

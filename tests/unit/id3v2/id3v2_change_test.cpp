@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Changing an ID3v2 tag touches only what was asked: a text equal to the one the file shows
 // keeps every byte, an edited frame keeps its place, language and description, the artist
 // write leaves album artist, conductor and composer alone, and a refused write says why.

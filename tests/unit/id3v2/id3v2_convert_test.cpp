@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Converting a tag between ID3v2.3 and ID3v2.4: dates map both ways, multi-value texts join,
 // UTF-8 becomes UTF-16 in v2.3, frames without a form in the target version are kept and
 // named, frames that need no change keep their data bytes, the audio stays byte-identical, a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Fixtures of the ID3v2 tests: hand-made frames and tags (every version, encoding and flag),
 // and python3-mutagen to make files and to read back what Tavrin wrote.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Show All Frames: every frame of a tag listed with its id, description, language, encoding,
 // size, flags and a readable value; frames that cannot be decoded (encrypted, compressed
 // beyond the limit) are still listed; texts read as stored; long values are cut.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Tavrin's own reader of the texts the lists show against TagLib's: both must give the same
 // fields for every tag. A table of hand-made frames (every encoding, odd lengths, missing
 // terminators, UTF-16 without byte order mark, empty frames, multi-value frames, genre forms,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading the leading ID3v2 tag: texts in every version and encoding (files made by
 // python3-mutagen, and hand-made frames mutagen cannot write, checked against mutagen's reading),
 // the field rules, the lyrics and picture flags, and hostile bytes.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writing the leading ID3v2 tag: what each change does to the frames (checked with
 // python3-mutagen), versions and encodings written, the bytes after the tag kept, crash safety
 // under injected failures, and the TagLib pitfalls Tavrin works around.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The added ID3v2 fields (album artist ... URL): read from every tag version into the record's
 // compact store, written and removed through the tag writer with every other frame kept.
 #include <gtest/gtest.h>

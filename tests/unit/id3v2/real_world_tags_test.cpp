@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Tags as real writers leave them: v2.4 frame sizes stored as plain integers, an
 // extended-header flag with no extended header, a declared tag size that runs into the audio, a
 // v2.4 year held in TYER, and the MIME type of pictures. Each is read as TagLib and mutagen read

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Non-ID3 removal and ID3v2 writes on real files: old-or-new after a crash at any step (the
 // next load tidies the folder), an appended ID3v2 tag kept as a boundary, and a growing
 // write that keeps the file's attributes, ACL, owner and hard links.

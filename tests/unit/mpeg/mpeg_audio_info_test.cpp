@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "mpeg/mpeg_audio_info.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The analysis agrees with python3-mutagen on files made by lame.
 #include <gtest/gtest.h>
 

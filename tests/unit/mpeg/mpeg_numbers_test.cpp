@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A catalogue record keeps the analysis as numbers (MpegFields); the texts formatted from the
 // record are the texts of the analysis itself, and the numbers the sort uses are the leading
 // numbers of those texts.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Plans of batch operations: a plan changes nothing, sees the conflicts the run meets (a name
 // two files would take, a name an earlier file leaves free), and applying part of a plan does
 // exactly those entries.

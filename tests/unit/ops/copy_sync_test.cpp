@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Copy Tags in both directions and Synchronize Tags.
 #include "ops/copy_sync.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Covers in bulk: image headers, decoding and the area-averaging downscale, the front cover
 // from each folder's image (which image, scaling, replacing only the front covers, folders
 // without an image) and the covers saved as files (never replacing one).

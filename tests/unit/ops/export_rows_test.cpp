@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Export Data over a loaded folder: the exact bytes for real cell texts.
 #include "ops/export_list.h"
 #include "ops_fixtures.h"

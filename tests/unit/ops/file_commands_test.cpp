@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Rename in place, the rows of deleted files, and the FieldSet.
 #include "ops/file_commands.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Find and replace: the text rules (letter case of any script, regular expressions over
 // characters, capture groups), the tag operation (v2 titles with a capture group, v1 fields
 // that must stay valid) and the names (a rename never replaces a file).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fix Text Encoding: ISO-8859-1 texts that are really CP1251 (or another single-byte code page)
 // are written back as Unicode; what is already Unicode, and every other frame, keeps its
 // bytes; a byte that is no character of the code page, or an ID3v1 code page that cannot hold

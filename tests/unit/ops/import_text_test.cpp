@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Import tags from text: lines split by a format or by an export header, the count check,
 // and the operation (the n-th file gets the n-th line; ID3v1.1 values checked).
 #include <gtest/gtest.h>

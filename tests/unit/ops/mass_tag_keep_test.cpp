@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Mass tagging several files at once: a field the box shows as "<keep>" is never written,
 // whatever its tick; the status line names the fields written; the texts common to a
 // selection.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Fixtures of the batch operation tests: folders of small MP3 files built in code (and by
 // lame), a loaded catalogue with the rows in file-name order, a batch context with recorders,

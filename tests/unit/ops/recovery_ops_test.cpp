@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The operations' side of crash safety and write protection: a recovery copy left by a crash
 // is put back when the folder is loaded (and the status says so) or before a batch writes
 // there; stale temporary files go; a read-only file stays read-only after a batch writes it.

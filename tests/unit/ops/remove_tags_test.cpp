@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Remove Tags on the four tabs, Remove All Non-ID3 Tags, Clean ID3v1.1 Tags, and the time
 // stamps kept by every changing operation.
 #include "ops/remove_tags.h"

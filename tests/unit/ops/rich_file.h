@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Fixtures shared by the end-to-end tests of the changing commands: a file with every kind of
 // tag, the files of a folder tree, and the table of the changing commands.

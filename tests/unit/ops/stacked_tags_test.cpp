@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Stacked ID3v2 tags: a second (third...) tag right after the first one is found by the scan
 // and shown in TagInfo; Remove Extra ID3v2 Tags cuts exactly those tags (first tag and audio
 // byte-identical) through the batch loop and its journal; the ID3v2 writers carry a stacked tag

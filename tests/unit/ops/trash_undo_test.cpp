@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Delete File through the batch loop: files go to the freedesktop trash with their .trashinfo,
 // the journal records where, and undo brings them back (never over a file that took their
 // place); undoing the undo sends them to the trash again. The lists follow the undo.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Batch writes of the ID3v2 tag that change nothing keep the tag's bytes, and a write the tag
 // layer refuses shows its reason in the file's Status.
 #include "ops/write_tags.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Write Tags: mass tagging on both versions, lyrics, pictures, per-file failures.
 #include "ops/write_tags.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The MP3 fixture builder every other test relies on: frame lengths, header bits, Xing and
 // ID3v1 placement, and a cross-check with mutagen's MPEG reader.
 #include "support/mp3_fixture.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a rewrite keeps: owner, extended attributes and ACL through the atomic replace; hard
 // links and refused owners through the in-place rewrite under a recovery copy; old-or-new
 // after a failure or a crash at every step; the folder tidy that puts recovery copies back

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The code pages of Fix Text Encoding: each decodes its own bytes of a word to the word, a
 // byte the code page lacks is reported (never shown as '?'), and names that are no
 // single-byte code page are refused.

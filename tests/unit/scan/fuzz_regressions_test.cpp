@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Replays every input the fuzz targets were seeded with or found (fuzz/seeds, fuzz/regressions)
 // through the same harness, so a crash or hang once found stays fixed.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Files and folders named together are loaded into one list (tavrin-cli's PATH arguments, a
 // drop onto the window): the order named, each file once, the skipped names, the errors
 // before anything changes, and the stop flag.

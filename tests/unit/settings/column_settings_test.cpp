@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Stored column settings of the ID3v2.x list written before its added field columns: the
 // order and widths keep their meaning and the added columns are appended, hidden.
 #include <gtest/gtest.h>

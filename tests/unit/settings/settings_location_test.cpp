@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where the settings file is: beside the program only for a portable install (a setup.ini
 // already there), else in the user's configuration folder.
 #include <gtest/gtest.h>

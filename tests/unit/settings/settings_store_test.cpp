@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The settings file: IniFile's reading rules and the settings store's keys, defaults,
 // encodings and crash-safe save.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The trailer bytes each writer leaves, and what the reader makes of given bytes.
 #include <algorithm>
 #include <cstring>

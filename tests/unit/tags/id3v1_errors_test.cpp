@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Failures of the ID3v1 codec: each raises FileError with its cause and leaves the file as it
 // was; names failing the .mp3 rule are never touched; writes make read-only files writable.
 #include <cerrno>

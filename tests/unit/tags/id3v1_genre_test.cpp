@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The genre table and the conversions between genre numbers and names.
 #include <gtest/gtest.h>
 #include <set>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Interoperation with python3-mutagen: trailers it writes read back through CId3v1File, and
 // trailers we write read back the same in mutagen, in Windows-1252 and in CP1251.
 #include <gtest/gtest.h>

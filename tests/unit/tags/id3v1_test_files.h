@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Helpers of the ID3v1 tests beside tests/support: audio-like bytes whose every byte is
 // non-zero (so a stray write of zeros shows), and a guard that puts the code page back.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // ID3v1.0 trailers (byte 125 not zero): a 30-byte comment and no track. Reading, and every
 // writer keeping that comment until a track is written; checked against TagLib's own ID3v1
 // reader as well.
