@@ -147,19 +147,24 @@ bool LandsOnFrameOrPadding(const uint8_t* b, size_t bodyLen, size_t pos, uint64_
 // The size of the v2.4 frame whose header is at `pos`. Sizes are synchsafe, but a common
 // writer bug stores them as plain 32-bit integers. Like TagLib: a size whose synchsafe
 // reading does not end on the next frame (or the padding, or the end of the tag) while its
-// plain reading does is plain. `plain` tells which reading was taken.
-uint32_t V4FrameSize(const uint8_t* b, size_t bodyLen, size_t pos, bool& plain) {
+// plain reading does is plain.
+uint32_t V4FrameSize(const uint8_t* b, size_t bodyLen, size_t pos) {
     const uint8_t* sizeBytes = b + pos + 4;
-    plain = false;
     const uint32_t synchsafe = ReadV4Size(sizeBytes);
     const uint32_t asInteger = ReadBigEndian32(sizeBytes);
     if (synchsafe == asInteger || LandsOnFrameOrPadding(b, bodyLen, pos, synchsafe))
         return synchsafe;
-    if (LandsOnFrameOrPadding(b, bodyLen, pos, asInteger)) {
-        plain = true;
+    if (LandsOnFrameOrPadding(b, bodyLen, pos, asInteger))
         return asInteger;
-    }
     return synchsafe;
+}
+
+// True when the four bytes are `value` written synchsafe. A v2.4 size read otherwise was
+// stored plain: a size with a byte above 0x7F, or one whose plain reading was taken.
+bool IsSynchsafeOf(const uint8_t* p, uint32_t value) {
+    uint8_t expected[4];
+    WriteSynchsafe(expected, value);
+    return std::memcmp(p, expected, 4) == 0;
 }
 
 // The number of stored bytes that resynchronise into the first `decodedCount` bytes.
@@ -227,7 +232,10 @@ Id3v2Image WalkBody(const uint8_t* tag, size_t size, uint64_t bodyDeclared, uint
     const size_t idSize = img.version == 2 ? 3 : 4;
     const uint8_t* b = img.bodyData();
     const size_t bodyLen = img.bodySize();
-    std::vector<size_t> plainSized; // offsets of v2.4 frames whose size was stored plain
+    // Offsets of the v2.4 frames whose size was stored plain. Readers take one rule for the
+    // whole tag (mutagen: synchsafe or plain for every frame), so a tag written with some
+    // sizes plain and others synchsafe loses frames: every such size is rewritten below.
+    std::vector<size_t> plainSized;
     size_t pos = 0;
     while (pos < bodyLen) {
         if (b[pos] == 0)
@@ -239,13 +247,12 @@ Id3v2Image WalkBody(const uint8_t* tag, size_t size, uint64_t bodyDeclared, uint
         f.id.assign(reinterpret_cast<const char*>(h), idSize);
         f.offset = pos;
         f.headerSize = headerSize;
-        bool plain = false;
         if (img.version == 2) {
             f.dataSize = (size_t(h[3]) << 16) | (size_t(h[4]) << 8) | h[5];
             f.validId = IsIdChar(h[0]) && IsIdChar(h[1]) && IsIdChar(h[2]);
         } else {
             f.dataSize =
-                img.version == 3 ? ReadBigEndian32(h + 4) : V4FrameSize(b, bodyLen, pos, plain);
+                img.version == 3 ? ReadBigEndian32(h + 4) : V4FrameSize(b, bodyLen, pos);
             f.flags = static_cast<uint16_t>((h[8] << 8) | h[9]);
             bool three = IsIdChar(h[0]) && IsIdChar(h[1]) && IsIdChar(h[2]);
             // An ID3v2.2 id in a v2.3 tag ("TT2\0", written by some players) is read too.
@@ -257,7 +264,7 @@ Id3v2Image WalkBody(const uint8_t* tag, size_t size, uint64_t bodyDeclared, uint
             pos += headerSize; // an empty frame holds nothing; TagLib would stop here
             continue;
         }
-        if (plain)
+        if (img.version == 4 && !IsSynchsafeOf(h + 4, static_cast<uint32_t>(f.dataSize)))
             plainSized.push_back(pos);
         if (img.version == 3) {
             f.compressed = f.flags & 0x0080;

@@ -12,6 +12,7 @@
 #include "catalogue/folder_scan.h"
 #include "mpeg/mpeg_audio_info.h"
 #include "platform/file_error.h"
+#include "support/foreign_frames.h"
 #include "support/process.h"
 #include "tags/id3v2_access.h"
 #include "tags/id3v2_frame_walk.h"
@@ -129,6 +130,69 @@ TEST(RealWorldTags, PlainV24FrameSizesAreReadAndWrittenBackSynchsafe) {
         f = ReadId3v2Fields(path, false);
         EXPECT_EQ(f.title, "Title");
         EXPECT_EQ(f.album, "X");
+    }
+}
+
+TEST(RealWorldTags, AfterAWriteEveryFrameOfAPlainSizedV24TagHasASynchsafeSize) {
+    // Readers take one rule for every frame size of a tag (mutagen tries synchsafe and plain
+    // for the whole tag): a frame written synchsafe among frames kept plain loses the frames
+    // after them. Sizes from 0x80 on read differently both ways: 0x97 has a byte above 0x7F
+    // (read plain by every reader), 0x100 is 128 read synchsafe.
+    REQUIRE_MUTAGEN();
+    const std::string album(150, 'a'), artist(255, 'p'), longAlbum(300, 'b');
+    const std::vector<std::pair<std::string, std::string>> frames = {
+        {"TIT2", "Title"}, {"TALB", album}, {"TPE1", artist},
+        {"TCON", "Rock"},  {"TDRC", "2001"}, {"TRCK", "3"}};
+    struct Case {
+        std::string name;
+        size_t padding;
+        std::string id; // the frame written, and its new text
+        std::string text;
+    };
+    const std::vector<Case> cases = {
+        {"the title, in place", 40, "TIT2", "Other"},
+        {"a longer album, in place", 400, "TALB", longAlbum},
+        {"a longer album, the tag grows", 0, "TALB", longAlbum},
+        {"the track, the last frame, in place", 40, "TRCK", "4/9"},
+    };
+    const Bytes audio = Audio();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes body;
+        for (const auto& [id, text] : frames)
+            Append(body, PlainSizedFrame(id, TextData(text)));
+        TempDir dir;
+        const std::string path = WriteMp3(dir, "plain.mp3", RawTag(4, body, c.padding));
+        ASSERT_EQ(MutagenFrames(path).size(), frames.size()); // mutagen reads the tag
+
+        const Id3v2Field field = c.id == "TIT2"   ? Id3v2Field::title
+                                 : c.id == "TALB" ? Id3v2Field::album
+                                                  : Id3v2Field::track;
+        const uint64_t spaceBefore = PrependedTagSize(path);
+        ASSERT_TRUE(SetId3v2TextField(path, field, c.text));
+        EXPECT_EQ(PrependedTagSize(path) == spaceBefore, c.padding > 0) << "in place or not";
+
+        std::multiset<std::string> expected;
+        for (const auto& [id, text] : frames)
+            expected.insert(id + "\t0\t" + (id == c.id ? c.text : text));
+        EXPECT_EQ(MutagenFrames(path), expected);
+        const Id3v2Fields f = ReadId3v2Fields(path, false);
+        EXPECT_EQ(f.title, c.id == "TIT2" ? c.text : "Title");
+        EXPECT_EQ(f.album, c.id == "TALB" ? c.text : album);
+        EXPECT_EQ(f.artist, artist);
+        EXPECT_EQ(f.genre, "Rock");
+        EXPECT_EQ(f.year, "2001");
+        EXPECT_EQ(f.track, c.id == "TRCK" ? c.text : "3");
+        // The frames not written keep their data; their sizes are synchsafe now.
+        const Bytes now = ReadFileBytes(path);
+        for (const auto& [id, text] : frames) {
+            if (id != c.id) {
+                EXPECT_TRUE(Contains(now, RawFrame(4, id, TextData(text)))) << id;
+            }
+        }
+        const uint64_t tagSize = PrependedTagSize(path);
+        ASSERT_EQ(tagSize + audio.size(), now.size());
+        EXPECT_TRUE(std::equal(audio.begin(), audio.end(), now.begin() + long(tagSize)));
     }
 }
 
