@@ -473,16 +473,17 @@ class TagEdit {
         case K::removeField:
             removeField(c.field, c.removal);
             break;
+        // Both leave the tag's bytes as they are when the write would leave its frames so
+        // (writeField, removeField): what the lists show is not the test, as the artist may
+        // be read from TPE2 or the comment from a described frame.
         case K::setField:
-            if (FieldText(entries_, c.field) == c.text)
-                break; // the file already shows this text: its frames keep their bytes
             if (c.text.empty())
                 removeField(c.field, c.removal);
             else
                 writeField(c.field, c.text);
             break;
         case K::addField:
-            if (!c.text.empty() && FieldText(entries_, c.field) != c.text)
+            if (!c.text.empty())
                 writeField(c.field, c.text);
             break;
         case K::fixField:
@@ -619,14 +620,34 @@ class TagEdit {
         return std::find(keys.begin(), keys.end(), e.key) != keys.end();
     }
 
+    // Whether a frame holds exactly `text`: a comment its text, a URL its address, a text
+    // frame one value.
+    static bool HoldsText(const Entry& e, const std::string& text) {
+        if (auto* c = dynamic_cast<const v2::CommentsFrame*>(e.frame.get()))
+            return Utf8(c->text()) == text;
+        if (auto* u = dynamic_cast<const v2::UserUrlLinkFrame*>(e.frame.get()))
+            return Utf8(u->url()) == text;
+        if (auto* t = dynamic_cast<const v2::TextIdentificationFrame*>(e.frame.get())) {
+            const tl::StringList values = t->fieldList();
+            return values.size() == 1 && Utf8(values.front()) == text;
+        }
+        return false;
+    }
+
     // A non-empty text into the field's first frame (kept in its place), the field's other
-    // frames removed; a new frame when the field has none.
+    // frames removed; a new frame when the field has none. When the field's only frame holds
+    // the text already, nothing changes (the frame keeps its bytes and encoding).
     void writeField(Id3v2Field field, const std::string& text) {
         const auto keys = KeysOf(field);
         auto ofField = [&](const Entry& e) { return OfField(e, field, keys); };
         Entry* target = field == Id3v2Field::comment ? firstOf<v2::CommentsFrame>(ofField)
                         : field == Id3v2Field::url   ? firstOf<v2::UserUrlLinkFrame>(ofField)
                                                      : firstOf<v2::TextIdentificationFrame>(ofField);
+        const bool alone = std::none_of(entries_.begin(), entries_.end(), [&](const Entry& e) {
+            return !e.removed && &e != target && ofField(e);
+        });
+        if (target && alone && HoldsText(*target, text))
+            return;
         removeIf([&](const Entry& e) { return &e != target && ofField(e); });
         if (!target) {
             attachText(field, text);

@@ -99,8 +99,11 @@ struct Id3v2RecodedText {
 };
 
 // A list of changes applied to one file with one read and one write, in the order given.
-// A field is written only when its text differs from the one the file shows for it (the
-// lists' text): writing the same text again keeps every byte of the tag.
+// A field write that would leave the field's frames as they are changes nothing and keeps
+// every byte of the tag: the field's one frame (the one the write would fill) holds the text
+// already, or an empty text finds no frame to remove. What the lists show is not the test: an
+// artist shown from TPE2 is still written into a TPE1, "One" written over two TIT2 frames
+// "One" and "Two" leaves one.
 class Id3v2Changes {
   public:
     // The field write: a non-empty text goes into the field's first frame (artist: TPE1;

@@ -408,6 +408,7 @@ void CTagBox::showTexts(const TagBoxTexts& texts) {
     showMembers();
     modified = false;
     genreChanged = false;
+    shown_ = values();
 }
 
 // ---- buttons
@@ -529,7 +530,15 @@ TagBoxTicks CTagBox::ticks() const {
 // ---- writing
 
 void CTagBox::writeTagsOfFile(const std::string& path) {
-    WriteTagsOfFile(list_, values(), path, settings && settings->bTime != 0);
+    // Saving an edit writes the fields the user changed. A field left as the box showed it is
+    // not written again: a write of a shown text is a change of its own where the list shows
+    // it from another frame than the one the write fills (an artist from TPE2, a comment from
+    // a described frame, the first of two titles).
+    TagBoxValues box = values();
+    for (TagField f : fields())
+        if (!wasTyped(f) && BoxText(box, f) == BoxText(shown_, f))
+            box.kept.set(f);
+    WriteTagsOfFile(list_, box, path, settings && settings->bTime != 0);
 }
 
 // ---- focus

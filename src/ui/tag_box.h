@@ -216,6 +216,8 @@ class CTagBox : public QWidget, public TagBoxView {
     std::array<bool, kTagFieldCount> keep_{};
     // Fields the user typed into (or emptied) since the box was last filled from the files.
     std::array<bool, kTagFieldCount> typed_{};
+    // The box's values as it was last filled from the files.
+    TagBoxValues shown_;
     // Set while the program changes the controls (their change signals are not user edits).
     bool programChange_ = false;
 };

@@ -15,6 +15,7 @@
 #include "support/fault_injection.h"
 #include "tags/id3v1_file.h"
 #include "tags/id3v2_access.h"
+#include "tags/id3v2_frame_list.h"
 #include "ui/lyrics_dlg.h"
 #include "ui/tag_box_id3v1.h"
 #include "ui/tag_box_id3v2.h"
@@ -203,6 +204,37 @@ TEST_F(EditSave, AnEditOfTheSameFileSurvivesABatchThatShowsTheRowAgain) {
     EXPECT_EQ(win->v2TagBox()->edit(TagField::title)->text(), QStringLiteral("Pending"));
     clickRow(Box::v2, 1);
     EXPECT_EQ(ReadId3v2Fields(paths[0], false).title, "Pending");
+}
+
+TEST_F(EditSave, AnEditWritesOnlyTheFieldsTheUserChanged) {
+    // The artist shows from TPE2 and the comment from iTunes' described frame: writing them
+    // as the box shows them would add a TPE1 and overwrite the user's German comment.
+    Bytes frames = Id3v2TextFrame("TIT2", "Old");
+    for (const Bytes& frame :
+         {Id3v2TextFrame("TPE2", "Band"),
+          Id3v2TextFrame("COMM", std::string("engiTunNORM\0 00000A3F", 21)),
+          Id3v2TextFrame("COMM", std::string("deu\0Kommentar", 13))})
+        frames.insert(frames.end(), frame.begin(), frame.end());
+    const std::string path = dir.file("a.mp3");
+    Mp3Builder().raw(Id3v2Tag(3, frames, 64)).frames(FrameSpec{}, 3).writeTo(path);
+    Mp3Builder().frames(FrameSpec{}, 3).writeTo(dir.file("b.mp3"));
+    open();
+    load(dir.path());
+    QApplication::setActiveWindow(win.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(win.get()));
+    win->selectTab(1);
+    clickRow(Box::v2, 0);
+    ASSERT_EQ(win->v2TagBox()->edit(TagField::artist)->text(), QStringLiteral("Band"));
+    edit(Box::v2, QStringLiteral("New"));
+    clickRow(Box::v2, 1);
+
+    std::vector<std::string> stored;
+    for (const Id3v2FrameInfo& f : ListId3v2Frames(path).frames)
+        stored.push_back(f.id + "[" + f.description + "|" + f.language + "]=" + f.value);
+    const std::vector<std::string> expected = {"TIT2[|]=New", "TPE2[|]=Band",
+                                               "COMM[iTunNORM|eng]= 00000A3F",
+                                               "COMM[|deu]=Kommentar"};
+    EXPECT_EQ(stored, expected);
 }
 
 } // namespace
