@@ -13,14 +13,6 @@
 
 namespace tavrin {
 
-namespace {
-
-FileError NoAudioAfterTag(const std::string& path) {
-    return FileError::refused("No audio frame found after the ID3v2 tag; nothing removed", path);
-}
-
-} // namespace
-
 std::string RemoveTagsLabel(MainTab tab) {
     switch (tab) {
     case MainTab::lyrics:
@@ -66,7 +58,7 @@ TagOperation RemoveTagsOperation(MainTab tab) {
             // remove all the file holds.
             if (count == 0) {
                 if (HasId3v2Tag(path))
-                    throw NoAudioAfterTag(target.namePath);
+                    throw NoAudioAfterId3v2Tag(target.namePath, "nothing removed");
                 break;
             }
             StripToHeaderPosition(path, count);

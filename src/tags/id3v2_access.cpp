@@ -33,6 +33,7 @@
 #include "tags/id3v2_frame_walk.h"
 #include "tags/id3v2_plain_text.h"
 #include "tags/image_header.h"
+#include "tags/mpeg_frame_header.h"
 
 namespace tavrin {
 
@@ -1488,6 +1489,10 @@ Id3v2Picture GetPictureOfType(const std::string& path, int pictureType) {
 
 // ---- Changing -------------------------------------------------------------------------------
 
+FileError NoAudioAfterId3v2Tag(const std::string& path, const std::string& outcome) {
+    return FileError::refused("No audio frame found after the ID3v2 tag; " + outcome, path);
+}
+
 Id3v2Changes& Id3v2Changes::setField(Id3v2Field field, const std::string& text,
                                      CommentRemoval removal) {
     Change c;
@@ -1597,10 +1602,49 @@ struct LeadingTag {
     }
 };
 
+// True when MPEG audio starts at or after `from`: a valid frame header that the next one, a
+// frame length later, confirms (bytes of the file read in blocks, up to its end).
+bool AudioFrameFrom(int fd, uint64_t from, uint64_t fileSize, const std::string& path) {
+    constexpr size_t kBlock = 64 * 1024;
+    constexpr size_t kOverlap = kMaxMpegFrameLength + 4; // the next header of the block's last
+    std::vector<uint8_t> block;
+    for (uint64_t at = from; at < fileSize; at += kBlock) {
+        const size_t want =
+            static_cast<size_t>(std::min<uint64_t>(kBlock + kOverlap, fileSize - at));
+        block.resize(want);
+        block.resize(ReadAt(fd, block.data(), want, static_cast<long long>(at), path));
+        const size_t starts = std::min(block.size(), kBlock);
+        for (size_t i = 0; i < starts; ++i) {
+            const void* ff = std::memchr(block.data() + i, 0xFF, starts - i);
+            if (!ff)
+                break;
+            i = static_cast<size_t>(static_cast<const uint8_t*>(ff) - block.data());
+            if (MpegFramesRunPast(block.data() + i, block.size() - i, 1))
+                return true;
+        }
+        if (block.size() < want)
+            break; // the file got shorter
+    }
+    return false;
+}
+
+// Refuses a write that would make the audio part of the new tag: when the old tag declares
+// more bytes than the file holds (the new tag would take the whole file), or when its frames
+// and padding run over the audio (bytes after its frames that are no frames, and no audio
+// frame after the tag). Junk between a tag and its audio is kept as it is: the audio follows.
+void RefuseTagOverAudio(const std::string& path, const LeadingTag& old) {
+    if (old.img.version == 0)
+        return;
+    if (old.img.completeSize > old.fileSize ||
+        (old.img.junk && !AudioFrameFrom(old.fd.get(), old.img.completeSize, old.fileSize, path)))
+        throw NoAudioAfterId3v2Tag(path, "tag left unchanged");
+}
+
 // Writes `frames` as the file's leading tag of `version`: in place when they fit the old
 // tag's space, else the whole file through a temporary file (with new padding).
 void WriteLeadingTag(const std::string& path, const LeadingTag& old, int version,
                      const std::vector<uint8_t>& frames) {
+    RefuseTagOverAudio(path, old);
     const bool hadTag = old.img.version != 0;
     // The old tag's space: what the new tag may fill in place (never beyond the file).
     const uint64_t oldSpace = hadTag ? std::min<uint64_t>(old.img.completeSize, old.fileSize) : 0;

@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/file_error.h"
 #include "tags/tag_fields.h"
 #include "tags/track_records.h"
 
@@ -188,8 +189,16 @@ class Id3v2Changes {
 // ENOTSUP, a reason such as "Tag left unchanged: frame CRM cannot be written as ID3v2.3") when a
 // frame could not be carried into the new tag (an ID3v2.2 frame with no ID3v2.3 form, an
 // encrypted frame in a tag that must be rendered again): the file is then left as it is,
-// never a frame lost.
+// never a frame lost. A tag that declares more bytes than the file holds, or whose frames and
+// padding run over the audio (bytes after its frames that are no frames, and no audio frame
+// after the tag), is never rewritten: the new tag would hold the audio. That write is refused
+// with NoAudioAfterId3v2Tag(path, "tag left unchanged").
 bool ApplyId3v2Changes(const std::string& path, const Id3v2Changes& changes);
+
+// The refusal of a change that finds no audio after the leading ID3v2 tag (the cause
+// causeInvalidFile): "No audio frame found after the ID3v2 tag; " + `outcome` ("nothing
+// removed", "tag left unchanged").
+FileError NoAudioAfterId3v2Tag(const std::string& path, const std::string& outcome);
 
 // Converts the file's leading tag to ID3v2.`version` (3 or 4) and writes the file once. The
 // dates map (TDRC "YYYY-MM-DDTHH:MM" <-> TYER "YYYY", TDAT "DDMM", TIME "HHMM"; TDOR <->
@@ -198,8 +207,9 @@ bool ApplyId3v2Changes(const std::string& path, const Id3v2Changes& changes);
 // same in both versions keeps its data bytes. A frame that has no form in the target version
 // (TSOP, RVA2 in ID3v2.3; RVAD, a TDAT that does not fit in ID3v2.4) is kept as it is and
 // named in `kept`; one that cannot be carried (encrypted and in need of rendering) refuses
-// the file as ApplyId3v2Changes does. A file without a tag, or with a tag already of that
-// version, is not touched (`written` false); nor is a name that fails HasMp3Extension.
+// the file as ApplyId3v2Changes does, and so does a tag over the audio. A file without a
+// tag, or with a tag already of that version, is not touched (`written` false); nor is a
+// name that fails HasMp3Extension.
 struct Id3v2Conversion {
     int from = 0; // the tag's version before (0: no tag)
     bool written = false;

@@ -251,8 +251,7 @@ Id3v2Image WalkBody(const uint8_t* tag, size_t size, uint64_t bodyDeclared, uint
             f.dataSize = (size_t(h[3]) << 16) | (size_t(h[4]) << 8) | h[5];
             f.validId = IsIdChar(h[0]) && IsIdChar(h[1]) && IsIdChar(h[2]);
         } else {
-            f.dataSize =
-                img.version == 3 ? ReadBigEndian32(h + 4) : V4FrameSize(b, bodyLen, pos);
+            f.dataSize = img.version == 3 ? ReadBigEndian32(h + 4) : V4FrameSize(b, bodyLen, pos);
             f.flags = static_cast<uint16_t>((h[8] << 8) | h[9]);
             bool three = IsIdChar(h[0]) && IsIdChar(h[1]) && IsIdChar(h[2]);
             // An ID3v2.2 id in a v2.3 tag ("TT2\0", written by some players) is read too.

@@ -4,12 +4,14 @@
 // recovery copy put back on load, a removal that finds no audio, a read-only file kept so.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
 
+#include "ops/image_codec.h"
 #include "platform/file_error.h"
 #include "platform/file_ops.h"
 #include "platform/recovery.h"
@@ -328,6 +330,88 @@ TEST_F(CliOps, RemovingAnId3v2TagWithNoAudioAfterItIsAnError) {
     EXPECT_NE(r.out.find("OK\t" + file("a.mp3")), std::string::npos) << r.out;
     EXPECT_EQ(ReadFileBytes(file("tag-only.mp3")), noAudio);
     EXPECT_EQ(ReadFileBytes(file("tagged.mp3")), Mp3({}));
+}
+
+TEST_F(CliOps, AWriteIntoATagThatClaimsTheAudioIsRefusedAndTheFileKeepsItsBytes) {
+    // A tag whose declared size runs past the end of the file, or over the audio with no audio
+    // after it: rewriting it would make the audio (and the trailer) part of the new tag. Junk
+    // between a tag and its audio, outside or inside the tag, is no reason to refuse.
+    const Bytes audio = FixtureAudio();
+    const Bytes trailer = Id3v1Trailer({.title = "V1", .track = 2});
+    Bytes frames = Text23("TIT2", "Old");
+    Put(frames, LangText23("USLT", "eng", "", "old words"));
+    const Bytes tag = Id3v2Tag(3, frames, 64);
+    const uint32_t body = uint32_t(tag.size() - 10);
+    auto declaring = [&](uint32_t declared) {
+        Bytes t = tag;
+        const Bytes size = {uint8_t((declared >> 21) & 0x7F), uint8_t((declared >> 14) & 0x7F),
+                            uint8_t((declared >> 7) & 0x7F), uint8_t(declared & 0x7F)};
+        std::copy(size.begin(), size.end(), t.begin() + 6);
+        return Concat(Concat(t, audio), trailer);
+    };
+    const Bytes junk = ToBytes("not audio, not a frame: junk");
+    Bytes junkInside = tag;
+    std::copy(junk.begin(), junk.end(), junkInside.end() - 40);
+    struct Case {
+        std::string name;
+        Bytes file;
+        bool refused;
+    };
+    const std::vector<Case> cases = {
+        {"declared past the end of the file",
+         declaring(body + uint32_t(audio.size() + trailer.size()) + 5000), true},
+        {"declared over the audio into the trailer", declaring(body + uint32_t(audio.size()) + 60),
+         true},
+        {"declared over all of the audio", declaring(body + uint32_t(audio.size())), true},
+        {"junk between the tag and the audio", Concat(Concat(Concat(tag, junk), audio), trailer),
+         false},
+        {"junk in the tag after its frames", Concat(Concat(junkInside, audio), trailer), false},
+        {"junk in the tag, 100 kB of it after the tag",
+         Concat(Concat(Concat(junkInside, Bytes(100000, ' ')), audio), trailer), false},
+    };
+    const Bytes jpeg = EncodeJpeg(RgbImage{2, 2, std::vector<uint8_t>(12, 200)}, 90);
+    WriteFileBytes(dir.file("cover.jpg"), jpeg);
+    struct Command {
+        std::vector<std::string> args;
+        std::string refusal; // after "No audio frame found after the ID3v2 tag; "
+    };
+    const std::vector<Command> commands = {
+        {{"write", "--list", "v2", "--title", "New"}, "tag left unchanged"},
+        {{"lyrics", "--text", "new words"}, "tag left unchanged"},
+        {{"picture", "--image", dir.file("cover.jpg")}, "tag left unchanged"},
+        {{"remove", "--what", "v2"}, "nothing removed"}, // the same rule
+    };
+    const std::string path = file("claims.mp3");
+    for (const Case& c : cases) {
+        for (const Command& command : commands) {
+            SCOPED_TRACE(c.name + ": " + command.args[0]);
+            WriteFileBytes(path, c.file);
+            std::vector<std::string> args = command.args;
+            args.push_back(path);
+            ProcessResult r = run(args);
+            if (c.refused) {
+                EXPECT_EQ(r.exitStatus, 1) << r.out << r.err;
+                EXPECT_EQ(OutputLines(r.out),
+                          (std::vector<std::string>{"ERROR: No audio frame found after the ID3v2 "
+                                                    "tag; " +
+                                                    command.refusal + "\t" + path}));
+                EXPECT_EQ(ReadFileBytes(path), c.file);
+                continue;
+            }
+            EXPECT_EQ(r.exitStatus, 0) << r.out << r.err;
+            EXPECT_EQ(OutputLines(r.out), (std::vector<std::string>{"OK\t" + path}));
+            const Bytes now = ReadFileBytes(path);
+            const Bytes end = Concat(audio, trailer);
+            ASSERT_GE(now.size(), end.size());
+            EXPECT_TRUE(std::equal(end.begin(), end.end(), now.end() - long(end.size())));
+            if (command.args[0] == "write") {
+                EXPECT_EQ(ReadId3v2Fields(path, false).title, "New");
+            }
+            if (command.args[0] != "remove") { // the junk stays
+                EXPECT_NE(std::search(now.begin(), now.end(), junk.begin(), junk.end()), now.end());
+            }
+        }
+    }
 }
 
 TEST_F(CliOps, AReadOnlyFileStaysReadOnlyAfterAWrite) {

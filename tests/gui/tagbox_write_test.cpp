@@ -20,6 +20,7 @@
 #include "gui_fixture.h"
 #include "tags/id3v1_file.h"
 #include "tags/id3v2_access.h"
+#include "ui/batch_errors_dlg.h"
 #include "ui/tag_box_id3v1.h"
 #include "ui/tag_box_id3v2.h"
 
@@ -137,6 +138,40 @@ TEST_F(TagBoxWindow, AnEmptyTickedFieldOnTheId3v2TabRemovesItsFrames) {
         EXPECT_EQ(f.artist, "A2" + n);
     }
     EXPECT_EQ(column(ListId::v2, colAlbum), (std::vector<std::string>{"", "", ""}));
+}
+
+TEST_F(TagBoxWindow, ATagThatClaimsTheAudioIsLeftAsItIsAndItsStatusSaysWhy) {
+    // b.mp3's tag declares more bytes than the file holds: writing it would take the audio
+    // and the trailer into the new tag.
+    for (const char* name : {"a.mp3", "b.mp3"}) {
+        paths.push_back(Mp3Builder()
+                            .raw(Id3v2Tag(3, Id3v2TextFrame("TIT2", name), 32))
+                            .frames(FrameSpec{}, 3)
+                            .id3v1({.title = name})
+                            .writeTo(dir.file(name)));
+    }
+    Bytes claims = ReadFileBytes(paths[1]);
+    claims[6] = 0x01; // 2 MB
+    WriteFileBytes(paths[1], claims);
+    open();
+    load(dir.path());
+    std::vector<BatchFailure> listed;
+    win->showBatchErrors = [&](CBatchErrorsDlg& dlg) { listed = dlg.failures(); };
+    win->selectTab(1);
+    win->page(ListId::v2)->selectAllItems();
+    v2Box()->SetAllFields(false);
+    v2Box()->setTicked(TagField::album, true);
+    type(v2Box()->edit(TagField::album), QStringLiteral("Shared"));
+    win->runCommand(cmdWriteTags);
+
+    EXPECT_EQ(ReadId3v2Fields(paths[0], false).album, "Shared");
+    EXPECT_EQ(ReadFileBytes(paths[1]), claims);
+    const std::string why = "No audio frame found after the ID3v2 tag; tag left unchanged";
+    const int row = win->v2Page()->findRowByPath(paths[1]);
+    EXPECT_EQ(win->v2Page()->cell(row, colV2Status), "ERROR: " + why);
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0].path, paths[1]);
+    EXPECT_EQ(listed[0].cause, why);
 }
 
 TEST_F(TagBoxWindow, WriteTagsWithoutSelectionSaysSo) {
