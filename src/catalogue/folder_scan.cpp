@@ -214,11 +214,14 @@ bool stopNow(const ScanHooks& hooks) {
     return hooks.stopRequested && *hooks.stopRequested;
 }
 
-// Undoes the writes a crash interrupted in the folder and tells of it.
+// Undoes the writes a crash interrupted in the folder (or, when folders are only read, finds
+// them) and tells of it.
 void tidy(ScanState& s, const std::string& folder) {
-    TidyReport report = TidyFolder(folder);
+    TidyReport report =
+        TidyFolder(folder, s.hooks.tidyFolders ? TidyMode::apply : TidyMode::look);
     s.listing.restored += static_cast<int>(report.restored.size());
     s.listing.notRestored += static_cast<int>(report.failed.size());
+    s.listing.waiting += static_cast<int>(report.waiting.size());
     if (s.hooks.notices)
         for (const std::string& line : TidyNotices(report))
             s.hooks.notices->notify(line, NoticeKind::plain);
@@ -231,14 +234,15 @@ std::string statusText(const TrackCatalogue& cat, const TrackListing& listing) {
     if (listing.notRestored > 0)
         text +=
             "; " + std::to_string(listing.notRestored) + " recovery copies could not be restored";
+    if (listing.waiting > 0)
+        text += "; " + std::to_string(listing.waiting) + " recovery copies waiting";
     return text;
 }
 
 // The walk over one folder, depth first in listing order; false when the folder could not
 // be read.
 bool listIn(ScanState& s, const std::string& folder) {
-    if (s.hooks.tidyFolders)
-        tidy(s, folder);
+    tidy(s, folder);
     DirHandle dir = openFolder(folder);
     if (!dir)
         return false;
@@ -538,6 +542,7 @@ void LoadPaths(TrackCatalogue& cat, const NamedPaths& named, bool recurse, const
             TrackListing listing = ListTrackFiles(item.path, recurse, hooks);
             all.restored += listing.restored;
             all.notRestored += listing.notRestored;
+            all.waiting += listing.waiting;
             for (ListedTrack& file : listing.files)
                 add(std::move(file));
             if (listing.stopped) {

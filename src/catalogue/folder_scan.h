@@ -21,12 +21,12 @@ struct ScanHooks {
     // Read after each hook call; when it is true the reading ends at once (the files read so
     // far, in listing order, stay).
     const bool* stopRequested = nullptr;
-    // Told, one line each, of the recovery copies the scan put back (or could not): before a
-    // folder is listed, a write that a crash interrupted there is undone (TidyFolder). May be
-    // null; the final status text names them too.
+    // Told, one line each, of the recovery copies the scan put back (or left, or found
+    // waiting): before a folder is listed, a write that a crash interrupted there is undone
+    // (TidyFolder). May be null; the final status text names them too.
     Notifier* notices = nullptr;
-    // False: folders are read as they are, nothing is put back or removed (a dry run that
-    // must leave every folder untouched).
+    // False: folders are read as they are, nothing is put back or removed; a recovery copy
+    // that would be put back is only reported (a command that only reads, a dry run).
     bool tidyFolders = true;
     // The threads that read the files, this one included: 0 chooses (one per core, at most
     // four, and this thread alone for a few dozen files), 1 reads on this thread only.
@@ -50,6 +50,7 @@ struct TrackListing {
     bool stopped = false; // the stop flag ended the listing or the reading
     int restored = 0;     // files put back from recovery copies
     int notRestored = 0;  // recovery copies that could not be put back
+    int waiting = 0;      // recovery copies found, not put back (folders only read)
 };
 
 // The one walk of a load: every MP3 file under `folder` (into subfolders when `recurse`),

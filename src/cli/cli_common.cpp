@@ -295,7 +295,7 @@ void LoadCliSettings(Context& ctx, const std::string& settingsPath, bool named) 
     LoadProgramSettings(settingsPath, ctx.settings, ctx.notifier);
 }
 
-void LoadPaths(Context& ctx, TrackCatalogue& cat, ListId filterList) {
+void LoadPaths(Context& ctx, TrackCatalogue& cat, ListId filterList, LoadFor purpose) {
     if (ctx.args.paths.empty())
         throw UsageError("no PATH given");
     // A bad expression is reported before any file is read.
@@ -308,8 +308,9 @@ void LoadPaths(Context& ctx, TrackCatalogue& cat, ListId filterList) {
         }
     }
     ScanHooks hooks;
-    hooks.notices = &ctx.notifier;                // recovery copies put back
-    hooks.tidyFolders = !ctx.args.has("dry-run"); // a dry run changes no folder
+    hooks.notices = &ctx.notifier; // recovery copies put back, left or waiting
+    // A command that only reads, and a dry run, change no folder.
+    hooks.tidyFolders = purpose == LoadFor::change && !ctx.args.has("dry-run");
     NamedPaths named;
     try {
         named = SortOutPaths(ctx.args.paths);

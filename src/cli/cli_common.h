@@ -124,15 +124,19 @@ std::string AbsolutePath(const std::string& typed);
 // version of new tags. Throws UsageError when the named file cannot be read.
 void LoadCliSettings(Context& ctx, const std::string& settingsPath, bool named);
 
+// What a command loads its files for: to change them, or only to read them.
+enum class LoadFor { change, reading };
+
 // Loads the PATH arguments (absolute, see AbsolutePath) into one catalogue as the core's
-// LoadPaths does (with --dry-run the folders are not tidied: a recovery copy stays where it
-// is): a folder as "Add Files" loads it (into subfolders with --recurse), a file when its name
+// LoadPaths does (a command that only reads, and --dry-run, tidy no folder: a recovery copy
+// stays where it is and is reported on stderr): a folder as "Add Files" loads it (into subfolders with --recurse), a file when its name
 // passes the ".mp3" rule (others are skipped with a note on stderr). The rows of both lists
 // are then sorted by FileName and the export columns come from the settings. Throws
 // UsageError when there is no PATH or a PATH cannot be read.
 // With --filter only the files whose row of `filterList` matches stay in both lists (the
 // expression is checked first: a bad one is a UsageError).
-void LoadPaths(Context& ctx, TrackCatalogue& cat, ListId filterList = ListId::v1);
+void LoadPaths(Context& ctx, TrackCatalogue& cat, ListId filterList = ListId::v1,
+               LoadFor purpose = LoadFor::change);
 
 // What --help says of --filter.
 extern const char* const kFilterHelp;

@@ -60,7 +60,7 @@ void printLine(const std::string& status, const std::string& path) {
 // line "ERROR: ...", a tab, its path. Exit status 1 when a file failed.
 int forEachFile(Context& ctx, const std::function<void(const std::string& path)>& work) {
     TrackCatalogue cat;
-    LoadPaths(ctx, cat, ListId::v2);
+    LoadPaths(ctx, cat, ListId::v2, LoadFor::reading);
     int status = exitOk;
     for (int row : AllRows(cat, ListId::v2)) {
         const std::string path = RowPath(cat, ListId::v2, row);

@@ -19,7 +19,7 @@ int runExport(Context& ctx) {
         columns = ParseColumns(ctx.args.value("columns"), list);
 
     TrackCatalogue cat;
-    LoadPaths(ctx, cat, list);
+    LoadPaths(ctx, cat, list, LoadFor::reading);
     if (chosen)
         (list == ListId::v1 ? cat.v1ExportColumns : cat.v2ExportColumns) = columns;
     std::vector<int> rows = AllRows(cat, list);

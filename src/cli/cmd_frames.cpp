@@ -11,7 +11,7 @@ namespace {
 
 int runFrames(Context& ctx) {
     TrackCatalogue cat;
-    LoadPaths(ctx, cat);
+    LoadPaths(ctx, cat, ListId::v1, LoadFor::reading);
     int status = exitOk;
     std::string text;
     for (int row : AllRows(cat, ListId::v2)) {

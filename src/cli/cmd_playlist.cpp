@@ -14,7 +14,7 @@ int runPlaylist(Context& ctx) {
     const std::string output = AbsolutePath(ctx.args.value("output"));
     const ListId list = ParseList(ctx.args, "list", ListId::v2);
     TrackCatalogue cat;
-    LoadPaths(ctx, cat, list);
+    LoadPaths(ctx, cat, list, LoadFor::reading);
     const std::vector<int> rows = AllRows(cat, list);
     if (rows.empty()) {
         ctx.notifier.notify(kNoItemsSelected, NoticeKind::plain);

@@ -503,14 +503,7 @@ void AtomicReplace(const std::string& target, const std::function<void(int fd)>&
         struct stat written {};
         if (::fstat(tmp.fd(), &written) != 0)
             throw FileError::fromErrno(errno, target);
-        const uint64_t size = static_cast<uint64_t>(written.st_size);
-        RewriteInPlace(
-            real, 0,
-            [&](int fd) {
-                CopyBytes(tmp.fd(), 0, fd, 0, size, target);
-                TruncateFile(fd, size, target);
-            },
-            target);
+        RewriteInPlace(real, tmp.fd(), static_cast<uint64_t>(written.st_size), target);
         return;
     }
     mode_t mode = exists ? (st.st_mode & 07777) : (0666 & ~currentUmask());

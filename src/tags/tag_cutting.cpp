@@ -9,7 +9,6 @@
 
 #include "platform/file_error.h"
 #include "platform/file_ops.h"
-#include "platform/recovery.h"
 #include "tags/appended_tags.h"
 
 namespace tavrin {
@@ -46,32 +45,30 @@ bool RemoveNonId3Tags(const std::string& path) {
         return false;
     MakeWritable(path);
     std::vector<uint8_t> kept; // the ID3 tags after the audio, in their order
-    uint64_t audioEnd = 0;
-    {
-        UniqueFd fd = UniqueFd::openRead(path);
-        const uint64_t length = FileSizeOf(fd.get(), path);
-        const AppendedTags tags = ReadAppendedTags(fd.get(), length, path);
-        audioEnd = length - tags.size;
-        bool other = false;
-        for (const AppendedPart& part : tags.parts) {
-            if (part.kind != AppendedKind::id3v1 && part.kind != AppendedKind::id3v2) {
-                other = true;
-                continue;
-            }
-            const size_t at = kept.size();
-            kept.resize(at + static_cast<size_t>(part.size));
-            if (ReadAt(fd.get(), kept.data() + at, static_cast<size_t>(part.size),
-                       static_cast<long long>(part.offset), path) != part.size)
-                throw FileError::endOfFile(path);
+    UniqueFd fd = UniqueFd::openRead(path);
+    const uint64_t length = FileSizeOf(fd.get(), path);
+    const AppendedTags tags = ReadAppendedTags(fd.get(), length, path);
+    const uint64_t audioEnd = length - tags.size;
+    bool other = false;
+    for (const AppendedPart& part : tags.parts) {
+        if (part.kind != AppendedKind::id3v1 && part.kind != AppendedKind::id3v2) {
+            other = true;
+            continue;
         }
-        if (!other)
-            return true; // nothing but ID3 tags after the audio
+        const size_t at = kept.size();
+        kept.resize(at + static_cast<size_t>(part.size));
+        if (ReadAt(fd.get(), kept.data() + at, static_cast<size_t>(part.size),
+                   static_cast<long long>(part.offset), path) != part.size)
+            throw FileError::endOfFile(path);
     }
-    // The tail changes in place under a recovery copy of its old bytes: a failure or a crash
-    // at any step leaves the old file or the new one.
-    RewriteInPlace(path, audioEnd, [&](int fd) {
-        WriteAllAt(fd, kept.data(), kept.size(), static_cast<long long>(audioEnd), path);
-        TruncateFile(fd, audioEnd + kept.size(), path);
+    if (!other)
+        return true; // nothing but ID3 tags after the audio
+    // A new file with the audio and the kept tags replaces the old one in one step (a file
+    // with hard links is rewritten in place under a recovery copy): a failure or a crash at
+    // any step leaves the old file or the new one.
+    AtomicReplace(path, [&](int out) {
+        CopyBytes(fd.get(), 0, out, 0, audioEnd, path);
+        WriteAllAt(out, kept.data(), kept.size(), static_cast<long long>(audioEnd), path);
     });
     return true;
 }

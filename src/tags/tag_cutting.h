@@ -18,10 +18,11 @@ bool StripLeadingBytes(const std::string& path, uint64_t count);
 
 // Removes every tag after the audio that is not ID3 (Lyrics3 v1/v2, APEv2, MusicMatch) and
 // keeps the ID3 tags there, in their order: the 128-byte ID3v1 trailer that ended the file and
-// an appended ID3v2 tag (with a footer). MakeWritable first; the tail of the file changes in
-// place under a recovery copy of its old bytes (RewriteInPlace), so a failure or a crash
-// leaves the old or the new file. Returns true (false, and nothing done, when the name fails
-// HasMp3Extension).
+// an appended ID3v2 tag (with a footer). MakeWritable first; a new file with the audio and the
+// kept tags replaces the old one in one step (AtomicReplace: a file with hard links, or whose
+// owner or attributes a new file cannot keep, is rewritten in place under a recovery copy), so
+// a failure or a crash leaves the old or the new file. Returns true (false, and nothing done,
+// when the name fails HasMp3Extension).
 bool RemoveNonId3Tags(const std::string& path);
 
 } // namespace tavrin

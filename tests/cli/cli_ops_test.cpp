@@ -16,6 +16,7 @@
 #include "platform/file_ops.h"
 #include "platform/recovery.h"
 #include "support/fault_injection.h"
+#include "support/interrupted_write.h"
 #include "tags/id3v1_file.h"
 #include "tags/id3v2_access.h"
 #include "unit/ops/ops_fixtures.h"
@@ -290,26 +291,34 @@ Bytes TitleTag(const std::string& title) {
     return Id3v2Tag(3, Text23("TIT2", title));
 }
 
-TEST_F(CliOps, ALoadPutsBackARecoveryCopyAndSaysSoOnStderr) {
+TEST_F(CliOps, ACommandThatReadsReportsARecoveryCopyAndAChangingOnePutsItBack) {
     const std::string a = file("a.mp3");
     const Bytes original = Mp3(TitleTag("Kept"));
     WriteFileBytes(a, original);
-    {
-        // A write that failed half way and could not even be undone: the copy stays.
-        auto writes = std::make_shared<int>(0);
-        ScopedFault fault([writes](std::string_view step, const std::string&) {
-            return step == "write" && ++*writes > 2 ? EIO : 0;
-        });
-        EXPECT_THROW(RewriteInPlace(a, 0, [&](int fd) { WriteAllAt(fd, "torn", 4, 0, a); }),
-                     FileError);
-    }
+    // A write that failed half way and could not even be undone: the copy stays, the file's
+    // first bytes are the new ones.
+    ASSERT_TRUE(InterruptRewrite(a, Bytes(20000, 0xAA), 1));
+    const Bytes torn = ReadFileBytes(a);
     ASSERT_EQ(ListFolder(music).size(), 3u);
-    ProcessResult r = run({"export", "--list", "v2", music});
+    for (const std::vector<std::string>& reading :
+         {std::vector<std::string>{"export", "--list", "v2", music},
+          std::vector<std::string>{"frames", music},
+          std::vector<std::string>{"write", "--list", "v2", "--album", "X", "--dry-run", music}}) {
+        SCOPED_TRACE(reading[0]);
+        ProcessResult r = run(reading);
+        EXPECT_EQ(r.exitStatus, 0) << r.err;
+        EXPECT_NE(r.err.find("A write to " + a + " was interrupted: its recovery copy waits"),
+                  std::string::npos)
+            << r.err;
+        EXPECT_EQ(ReadFileBytes(a), torn) << "a command that reads writes no file";
+        EXPECT_EQ(ListFolder(music).size(), 3u);
+    }
+    ProcessResult r = run({"write", "--list", "v2", "--album", "New", music});
     EXPECT_EQ(r.exitStatus, 0) << r.err;
     EXPECT_NE(r.err.find("Restored " + a), std::string::npos) << r.err;
-    EXPECT_NE(r.out.find("Kept"), std::string::npos) << r.out;
-    EXPECT_EQ(ReadFileBytes(a), original);
     EXPECT_EQ(ListFolder(music), (std::vector<std::string>{"a.mp3", "b.mp3"}));
+    EXPECT_EQ(AudioBytes(a), FixtureAudio());
+    EXPECT_EQ(MutagenFrames(a), (std::vector<std::string>{"VERSION=2.3.0", "TALB=New", "TIT2=Kept"}));
 }
 
 TEST_F(CliOps, RemovingAnId3v2TagWithNoAudioAfterItIsAnError) {

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/file_error.h"
 #include "support/fault_injection.h"
@@ -188,18 +189,30 @@ TEST(RemoveNonId3Tags, CutsEveryAppendedTagAndKeepsTheTrailer) {
     EXPECT_EQ(ReadFileBytes(other), before);
 }
 
-TEST(RemoveNonId3Tags, AFailedCutLeavesTheOldFile) {
+TEST(RemoveNonId3Tags, AFailedCutOfAHardLinkedFileLeavesTheOldFileAtBothNames) {
     TempDir dir;
     Bytes after = Lyrics3v2(std::string(300, 'w'));
     Append(after, Trailer());
-    std::string path = WriteMp3(dir, "t.mp3", {}, after);
+    std::string path = WriteMp3(dir, "t.mp3", {}, after), link = dir.file("u.mp3");
+    ASSERT_EQ(::link(path.c_str(), link.c_str()), 0);
     const Bytes original = ReadFileBytes(path);
+    StepLog log;
     {
-        ScopedFault fault(FailStep("truncate", EIO, 1));
-        EXPECT_THROW(RemoveNonId3Tags(path), FileError);
+        ScopedFault record(log.hook());
+        EXPECT_TRUE(RemoveNonId3Tags(path));
     }
-    EXPECT_EQ(ReadFileBytes(path), original) << "the trailer written over the tag is undone";
-    EXPECT_EQ(ListFolder(dir.path()), std::vector<std::string>{"t.mp3"});
+    ASSERT_TRUE(log.has("truncate")) << "rewritten in place";
+    for (size_t k = 1; k <= log.steps->size(); ++k) {
+        SCOPED_TRACE("failing step " + (*log.steps)[k - 1].first);
+        WriteFileBytes(path, original); // in place: the link stays
+        {
+            ScopedFault fault(FailNthStep(static_cast<int>(k), EIO));
+            EXPECT_THROW(RemoveNonId3Tags(path), FileError);
+        }
+        EXPECT_EQ(ReadFileBytes(path), original);
+        EXPECT_EQ(ReadFileBytes(link), original);
+        EXPECT_EQ(ListFolder(dir.path()), (std::vector<std::string>{"t.mp3", "u.mp3"}));
+    }
 }
 
 TEST(RemoveNonId3Tags, ATagShorterThanTheTrailerIsCutThroughAFileBesideIt) {

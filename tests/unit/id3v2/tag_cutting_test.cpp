@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Non-ID3 removal and ID3v2 writes on real files: old-or-new after a crash at any step (the
-// next load tidies the folder), an appended ID3v2 tag kept as a boundary, and a growing
+// Non-ID3 removal and ID3v2 writes on real files: old-or-new after a crash at any step (with
+// no run in between), an appended ID3v2 tag kept as a boundary, and a growing
 // write that keeps the file's attributes, ACL, owner and hard links.
 #include <gtest/gtest.h>
 
@@ -10,6 +10,7 @@
 
 #include "platform/file_error.h"
 #include "platform/recovery.h"
+#include "platform/temp_file.h"
 #include "support/crash_injection.h"
 #include "support/process.h"
 #include "tags/appended_tags.h"
@@ -112,9 +113,14 @@ TEST(NonId3Removal, ACrashAtAnyStepLeavesTheOldOrTheNewFile) {
             SCOPED_TRACE("crash at step " + std::to_string(n));
             WriteFileBytes(path, old);
             crashed = CrashAtStep(n, [&] { RemoveNonId3Tags(path); });
-            EXPECT_TRUE(TidyFolder(dir.path()).failed.empty()); // the next load
+            // Old or new as the crash left it, with no run in between: the file was replaced
+            // in one step, nothing waits to be put back.
             const Bytes content = ReadFileBytes(path);
             EXPECT_TRUE(content == old || content == now) << content.size() << " bytes";
+            for (const std::string& name : ListFolder(dir.path()))
+                EXPECT_FALSE(IsRecoveryFileName(name)) << name;
+            EXPECT_TRUE(TidyFolder(dir.path()).empty()); // the next load: stale temporary files go
+            EXPECT_EQ(ReadFileBytes(path), content);
             EXPECT_EQ(ListFolder(dir.path()), std::vector<std::string>{"c.mp3"});
         }
         EXPECT_EQ(ReadFileBytes(path), now);

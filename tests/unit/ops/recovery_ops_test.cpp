@@ -14,6 +14,7 @@
 #include "platform/file_ops.h"
 #include "platform/recovery.h"
 #include "support/fault_injection.h"
+#include "support/interrupted_write.h"
 #include "support/recorders.h"
 #include "unit/ops/ops_fixtures.h"
 
@@ -27,18 +28,10 @@ Bytes Tag(const std::string& title) {
     return t;
 }
 
-// A write a crash interrupted: the recovery copy beside the file, the file torn.
+// A write a crash interrupted: the recovery copy beside the file, the file torn (its first
+// bytes overwritten, its tag gone).
 void LeaveRecoveryCopy(const std::string& path) {
-    auto writes = std::make_shared<int>(0);
-    {
-        ScopedFault fault([writes](std::string_view step, const std::string&) {
-            return step == "write" && ++*writes > 2 ? EIO : 0;
-        });
-        EXPECT_THROW(RewriteInPlace(path, 0, [&](int fd) { WriteAllAt(fd, "x", 1, 0, path); }),
-                     FileError);
-    }
-    UniqueFd fd = UniqueFd::openReadWrite(path);
-    WriteAllAt(fd.get(), "torn", 4, 0, path);
+    EXPECT_TRUE(InterruptRewrite(path, Bytes(20000, 0xAA), 1));
 }
 
 TEST_F(OpsTest, ALoadPutsBackARecoveryCopyAndSaysSo) {

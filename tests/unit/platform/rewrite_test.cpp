@@ -19,6 +19,7 @@
 #include "platform/temp_file.h"
 #include "support/crash_injection.h"
 #include "support/fault_injection.h"
+#include "support/interrupted_write.h"
 #include "support/process.h"
 #include "support/temp_dir.h"
 
@@ -39,14 +40,6 @@ void Rewrite(const std::string& path, const std::string& prefix) {
         now.insert(now.end(), old.begin(), old.end());
         WriteAllAt(fd, now.data(), now.size(), 0, path);
     });
-}
-
-// Fails every write after the first `spared` (the recovery copy's header and bytes).
-FaultHook FailWritesAfter(int spared) {
-    auto seen = std::make_shared<int>(0);
-    return [spared, seen](std::string_view step, const std::string&) {
-        return step == "write" && ++*seen > spared ? EIO : 0;
-    };
 }
 
 // "name=value" lines of the attributes a tool shows, or "" when it is not installed.
@@ -244,22 +237,16 @@ TEST_F(Rewrites, ACrashAtAnyStepLeavesTheOldOrTheNewFileOnceTheFolderIsTidied) {
 
 TEST_F(Rewrites, ACopyThatCouldNotBePutBackAtOnceIsPutBackByTheNextTidy) {
     const std::string f = dir.file("a.mp3");
-    WriteFileText(f, "old tail");
-    {
-        // Every write after the copy fails: the change and the putting back alike.
-        ScopedFault fault(FailWritesAfter(2));
-        EXPECT_THROW(RewriteInPlace(f, 4, [&](int fd) { WriteAllAt(fd, "new!", 4, 4, f); }),
-                     FileError);
-    }
+    const std::string old = std::string(6000, 'o') + " old tail";
+    WriteFileText(f, old);
+    // One piece of the new content written, then every write fails: the change and the
+    // putting back alike. The file is torn, its copy beside it.
+    ASSERT_TRUE(InterruptRewrite(f, ToBytes(std::string(9000, 'n')), 1));
     EXPECT_EQ(ListFolder(dir.path()), (std::vector<std::string>{".a.mp3.tavrin-recovery", "a.mp3"}));
-    // As a crash in the middle of the change would leave it.
-    {
-        UniqueFd fd = UniqueFd::openReadWrite(f);
-        WriteAllAt(fd.get(), "torn", 4, 4, f);
-    }
+    EXPECT_NE(ReadFileText(f), old);
     TidyReport report = TidyFolder(dir.path());
     EXPECT_EQ(report.restored, std::vector<std::string>{f});
-    EXPECT_EQ(ReadFileText(f), "old tail");
+    EXPECT_EQ(ReadFileText(f), old);
     EXPECT_EQ(ListFolder(dir.path()), std::vector<std::string>{"a.mp3"});
     ASSERT_EQ(TidyNotices(report).size(), 1u);
     EXPECT_NE(TidyNotices(report)[0].find(f), std::string::npos);
@@ -286,11 +273,7 @@ TEST_F(Rewrites, TheTidyTouchesOnlyTavrinsOwnUnlockedRegularFiles) {
     WriteFileText(dir.file(".f.mp3.tavrin-recovery"), "not a recovery copy");
     const std::string gone = dir.file("g.mp3");
     WriteFileText(gone, "g");
-    {
-        ScopedFault fault(FailWritesAfter(2));
-        EXPECT_THROW(RewriteInPlace(gone, 0, [&](int fd) { WriteAllAt(fd, "x", 1, 0, gone); }),
-                     FileError);
-    }
+    ASSERT_TRUE(InterruptRewrite(gone, ToBytes("x"), 0));
     ASSERT_EQ(::unlink(gone.c_str()), 0);
 
     TidyReport report = TidyFolder(dir.path());
@@ -322,7 +305,7 @@ TEST(TavrinNames, AreRecognisableAndFitTheFileSystem) {
     EXPECT_LE(RecoveryName(a).size(), 255u);
     const std::string f = dir.file(a);
     WriteFileText(f, "old");
-    RewriteInPlace(f, 0, [&](int fd) { WriteAllAt(fd, "new", 3, 0, f); });
+    RewriteWith(f, ToBytes("new"));
     Rewrite(f, "newer ");
     EXPECT_EQ(ReadFileText(f), "newer new");
     EXPECT_EQ(ListFolder(dir.path()), std::vector<std::string>{a});
