@@ -321,6 +321,51 @@ TEST_F(CliOps, ACommandThatReadsReportsARecoveryCopyAndAChangingOnePutsItBack) {
     EXPECT_EQ(MutagenFrames(a), (std::vector<std::string>{"VERSION=2.3.0", "TALB=New", "TIT2=Kept"}));
 }
 
+TEST_F(CliOps, ARecoveryCopyAnotherUserPlantedInASharedFolderIsNeverPutBack) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to act as two users";
+    if (RunProcess({"/bin/sh", "-c", "command -v setpriv"}).exitStatus != 0)
+        GTEST_SKIP() << "setpriv is not installed";
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+    const std::string shared = dir.mkdir("shared"), staging = dir.mkdir("staging");
+    ASSERT_EQ(::chmod(shared.c_str(), 01777), 0); // like /tmp
+    const std::string victim = shared + "/victim.mp3";
+    const Bytes mine = Mp3(TitleTag("Victim")), theirs = Mp3(TitleTag("Planted by another user"));
+    // A copy exactly as Tavrin makes one for the victim's file (its identity, its content, a
+    // hash of every piece): all another user can learn by reading the file. Put back, it would
+    // give the file their content.
+    const std::string copy = LeaveCopy(victim, theirs, mine);
+    ASSERT_FALSE(copy.empty());
+    ASSERT_EQ(::rename(copy.c_str(), (staging + "/copy").c_str()), 0);
+    // User 65534 plants it.
+    const std::vector<std::string> asNobody = {"setpriv", "--reuid=65534", "--regid=65534",
+                                               "--clear-groups"};
+    std::vector<std::string> plant = asNobody;
+    plant.insert(plant.end(), {"cp", staging + "/copy", copy});
+    ASSERT_EQ(RunProcess(plant).exitStatus, 0);
+    struct stat st {};
+    ASSERT_EQ(::stat(copy.c_str(), &st), 0);
+    ASSERT_EQ(st.st_uid, 65534u);
+
+    const std::string left = "A recovery copy for " + victim +
+                             " does not match the file and was left as it is: ";
+    // The victim's changing command, and another user's reading one.
+    ProcessResult r = run({"write", "--list", "v2", "--album", "Mine", shared});
+    EXPECT_EQ(r.exitStatus, 0) << r.out << r.err;
+    EXPECT_NE(r.err.find(left + "the copy belongs to another user"), std::string::npos) << r.err;
+    std::vector<std::string> read = asNobody;
+    read.insert(read.end(), {cliPath(), "--settings", settings, "export", shared});
+    r = RunProcess(read);
+    EXPECT_NE(r.err.find(left + "the copy and the file belong to different users"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(MutagenFrames(victim),
+              (std::vector<std::string>{"VERSION=2.3.0", "TALB=Mine", "TIT2=Victim"}));
+    EXPECT_EQ(AudioBytes(victim), FixtureAudio());
+    ASSERT_EQ(::stat(copy.c_str(), &st), 0) << "the planted copy is left as it is";
+    EXPECT_EQ(st.st_uid, 65534u);
+}
+
 TEST_F(CliOps, RemovingAnId3v2TagWithNoAudioAfterItIsAnError) {
     Bytes noAudio = TitleTag("Only a tag");
     noAudio.resize(3000, 0);
