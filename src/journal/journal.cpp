@@ -339,9 +339,9 @@ void Journal::finishPending() {
         recordAfter(pendingPath_); // the step failed: the file is where it was
 }
 
-void Journal::recordBefore(const std::string& path) {
+TagRegions Journal::recordBefore(const std::string& path) {
     finishPending();
-    const TagRegions before = ReadTagRegions(path); // FileError: nothing recorded
+    TagRegions before = ReadTagRegions(path); // FileError: nothing recorded
     auto known = recorded_.find(path);
     if (known != recorded_.end() && known->second.hash == before.stateHash()) {
         pending_ = known->second.entry; // recorded as it is
@@ -369,6 +369,7 @@ void Journal::recordBefore(const std::string& path) {
     pendingPath_ = path;
     pendingTrash_ = false;
     clock_gettime(CLOCK_REALTIME_COARSE, &pendingStart_);
+    return before;
 }
 
 void Journal::recordTrash(JournalTrash kind, const std::string& infoPath,

@@ -98,8 +98,9 @@ class Journal {
     void beginBatch(const std::string& operation, const std::vector<std::string>& paths = {});
     // Just before `path` is changed: makes sure its record is what the file is now (recording
     // it, committed, when it is not). FileError when it cannot be read (nothing is recorded:
-    // the file must not be changed). Throws JournalError.
-    void recordBefore(const std::string& path);
+    // the file must not be changed). Throws JournalError. Returns the regions read (the batch
+    // loop checks them against what the lists show).
+    TagRegions recordBefore(const std::string& path);
     // Between recordBefore and the change, when the change moves the file into the trash
     // (`kind` into; its .trashinfo already written) or out of it (outOf; the .trashinfo is
     // removed after the move): committed before it returns. Throws JournalError.

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <new>
+#include <optional>
 #include <set>
 
 #include "catalogue/folder_scan.h"
@@ -48,6 +49,17 @@ void tidyFolders(BatchContext& ctx, ListId list, const std::vector<int>& rows) {
     }
 }
 
+// Reads the file into its row of `list` and its record of the other list again.
+void refreshBothLists(TrackCatalogue& cat, ListId list, int row, const std::string& path) {
+    RefreshRow(cat, list, row);
+    const ListId other = OtherList(list);
+    int otherRow = FindRowByPath(cat, other, path);
+    if (otherRow >= 0)
+        RefreshRow(cat, other, otherRow);
+    else // the other list's filter hides the file: its record is kept current
+        RefreshEntry(cat, other, cat.indexOfRow(list, row));
+}
+
 } // namespace
 
 FileState FailureState(const std::exception_ptr& failure) {
@@ -75,7 +87,6 @@ bool RunBatch(BatchContext& ctx, ListId list, const std::vector<int>& selectedRo
         return false;
     ReadyGuard guard(ctx.ready);
     TrackCatalogue& cat = ctx.cat;
-    const ListId other = OtherList(list);
     // The selection in list order, each row once.
     std::vector<int> rows = selectedRows;
     std::sort(rows.begin(), rows.end());
@@ -110,11 +121,18 @@ bool RunBatch(BatchContext& ctx, ListId list, const std::vector<int>& selectedRo
             cat.setRowState(list, row, state);
             continue;
         }
+        std::string path;
         try {
             BatchItem item{row, RowPath(cat, list, row)};
+            path = item.path;
             cat.setRowState(list, row, FileState{});
+            std::optional<TagRegions> before;
             if (ctx.journal)
-                ctx.journal->recordBefore(item.path);
+                before = ctx.journal->recordBefore(item.path);
+            else if (options.readBefore)
+                before = ReadTagRegions(item.path);
+            if (before)
+                item.before = &*before;
             const bool keepTimes = ctx.preserveTimes && options.restoreTimes;
             FileTimes times;
             if (keepTimes)
@@ -126,16 +144,17 @@ bool RunBatch(BatchContext& ctx, ListId list, const std::vector<int>& selectedRo
                 SetFileTimes(item.path, times);
             if (ctx.journal)
                 ctx.journal->recordAfter(item.path);
-            if (options.refreshRows) {
-                RefreshRow(cat, list, row);
-                int otherRow = FindRowByPath(cat, other, item.path);
-                if (otherRow >= 0)
-                    RefreshRow(cat, other, otherRow);
-                else // the other list's filter hides the file: its record is kept current
-                    RefreshEntry(cat, other, cat.indexOfRow(list, row));
-            }
+            if (options.refreshRows)
+                refreshBothLists(cat, list, row, item.path);
             ctx.progress.stepProgress();
             continue;
+        } catch (const ChangedSinceLoaded&) {
+            state = FailureState(std::current_exception());
+            try {
+                refreshBothLists(cat, list, row, path);
+            } catch (const FileError&) {
+                // Gone or unreadable now: the rows keep what they showed, the Status says why.
+            }
         } catch (const JournalError& e) {
             journalError = e.osError();
             state.osError = journalError;

@@ -11,6 +11,7 @@
 
 #include "catalogue/track_catalogue.h"
 #include "journal/journal.h"
+#include "platform/file_error.h"
 #include "platform/notifier.h"
 
 namespace tavrin {
@@ -31,6 +32,9 @@ struct BatchContext {
 struct BatchItem {
     int row = 0;
     std::string path;
+    // The file's tag regions as they were read just before the step (the journal's record of
+    // it, or a read of their own when BatchOptions::readBefore asks); null when not read.
+    const TagRegions* before = nullptr;
 };
 
 struct BatchOptions {
@@ -38,6 +42,19 @@ struct BatchOptions {
     bool refreshRows = true;
     // Put the file's modification time back after the step when preserveTimes is set.
     bool restoreTimes = true;
+    // Read the file's tag regions before the step also when no journal reads them.
+    bool readBefore = false;
+};
+
+// What a row shows when its file is refused because it changed since the lists read it.
+inline constexpr const char* kChangedSinceLoaded = "Changed since it was loaded";
+
+// Thrown by a step that finds the file no longer as the lists show it: the row's Status says
+// "ERROR: Changed since it was loaded" and both lists read the file again.
+class ChangedSinceLoaded : public FileError {
+  public:
+    explicit ChangedSinceLoaded(const std::string& path)
+        : FileError(FileError::refused(kChangedSinceLoaded, path)) {}
 };
 
 // Failures a per-file step reports with the system's error code rather than a file-error
@@ -62,10 +79,13 @@ FileState FailureState(const std::exception_ptr& failure);
 //    in the other list (`list` first), stepProgress();
 //  - a FileError stores its cause in the row's state (fileError); a std::system_error its
 //    code (osError), running out of memory ENOMEM; the row then gets no refresh and no
-//    progress step and the loop goes on;
+//    progress step and the loop goes on; ChangedSinceLoaded is the exception: both lists
+//    read the file again (it changed since they did) before the row gets its state;
 //  - a read-only file the step made writable (MakeWritable) gets its mode back after it;
 //  - with preserveTimes (and options.restoreTimes) the modification time read before the
 //    step is put back after a step that succeeded;
+//  - the step's item has the file's tag regions as read just before it (`before`): the
+//    journal's record of the file, else (options.readBefore) a read of the loop's own;
 //  - with a journal: the batch is recorded in it, each file before its step; a journal that
 //    cannot be written stops the batch there (that row and every later one get its errno, the
 //    notifier its message), so no file is changed without its record.

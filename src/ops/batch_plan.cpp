@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <set>
 #include <stdexcept>
 
 #include "catalogue/folder_scan.h"
@@ -21,6 +22,7 @@
 #include "platform/file_ops.h"
 #include "platform/temp_file.h"
 #include "tags/appended_tags.h"
+#include "tags/id3v1_file.h"
 #include "tags/id3v2_access.h"
 
 namespace tavrin {
@@ -239,6 +241,41 @@ bool shownAlready(const std::vector<FieldChange>& shown, const FieldChange& told
     });
 }
 
+// Throws ChangedSinceLoaded when a field of `fields` (or the presence of its tag) shows
+// another text in the lists than in `v1` / `v2`, the file as it is now.
+void checkAsLoaded(const TrackCatalogue& cat, int index, const ListFields& fields,
+                   const Id3v1Fields& v1, const Id3v2Fields& v2, const std::string& path) {
+    const Id3v1Fields& shown1 = cat.v1Tags[size_t(index)];
+    const Id3v2Fields& shown2 = cat.v2Tags[size_t(index)];
+    bool same = true;
+    if (!fields.v1.empty())
+        same = same && shown1.noTag == v1.noTag;
+    if (!fields.v2.empty())
+        same = same && shown2.noTag == v2.noTag;
+    for (TagField field : kAllFieldOrder) {
+        if (fields.v1.has(field) && FieldInfo(field).v1)
+            same = same && FieldText(shown1, field) == FieldText(v1, field);
+        if (fields.v2.has(field))
+            same = same && FieldText(shown2, field) == FieldText(v2, field);
+    }
+    if (!same)
+        throw ChangedSinceLoaded(path);
+}
+
+// The same check against the tag regions the batch loop read before the step.
+void checkAsLoaded(const TrackCatalogue& cat, int index, const ListFields& fields,
+                   const TagRegions& now, const std::string& path) {
+    const auto* suffix = reinterpret_cast<const uint8_t*>(now.suffix.data());
+    const auto* prefix = reinterpret_cast<const uint8_t*>(now.prefix.data());
+    const Id3v1Fields v1 = CId3v1File::ParseTag(suffix, now.suffix.size());
+    // Only the leading tag's own bytes go to the tag parser, as when the file was loaded.
+    const uint64_t tagSize = Id3v2TagSize(prefix, now.prefix.size());
+    const size_t tagBytes =
+        size_t(std::min<uint64_t>(now.prefix.size(), std::max<uint64_t>(tagSize, 10)));
+    const Id3v2Fields v2 = ParseId3v2Fields(prefix, tagBytes, false);
+    checkAsLoaded(cat, index, fields, v1, v2, path);
+}
+
 std::vector<int> listOrder(const TrackCatalogue& cat, ListId list, std::vector<int> rows) {
     std::sort(rows.begin(), rows.end());
     rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
@@ -375,7 +412,15 @@ bool RunTagOperation(BatchContext& ctx, const TagOperation& op, const std::vecto
     } progress(ctx.progress, done, total);
     BatchContext counted{ctx.cat,   ctx.notifier,      progress,
                          ctx.ready, ctx.preserveTimes, ctx.journal};
+    BatchOptions options;
+    options.readBefore = bool(op.reads);
     const bool ran = RunBatch(counted, op.list, rows, op.label, [&](BatchItem& item) {
+        if (op.reads && item.before) {
+            const ListFields fields = op.reads(item.row);
+            if (!fields.empty())
+                checkAsLoaded(ctx.cat, ctx.cat.indexOfRow(op.list, item.row), fields,
+                              *item.before, item.path);
+        }
         std::vector<std::string> reports;
         op.step(StepTarget{ctx.cat, op.list, item.row, item.path, item.path, nullptr, &reports});
         if (!reports.empty()) {
@@ -383,7 +428,7 @@ bool RunTagOperation(BatchContext& ctx, const TagOperation& op, const std::vecto
             said.reason = join(reports);
             ctx.cat.setRowState(op.list, item.row, said);
         }
-    });
+    }, options);
     if (ran && total > 0 && op.statusAfter)
         ctx.progress.setStatusText(op.statusAfter(done, total));
     return ran;
@@ -410,6 +455,12 @@ std::vector<FilePlan> PlanTagOperation(TrackCatalogue& cat, const TagOperation& 
             copy = scratchCopy(scratch->path(), plan.path,
                                uint64_t(MpegNumber(mpeg, MpegItem::headerPosition)));
             const Snapshot before = snapshotOf(copy);
+            // The file as it is now against the lists: the run refuses a changed file, so
+            // the plan skips it.
+            if (op.reads)
+                if (const ListFields fields = op.reads(row); !fields.empty())
+                    checkAsLoaded(cat, cat.indexOfRow(op.list, row), fields,
+                                  before.shown.v1Tags[0], before.shown.v2Tags[0], plan.path);
             std::vector<std::string> notes;
             std::vector<FieldChange> told;
             op.step(StepTarget{cat, op.list, row, plan.path, copy, &notes, &plan.notes, &told});
@@ -437,7 +488,20 @@ std::vector<FilePlan> PlanTagOperation(TrackCatalogue& cat, const TagOperation& 
 bool ApplyTagPlan(BatchContext& ctx, const TagOperation& op, const std::vector<FilePlan>& plans) {
     if (!op.step)
         return true;
-    return RunTagOperation(ctx, op, RowsNotSkipped(plans));
+    std::vector<int> rows = RowsNotSkipped(plans);
+    std::set<int> changed; // skipped as changed since the load: refused without a step
+    for (const FilePlan& plan : plans)
+        if (plan.skipReason == kChangedSinceLoaded && changed.insert(plan.row).second)
+            rows.push_back(plan.row);
+    if (changed.empty())
+        return RunTagOperation(ctx, op, rows);
+    TagOperation run = op;
+    run.step = [step = op.step, changed](const StepTarget& target) {
+        if (changed.count(target.row))
+            throw ChangedSinceLoaded(target.filePath);
+        step(target);
+    };
+    return RunTagOperation(ctx, run, rows);
 }
 
 } // namespace tavrin

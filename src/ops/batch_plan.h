@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "ops/batch_loop.h"
+#include "ops/field_set.h"
 
 namespace tavrin {
 
@@ -124,6 +125,15 @@ struct StepTarget {
     }
 };
 
+// Fields of both lists: those whose texts a step takes from the lists or replaces.
+struct ListFields {
+    FieldSet v1;
+    FieldSet v2;
+
+    bool empty() const { return v1.empty() && v2.empty(); }
+    FieldSet& of(ListId list) { return list == ListId::v1 ? v1 : v2; }
+};
+
 struct TagOperation {
     TagOperation() = default;
     TagOperation(std::string label, ListId list,
@@ -139,9 +149,23 @@ struct TagOperation {
     std::function<void(const StepTarget&)> step;
     // The status line after a run, from the files done and the files selected; may be empty.
     std::function<std::string(int done, int total)> statusAfter;
+    // The fields (by list) whose texts in the lists the step computes its new values from or
+    // replaces, for the row of the operation's list; empty (or no function): none. Before a
+    // file is changed their texts (and whether the tag is there) are compared with the file
+    // as it is: a file another program changed since the lists read it is refused
+    // (ChangedSinceLoaded) instead of overwritten from the texts shown, and its rows are
+    // read again; the plan shows it skipped for the same reason.
+    std::function<ListFields(int row)> reads;
 };
 
-// Runs the operation over the rows (RunBatch: journal, progress, Status, refresh).
+// Operations whose step reads the same fields for every row.
+inline std::function<ListFields(int row)> ReadsOfEveryRow(ListFields fields) {
+    return [fields](int) { return fields; };
+}
+
+// Runs the operation over the rows (RunBatch: journal, progress, Status, refresh). With
+// `reads`, each file is checked against the lists before its step (from the tag regions the
+// journal reads anyway, or a read of the loop's own without a journal).
 bool RunTagOperation(BatchContext& ctx, const TagOperation& op, const std::vector<int>& rows);
 
 // The plan of each row (in list order, each once). Nothing is written, no file is created
@@ -150,7 +174,9 @@ bool RunTagOperation(BatchContext& ctx, const TagOperation& op, const std::vecto
 std::vector<FilePlan> PlanTagOperation(TrackCatalogue& cat, const TagOperation& op,
                                        const std::vector<int>& rows);
 
-// Runs the operation over the rows of `plans` that are not skipped.
+// Runs the operation over the rows of `plans` that are not skipped. A file skipped because it
+// changed since the lists read it is refused as the run refuses it (its Status says so, its
+// rows are read again), without its step.
 bool ApplyTagPlan(BatchContext& ctx, const TagOperation& op, const std::vector<FilePlan>& plans);
 
 // ---- Shared by the planners -------------------------------------------------------------

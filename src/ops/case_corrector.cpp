@@ -210,11 +210,20 @@ void CorrectTagCase(TrackCatalogue& cat, ListId list, int row, const std::string
 }
 
 TagOperation CaseOperation(ListId list, const CCaseCorrector& corrector) {
-    return {"Corrected Case of Tags", list, [list, corrector](const StepTarget& target) {
+    TagOperation op{"Corrected Case of Tags", list, [list, corrector](const StepTarget& target) {
         if (list == ListId::v1)
             target.noteMissingV1Tag();
         CorrectTagCase(target.cat, list, target.row, target.filePath, corrector);
     }};
+    // The fields whose case is corrected: the user chose to correct what the list showed.
+    ListFields reads;
+    reads.of(list) = list == ListId::v1 ? FieldSet::Of(TagField::title)
+                                              .with(TagField::artist)
+                                              .with(TagField::album)
+                                              .with(TagField::comment)
+                                        : FieldSet::Classic();
+    op.reads = ReadsOfEveryRow(reads);
+    return op;
 }
 
 bool CorrectCaseOfTags(BatchContext& ctx, ListId list, const std::vector<int>& rows,

@@ -108,10 +108,13 @@ void CopyTagsOfFile(const TrackCatalogue& cat, CopyDirection direction, int inde
 }
 
 TagOperation CopyOperation(ListId list, CopyDirection direction, FieldSet fields) {
-    return {"Copied Tags", list, [direction, fields](const StepTarget& target) {
+    TagOperation op{"Copied Tags", list, [direction, fields](const StepTarget& target) {
         CopyTagsOfFile(target.cat, direction, target.index(),
                        target.filePath, fields);
     }};
+    // The texts copied come from one list and replace those the other showed.
+    op.reads = ReadsOfEveryRow(ListFields{fields, fields});
+    return op;
 }
 
 bool CopyTags(BatchContext& ctx, ListId list, const std::vector<int>& rows, CopyDirection direction,
@@ -156,9 +159,12 @@ void SyncTagsOfFile(const TrackCatalogue& cat, int index, const std::string& pat
 }
 
 TagOperation SyncOperation(ListId list) {
-    return {"Synchronized Tags", list, [](const StepTarget& target) {
+    TagOperation op{"Synchronized Tags", list, [](const StepTarget& target) {
         SyncTagsOfFile(target.cat, target.index(), target.filePath);
     }};
+    // Each of the classic fields is read from both lists and may fill either tag.
+    op.reads = ReadsOfEveryRow(ListFields{FieldSet::Classic(), FieldSet::Classic()});
+    return op;
 }
 
 bool SyncTags(BatchContext& ctx, ListId list, const std::vector<int>& rows) {

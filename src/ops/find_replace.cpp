@@ -130,7 +130,10 @@ std::vector<std::string> ReplaceFieldNames() {
 }
 
 TagOperation ReplaceOperation(ListId list, FieldSet fields, const TextReplacer& replacer) {
-    return {"Replaced", list, [list, fields, replacer](const StepTarget& target) {
+    // The old texts come from the list: a file changed since it was read is refused.
+    ListFields reads;
+    reads.of(list) = fields & FieldSet::Classic();
+    TagOperation op{"Replaced", list, [list, fields, replacer](const StepTarget& target) {
                 const std::string& path = target.filePath;
                 if (!HasMp3Extension(path))
                     return;
@@ -153,6 +156,8 @@ TagOperation ReplaceOperation(ListId list, FieldSet fields, const TextReplacer& 
                 MakeWritable(path);
                 WriteBoxFields(list, box, path);
             }};
+    op.reads = ReadsOfEveryRow(reads);
+    return op;
 }
 
 std::vector<FilePlan> PlanReplaceInNames(const TrackCatalogue& cat, ListId list,

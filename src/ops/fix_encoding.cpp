@@ -73,8 +73,18 @@ void FixTextEncoding(const StepTarget& target, const FixEncodingOptions& options
 }
 
 TagOperation FixEncodingOperation(ListId list, const FixEncodingOptions& options) {
-    return {"Fixed Text Encoding", list,
-            [options](const StepTarget& target) { FixTextEncoding(target, options); }};
+    TagOperation op{"Fixed Text Encoding", list,
+                    [options](const StepTarget& target) { FixTextEncoding(target, options); }};
+    // Every text the lists show may be repaired.
+    ListFields reads;
+    reads.v2 = FieldSet::All();
+    if (options.v1)
+        reads.v1 = FieldSet::Of(TagField::title)
+                       .with(TagField::artist)
+                       .with(TagField::album)
+                       .with(TagField::comment);
+    op.reads = ReadsOfEveryRow(reads);
+    return op;
 }
 
 } // namespace tavrin

@@ -141,7 +141,7 @@ TagOperation ImportOperation(ListId list, const ImportText& text, std::vector<in
     for (size_t i = 0; i < rows.size() && i < text.lines.size(); ++i)
         (*lineOfRow)[rows[i]] = text.lines[i];
     const bool isExport = text.isExport;
-    return {"Imported", list, [list, lineOfRow, isExport](const StepTarget& target) {
+    TagOperation op{"Imported", list, [list, lineOfRow, isExport](const StepTarget& target) {
                 const std::string& path = target.filePath;
                 if (!HasMp3Extension(path))
                     return;
@@ -164,6 +164,17 @@ TagOperation ImportOperation(ListId list, const ImportText& text, std::vector<in
                 // The ID3v1.1 list gets a trailer when the file has none, as Mass Tag does.
                 WriteTagsOfFile(list, box, path, false);
             }};
+    // The fields a line fills replace the texts the list showed (an export edited and read
+    // back holds the texts of the load).
+    op.reads = [list, lineOfRow](int row) {
+        ListFields reads;
+        const auto found = lineOfRow->find(row);
+        if (found != lineOfRow->end())
+            for (const auto& [field, value] : found->second.fields)
+                reads.of(list).set(field);
+        return reads;
+    };
+    return op;
 }
 
 } // namespace tavrin

@@ -83,7 +83,7 @@ TagOperation NumberTracksOperation(const TrackCatalogue& cat, ListId list,
     const std::vector<std::string> texts = TrackNumbersOfRows(cat, list, rows, options);
     for (size_t k = 0; k < rows.size(); ++k)
         (*trackOf)[cat.indexOfRow(list, rows[k])] = texts[k];
-    return {"Numbered Tracks", list,
+    TagOperation op{"Numbered Tracks", list,
             [list, trackOf](const StepTarget& target) {
                 auto it = trackOf->find(target.index());
                 if (it == trackOf->end())
@@ -98,6 +98,11 @@ TagOperation NumberTracksOperation(const TrackCatalogue& cat, ListId list,
                 return "Status: Numbered " + std::to_string(done) + " of " +
                        std::to_string(total) + " Files";
             }};
+    // The track the list showed is replaced.
+    ListFields reads;
+    reads.of(list) = FieldSet::Of(TagField::track);
+    op.reads = ReadsOfEveryRow(reads);
+    return op;
 }
 
 } // namespace tavrin

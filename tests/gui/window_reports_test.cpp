@@ -22,6 +22,8 @@
 
 #include "gui_fixture.h"
 #include "support/fault_injection.h"
+#include "tags/id3v1_file.h"
+#include "tags/id3v2_access.h"
 #include "ui/batch_errors_dlg.h"
 #include "ui/mpeg_info_dlg.h"
 #include "ui/open_dlg.h"
@@ -102,6 +104,32 @@ TEST_F(WindowReports, ABatchWithAFailedFileListsItWithItsCauseAndCountsIt) {
     win->runCommand(cmdSynchronize);
     EXPECT_FALSE(shown);
     EXPECT_FALSE(win->statusText().contains(QStringLiteral("failed")));
+}
+
+TEST_F(WindowReports, AFileChangedSinceTheLoadIsRefusedAndItsRowsShowItAsItIs) {
+    std::vector<std::string> paths = WriteTracks(dir, {{"a.mp3"}, {"b.mp3"}});
+    for (const std::string& p : paths)
+        ASSERT_TRUE(SetId3v2TextField(p, Id3v2Field::title, "T"));
+    open("[Preferences]\nbJournal=0\n");
+    load(dir.path());
+    // Another program retitles b.mp3: Synchronize would copy the title the list still shows.
+    ASSERT_TRUE(SetId3v2TextField(paths[1], Id3v2Field::title, "Other"));
+    std::vector<BatchFailure> listed;
+    win->showBatchErrors = [&](CBatchErrorsDlg& dlg) { listed = dlg.failures(); };
+    win->selectTab(0);
+    win->runCommand(cmdSelectAllFiles);
+    win->runCommand(cmdSynchronize);
+
+    const int v1Row = win->v1Page()->findRowByPath(paths[1]);
+    const int v2Row = win->v2Page()->findRowByPath(paths[1]);
+    EXPECT_EQ(win->v1Page()->cell(v1Row, colV1Status), "ERROR: Changed since it was loaded");
+    EXPECT_EQ(win->v2Page()->cell(v2Row, colTitle), "Other");
+    EXPECT_EQ(CId3v1File::ReadTag(paths[1]).title, "");
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0].path, paths[1]);
+    // The file nobody else touched is synchronized.
+    EXPECT_EQ(win->v1Page()->cell(win->v1Page()->findRowByPath(paths[0]), colV1Status), "OK");
+    EXPECT_EQ(CId3v1File::ReadTag(paths[0]).title, "T");
 }
 
 TEST_F(WindowReports, StatusIsEmptyAfterALoadAndFilePathIsRelativeWithTheFullPathAsTooltip) {

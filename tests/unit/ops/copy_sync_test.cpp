@@ -28,12 +28,12 @@ Bytes TagWithComments(size_t padding = 512) {
     return Id3v2Tag(3, frames, padding);
 }
 
-Bytes V1(int genre = 0, int track = 9) {
+Bytes V1(int genre = 0, int track = 9, const std::string& comment = "v1 comment") {
     return Id3v1Trailer({.title = "V1 Title",
                          .artist = "V1 Artist",
                          .album = "V1 Album",
                          .year = "2001",
-                         .comment = "v1 comment",
+                         .comment = comment,
                          .track = track,
                          .genre = genre});
 }
@@ -55,9 +55,8 @@ TEST(LeadingInteger, Texts) {
 TEST_F(OpsTest, CopyToV2ReplacesEveryFieldAndAnEmptyCommentRemovesEveryComment) {
     if (!MutagenAvailable())
         GTEST_SKIP() << "python3-mutagen missing";
-    put("a.mp3", Mp3(TagWithComments(), V1(17, 7)));
+    put("a.mp3", Mp3(TagWithComments(), V1(17, 7, ""))); // an empty ID3v1.1 comment
     load();
-    cat.v1Record(0).comment = ""; // the list shows an empty ID3v1.1 comment
     const Bytes audio = AudioBytes(dir.file("a.mp3"));
 
     StepLog log;
@@ -133,23 +132,19 @@ class CopyToV1 : public OpsTest, public ::testing::WithParamInterface<ToV1Case> 
 
 TEST_P(CopyToV1, Field) {
     const ToV1Case& c = GetParam();
-    put("a.mp3", Mp3(TagWithComments(), V1(0, 9))); // genre Blues, track 9
+    // The ID3v2.x tag holds the source text in the field's frame (no frame for an empty text).
+    Bytes frames;
+    for (const auto& [field, id, text] :
+         {std::tuple{TagField::title, "TIT2", "V2 Title"}, {TagField::artist, "TPE1", "V2 Artist"},
+          {TagField::genre, "TCON", "Jazz"}, {TagField::track, "TRCK", "3"}}) {
+        const std::string value = field == c.field ? c.source : text;
+        if (!value.empty())
+            Put(frames, Text23(id, value));
+    }
+    put("a.mp3", Mp3(Id3v2Tag(3, frames, 64), V1(0, 9))); // genre Blues, track 9
     load();
     const Bytes audio = AudioBytes(dir.file("a.mp3"));
-    Id3v2Fields& shown = cat.v2Record(0);
-    switch (c.field) {
-    case TagField::title:
-        shown.title = c.source;
-        break;
-    case TagField::genre:
-        shown.genre = c.source;
-        break;
-    case TagField::track:
-        shown.track = c.source;
-        break;
-    default:
-        FAIL();
-    }
+    ASSERT_EQ(FieldText(cat.v2Record(0), c.field), c.source);
     ASSERT_TRUE(CopyTags(ctx, ListId::v2, {0}, CopyDirection::v2ToV1, FieldSet::Of(c.field)));
     Id3v1Fields f = CId3v1File::ReadTag(dir.file("a.mp3"));
     const std::string& got = c.field == TagField::title   ? f.title
