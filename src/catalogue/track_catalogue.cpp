@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "mpeg/mpeg_audio_info.h"
+#include "platform/codepage.h"
 #include "platform/file_error.h"
 #include "tags/image_header.h"
 #include "tags/tag_fields.h"
@@ -31,10 +32,11 @@ void eraseAll(std::string& text, std::string_view what) {
 
 // Columns 0..21 except the field texts, the same in both lists.
 std::string sharedCellText(const FileRef& ref, const MpegFields& mp, int column) {
+    // A name that is not UTF-8 is shown read in the ID3v1 code page; the file keeps its name.
     if (column == colFileName)
-        return ref.name;
+        return ReadInputPath(ref.name).text;
     if (column == colFilePath)
-        return ref.path;
+        return ReadInputPath(ref.path).text;
     if (std::optional<MpegItem> item = MpegItemOfColumn(column))
         return MpegText(mp, *item);
     return std::string();

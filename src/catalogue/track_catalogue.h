@@ -97,6 +97,8 @@ public:
     void setPath(int index, const std::string& path);
 
     // The text a cell shows (and an export writes): column names and texts of the lists.
+    // FileName and FilePath are texts too: a name that is not UTF-8 is shown read in the ID3v1
+    // code page (ReadInputPath); a file is always reached by refs[].path, never by this text.
     std::string cellText(ListId list, int row, int column) const;
     int columnCount(ListId list) const { return list == ListId::v1 ? kV1Columns : kV2Columns; }
     const std::string& columnName(ListId list, int column) const;

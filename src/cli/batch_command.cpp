@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <memory>
 
+#include "platform/codepage.h"
+
 namespace tavrin::cli {
 
 OptionSpec PreserveTimesOption() {
@@ -35,7 +37,11 @@ int printPlan(Context& ctx, TrackCatalogue& cat, const std::vector<int>& rows,
         ctx.notifier.notify("No items were selected!\n", NoticeKind::plain);
         return exitRowFailed;
     }
-    const std::vector<FilePlan> plans = planner(cat, rows);
+    std::vector<FilePlan> plans = planner(cat, rows);
+    if (ctx.textsReadAs)
+        for (FilePlan& plan : plans)
+            if (!plan.skipped() && !plan.unchanged())
+                plan.notes.push_back(ReadAsNote());
     if (auto* terminal = dynamic_cast<TerminalProgress*>(&ctx.progress))
         terminal->finish();
     std::string text;
@@ -44,6 +50,20 @@ int printPlan(Context& ctx, TrackCatalogue& cat, const std::vector<int>& rows,
             text += line + "\n";
     std::fwrite(text.data(), 1, text.size(), stdout);
     return exitOk;
+}
+
+// Each file the operation ran on without a failure says in its Status that a text given was
+// read in the ID3v1 code page ("OK: read as CP1252").
+void sayTextsReadAs(TrackCatalogue& cat, ListId list, const std::vector<int>& rows) {
+    const std::string note = ReadAsNote();
+    for (int row : rows) {
+        FileState state = cat.stateOfRow(list, row);
+        if (!state.ran || state.osError != 0 || state.fileError != 0)
+            continue;
+        if (state.reason.find(note) == std::string::npos)
+            state.reason = state.reason.empty() ? note : state.reason + "; " + note;
+        cat.setRowState(list, row, state);
+    }
 }
 
 } // namespace
@@ -82,6 +102,8 @@ int RunBatchCommandOn(Context& ctx, TrackCatalogue& cat, ListId list,
         terminal->finish();
     if (rows.empty())
         return exitRowFailed; // "No items were selected!" was shown
+    if (ctx.textsReadAs)
+        sayTextsReadAs(cat, list, rows);
     int status = exitOk;
     for (int row : rows) {
         PrintRowResult(cat, list, row);

@@ -21,6 +21,7 @@
 #include "catalogue/folder_scan.h"
 #include "catalogue/row_filter.h"
 #include "catalogue/row_sort.h"
+#include "ops/export_list.h"
 #include "platform/codepage.h"
 #include "platform/file_error.h"
 #include "platform/file_ops.h"
@@ -39,7 +40,7 @@ const std::vector<OptionSpec>& commonOptions() {
     static const std::vector<OptionSpec> options = {
         {"recurse", "", "load the folders given as PATH with all their subfolders"},
         {"help", "", "show this help"},
-        {"filter", "EXPR", "work only on the files that match EXPR (see Filter below)"},
+        {"filter", "EXPR", "work only on the files that match EXPR (see Filter below)", true},
     };
     return options;
 }
@@ -135,6 +136,22 @@ ParsedArgs ParseArgs(const Command& command, const std::vector<std::string>& arg
         parsed.values[name] = value;
     }
     return parsed;
+}
+
+void ReadTextOptions(const Command& command, Context& ctx) {
+    for (auto& [name, value] : ctx.args.values) {
+        const OptionSpec* spec = findOption(command, name);
+        if (spec && spec->text)
+            value = ReadTextInput(ctx, value, "--" + name);
+    }
+}
+
+std::string ReadTextInput(Context& ctx, const std::string& bytes, const std::string& what) {
+    InputText in = ReadInputText(bytes);
+    if (!in.ok())
+        throw UsageError(what + " is " + in.problem);
+    ctx.textsReadAs = ctx.textsReadAs || in.decoded;
+    return std::move(in.text);
 }
 
 const char* const kDryRunHelp =
@@ -389,8 +406,10 @@ std::vector<int> ParseColumns(const std::string& text, ListId list) {
 
 void PrintRowResult(const TrackCatalogue& cat, ListId list, int row) {
     int status = list == ListId::v1 ? colV1Status : colV2Status;
-    std::string line =
-        cat.cellText(list, row, status) + "\t" + cat.cellText(list, row, colFilePath) + "\n";
+    // The file's real path (its bytes as they are, so a script can use it); a tab or line
+    // break in it or in the Status becomes a space as in the export, so it stays one line.
+    std::string line = TabDelimitedText(cat.cellText(list, row, status)) + "\t" +
+                       TabDelimitedText(cat.refs[size_t(cat.indexOfRow(list, row))].path) + "\n";
     std::fwrite(line.data(), 1, line.size(), stdout);
 }
 

@@ -36,6 +36,9 @@ struct OptionSpec {
     std::string name;      // without the leading "--"
     std::string valueName; // empty: a flag without a value
     std::string help;
+    // A text that may reach a tag (a field, a find or replace text, a format, a filter): read
+    // by ReadTextOptions. Paths and names of files are not texts: they are used as given.
+    bool text = false;
 };
 
 // The options and PATH arguments of one command line.
@@ -55,6 +58,9 @@ struct Context {
     Notifier& notifier;
     ProgressSink& progress;
     ParsedArgs args;
+    // A text option (or a text file the command read) was not UTF-8 and was read in the ID3v1
+    // code page: every file's Status and plan say so.
+    bool textsReadAs = false;
 };
 
 struct Command {
@@ -77,6 +83,14 @@ const Command* FindCommand(const std::string& name);
 // Parses the arguments after the command name against the command's options (plus the
 // common --recurse and --help). Throws UsageError for an unknown option or a missing value.
 ParsedArgs ParseArgs(const Command& command, const std::vector<std::string>& args);
+
+// Reads the value of each text option of the command given (OptionSpec::text) by
+// ReadInputText, once the settings have chosen the ID3v1 code page: a value that is not UTF-8
+// is read in the code page (ctx.textsReadAs); one that cannot be read there either is a
+// UsageError naming the option.
+void ReadTextOptions(const Command& command, Context& ctx);
+// The same for the text of a file a command reads (lyrics --file): `what` names it.
+std::string ReadTextInput(Context& ctx, const std::string& bytes, const std::string& what);
 
 // What --help of a command with --dry-run says of it (after the command's own text).
 extern const char* const kDryRunHelp;

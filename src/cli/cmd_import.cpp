@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // tavrin-cli import: tags from a text, one line per file.
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -46,21 +48,41 @@ std::string clipboardText() {
     std::string text;
     char buffer[65536];
     size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+    while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) {
         text.append(buffer, got);
+        if (text.size() > kMaxImportTextBytes) {
+            ::pclose(pipe);
+            throw UsageError("the clipboard holds more than " +
+                             std::to_string(kMaxImportTextBytes >> 20) +
+                             " MiB: not a list of tags (one line per file) to import");
+        }
+    }
     const int status = ::pclose(pipe);
     if (status != 0 && text.empty())
         throw UsageError(std::string("--clipboard: ") + command + " found no text");
     return text;
 }
 
+// The text file, at most kMaxImportTextBytes (a larger one is refused before it is read
+// whole; "-" is no special name).
 std::string readText(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+        uint64_t(st.st_size) > kMaxImportTextBytes)
+        throw UsageError(ImportTooLargeMessage(path));
     std::ifstream in(path, std::ios::binary);
     if (!in)
         throw UsageError("cannot read the text file \"" + path + "\"");
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
+    std::string text; // a pipe or a file that grows is held to the limit as it is read
+    char buffer[65536];
+    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
+        text.append(buffer, size_t(in.gcount()));
+        if (text.size() > kMaxImportTextBytes)
+            throw UsageError(ImportTooLargeMessage(path));
+    }
+    if (in.bad())
+        throw UsageError("cannot read the text file \"" + path + "\"");
+    return text;
 }
 
 int runImport(Context& ctx) {
@@ -99,8 +121,10 @@ const Registration reg({
     {
         {"format", "F",
          "how a line reads, with the placeholders of tag-from-name: \"<Track>. <Artist> - "
-         "<Title>\" (not needed for Tavrin's own tab-delimited export)"},
-        {"file", "TEXT", "the text file (UTF-8)"},
+         "<Title>\" (not needed for Tavrin's own tab-delimited export)", true},
+        {"file", "TEXT",
+         "the text file (UTF-8; a line that is not is read in the ID3v1 code page; at most "
+         "64 MiB)"},
         {"clipboard", "", "take the text from the clipboard (wl-paste, xclip or xsel)"},
         {"list", "v1|v2", "the tag to write: v2 ID3v2.x (default), v1 ID3v1.1"},
         {"partial", "",

@@ -34,7 +34,8 @@ int runLyrics(Context& ctx) {
         lyrics = ctx.args.value("text");
     } else {
         try {
-            lyrics = readTextFile(ctx.args.value("file"));
+            lyrics = ReadTextInput(ctx, readTextFile(ctx.args.value("file")),
+                                   "the lyrics file \"" + ctx.args.value("file") + "\"");
         } catch (const FileError& e) {
             throw UsageError(std::string("cannot read the lyrics: ") + e.what());
         }
@@ -46,7 +47,7 @@ const Registration reg({
     "lyrics",
     "Write Tags on the Lyrics tab: the lyrics of every file's ID3v2 tag",
     {
-        {"text", "T", "the lyrics"},
+        {"text", "T", "the lyrics", true},
         {"file", "F", "read the lyrics from the UTF-8 text file F"},
         PreserveTimesOption(),
         DryRunOption(),

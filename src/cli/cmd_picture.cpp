@@ -57,7 +57,7 @@ const Registration reg({
     {
         {"image", "F", "the image file to embed"},
         {"type", "N", "the picture type, 0..20 (default 3, front cover; 0 other, 4 back cover)"},
-        {"description", "D", "the picture's description (default none)"},
+        {"description", "D", "the picture's description (default none)", true},
         PreserveTimesOption(),
         DryRunOption(),
     },

@@ -105,8 +105,9 @@ const Registration reg({
         {"field", "F[,F...]",
          "the fields to change: Title, Artist, Album, Year, Comment, Genre, Track, and FileName "
          "(the name without its extension)"},
-        {"find", "TEXT", "the text to find (a regular expression with --regex)"},
-        {"with", "TEXT", "what replaces it; with --regex \\1..\\9 or $1 name the groups matched"},
+        {"find", "TEXT", "the text to find (a regular expression with --regex)", true},
+        {"with", "TEXT", "what replaces it; with --regex \\1..\\9 or $1 name the groups matched",
+         true},
         {"regex", "", "--find is an ECMAScript regular expression"},
         {"case-sensitive", "", "letter case counts (it is ignored by default)"},
         {"list", "v1|v2", "the tag to change: v2 ID3v2.x (default), v1 ID3v1.1"},

@@ -78,6 +78,7 @@ int main(int argc, char** argv) {
         if (!command->takesPaths && !ctx.args.paths.empty())
             throw UsageError(name + " takes no PATH");
         LoadCliSettings(ctx, named ? settingsPath : DefaultSettingsPath(), named);
+        ReadTextOptions(*command, ctx);
         int status = command->run(ctx);
         progress.finish();
         std::fflush(stdout);

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "mpeg/mpeg_audio_info.h"
+#include "platform/codepage.h"
 #include "platform/file_error.h"
 #include "platform/file_ops.h"
 #include "platform/temp_file.h"
@@ -98,11 +99,58 @@ void TagFileFromFormats(CCustomFormat& engine, ListId list, const FormatUse& use
     TagFileFromFormats(engine, list, use, path, path, nullptr);
 }
 
+namespace {
+
+// The part of `text` a reading takes: the text in UTF-8; a text it cannot read refuses the
+// file (nothing is written); `decoded` tells that one was read in the ID3v1 code page.
+std::string takeInput(const InputText& in, const char* what, const std::string& path,
+                      bool& decoded) {
+    if (!in.ok())
+        throw FileError::refused(std::string(what) + " is " + in.problem, path);
+    decoded = decoded || in.decoded;
+    return in.text;
+}
+
+// The path the directory format splits, its folder names in UTF-8: with the root "<Current
+// Folder>/" the folders the levels match (the others are not read), else every folder (the
+// root is compared with them).
+std::string foldersAsText(const std::string& path, const CDirectoryFormat& format,
+                          bool& decoded) {
+    const size_t lastSlash = path.rfind('/');
+    if (lastSlash == std::string::npos)
+        return path;
+    size_t from = 0; // the folders read start here
+    if (format.root == kCurrentFolderRoot) {
+        from = lastSlash;
+        for (size_t level = 0; level < format.levels.size() && from > 0 && from != std::string::npos;
+             ++level)
+            from = path.rfind('/', from - 1);
+        from = from == std::string::npos ? 0 : from;
+    }
+    return path.substr(0, from) +
+           takeInput(ReadInputPath(std::string_view(path).substr(from, lastSlash - from)),
+                     "a folder name", path, decoded) +
+           path.substr(lastSlash);
+}
+
+} // namespace
+
+NameTexts ReadNameTexts(const FormatUse& use, const std::string& namePath) {
+    NameTexts texts;
+    if (use.useFilenameFormat)
+        texts.name =
+            takeInput(ReadInputText(BaseName(namePath)), "the file name", namePath, texts.decoded);
+    if (use.useDirectoryFormat)
+        texts.path = foldersAsText(namePath, use.dirFormat, texts.decoded);
+    return texts;
+}
+
 void TagFileFromFormats(CCustomFormat& engine, ListId list, const FormatUse& use,
                         const std::string& namePath, const std::string& filePath,
-                        std::vector<std::string>* notes) {
+                        std::vector<std::string>* notes, std::vector<std::string>* reports) {
+    const NameTexts texts = ReadNameTexts(use, namePath);
     if (use.useFilenameFormat) {
-        std::string name = BaseName(namePath);
+        std::string name = texts.name;
         // The extension is removed by length: the name less its last four characters.
         name.erase(name.size() >= 4 ? name.size() - 4 : 0);
         engine.SplitFileName(name);
@@ -114,7 +162,7 @@ void TagFileFromFormats(CCustomFormat& engine, ListId list, const FormatUse& use
             engine.TagFileNameV2(filePath);
     }
     if (use.useDirectoryFormat) {
-        engine.SplitFolders(namePath);
+        engine.SplitFolders(texts.path);
         if (list == ListId::v1)
             engine.TagFoldersV1(filePath);
         else
@@ -122,6 +170,8 @@ void TagFileFromFormats(CCustomFormat& engine, ListId list, const FormatUse& use
         if (engine.levelsMatched == 0 && notes)
             notes->push_back(kFoldersDoNotMatch);
     }
+    if (texts.decoded && reports)
+        reports->push_back(ReadAsNote());
 }
 
 TagOperation TagFromFormatsOperation(ListId list, const FormatUse& use, Notifier& notifier,
@@ -133,12 +183,14 @@ TagOperation TagFromFormatsOperation(ListId list, const FormatUse& use, Notifier
         const std::string& path = target.filePath;
         if (!HasMp3Extension(path))
             return; // a file that fails the ".mp3" rule is never changed
+        ReadNameTexts(use, target.namePath); // a name it cannot read refuses the file first
         MakeWritable(path);
         if (list == ListId::v1)
             CId3v1File::CreateTagIfMissing(path);
         if (boxFields)
             boxFields(path);
-        TagFileFromFormats(*engine, list, use, target.namePath, path, target.notes);
+        TagFileFromFormats(*engine, list, use, target.namePath, path, target.notes,
+                           target.reports);
     }};
 }
 

@@ -35,16 +35,30 @@ bool ParseDirectoryFormat(const std::string& text, Notifier& notifier, CDirector
 std::string TagFromFormatsLabel(const FormatUse& use);
 std::string RenameFromFormatsLabel(const FormatUse& use);
 
+// The file name (without its folder) and the path whose folders the formats in use read, in
+// UTF-8: a name or folder that is not UTF-8 is read in the ID3v1 code page (`decoded`; only
+// the folders the directory format reads count). One that cannot be read there either throws
+// FileError::refused naming it. For tags only: the file is always reached by its real path.
+struct NameTexts {
+    std::string name;
+    std::string path;
+    bool decoded = false;
+};
+NameTexts ReadNameTexts(const FormatUse& use, const std::string& namePath);
+
 // The format steps on one file: the fields from its name (filename format), then from its
 // folders (directory format), written into the tag of the list's version.
 void TagFileFromFormats(CCustomFormat& engine, ListId list, const FormatUse& use,
                         const std::string& path);
 // The same with the name and folders of `namePath` written into the file `filePath` (a plan's
 // scratch copy); `notes` (may be null) gets why nothing could be taken from the name or the
-// folders (they do not match the format).
+// folders (they do not match the format); `reports` (may be null) gets ReadAsNote() when a
+// name or folder used was not UTF-8 and was read in the ID3v1 code page. One that cannot be
+// read there either refuses the file (FileError::refused naming it); nothing is written.
 void TagFileFromFormats(CCustomFormat& engine, ListId list, const FormatUse& use,
                         const std::string& namePath, const std::string& filePath,
-                        std::vector<std::string>* notes);
+                        std::vector<std::string>* notes,
+                        std::vector<std::string>* reports = nullptr);
 
 // What a file name or its folders that do not fit the format give: nothing.
 inline constexpr const char* kNameDoesNotMatch = "the file name does not match the filename format";

@@ -9,6 +9,7 @@
 #include <unordered_set>
 
 #include "ops/custom_format_ops.h" // SetFilePath
+#include "platform/codepage.h"
 #include "platform/file_error.h"
 #include "platform/file_ops.h"
 
@@ -35,7 +36,11 @@ std::string RenameInList(TrackCatalogue& cat, ListId list, int row, const std::s
     const size_t slash = oldPath.rfind('/');
     const std::string folder =
         slash == std::string::npos ? std::string() : oldPath.substr(0, slash + 1);
-    const std::string newPath = folder + typedName;
+    // The name as the list shows it (a name that is not UTF-8 is shown read in the ID3v1 code
+    // page) keeps the file's own name: a file is never renamed because its name was shown.
+    const std::string newPath =
+        typedName == ReadInputPath(cat.refs[size_t(index)].name).text ? oldPath
+                                                                      : folder + typedName;
 
     cat.setRowState(list, row, FileState{});
     FileState failure;

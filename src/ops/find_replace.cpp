@@ -8,6 +8,7 @@
 #include "ops/clean_filenames.h"
 #include "ops/utf8_case.h"
 #include "ops/write_tags.h"
+#include "platform/codepage.h"
 #include "platform/file_error.h"
 #include "platform/file_ops.h"
 #include "tags/id3v1_file.h"
@@ -172,8 +173,11 @@ std::vector<FilePlan> PlanReplaceInNames(const TrackCatalogue& cat, ListId list,
             const std::string file = plan.path.substr(slash + 1);
             const size_t dot = file.rfind('.');
             const size_t cut = dot == std::string::npos || dot == 0 ? file.size() : dot;
-            const std::string name = replacer.apply(file.substr(0, cut));
-            plan.newPath = folder + name + file.substr(cut);
+            // The name as the list shows it (read in the ID3v1 code page when it is not UTF-8);
+            // a name the replace leaves as it is keeps its own bytes.
+            const std::string shown = ReadInputText(file.substr(0, cut)).text;
+            const std::string name = replacer.apply(shown);
+            plan.newPath = name == shown ? plan.path : folder + name + file.substr(cut);
             if (name.empty())
                 plan.skipReason = "the new name is empty";
             else if (StripIllegalCharacters(name) != name || name == "." || name == "..")

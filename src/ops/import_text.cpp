@@ -4,9 +4,11 @@
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <string_view>
 
 #include "format/custom_format.h"
 #include "ops/write_tags.h"
+#include "platform/codepage.h"
 #include "platform/file_error.h"
 #include "platform/file_ops.h"
 
@@ -46,6 +48,15 @@ TagField fieldOfPlaceholder(const std::string& placeholder, bool& known) {
     return row ? row->field : TagField::title;
 }
 
+// Why a line gives no fields: "line 2 does not match the format: TEXT".
+std::string lineProblem(const ImportLine& line, bool isExport) {
+    const std::string head = "line " + std::to_string(line.number);
+    if (!line.problem.empty())
+        return head + " is " + line.problem + ": " + line.text;
+    return head + (isExport ? " does not have the header's columns: " : " does not match the format: ") +
+           line.text;
+}
+
 } // namespace
 
 std::vector<std::pair<size_t, TagField>>
@@ -66,33 +77,37 @@ ExportHeaderFields(const std::string& line, const std::vector<std::string>& colu
 
 ImportText ParseImportText(const std::string& text, const CFormatPattern* format,
                            const std::vector<std::string>& columnNames) {
-    std::vector<std::string> lines;
+    std::vector<InputText> lines;
     size_t pos = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
     while (pos < text.size()) {
         size_t end = text.find('\n', pos);
         if (end == std::string::npos)
             end = text.size();
-        std::string line = text.substr(pos, end - pos);
+        std::string_view line = std::string_view(text).substr(pos, end - pos);
         if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        lines.push_back(std::move(line));
+            line.remove_suffix(1);
+        lines.push_back(ReadInputText(line));
         pos = end + 1;
     }
-    while (!lines.empty() && lines.back().empty())
+    while (!lines.empty() && lines.back().text.empty())
         lines.pop_back();
 
     ImportText out;
     std::vector<std::pair<size_t, TagField>> header;
-    if (!lines.empty())
-        header = ExportHeaderFields(lines[0], columnNames);
+    if (!lines.empty() && lines[0].ok())
+        header = ExportHeaderFields(lines[0].text, columnNames);
     out.isExport = !header.empty();
     for (size_t i = out.isExport ? 1 : 0; i < lines.size(); ++i) {
         ImportLine line;
         line.number = int(i + 1);
-        line.text = lines[i];
-        if (out.isExport) {
+        line.text = lines[i].text;
+        line.decoded = lines[i].decoded;
+        line.problem = lines[i].problem;
+        if (!line.problem.empty()) {
+            // not read: matched stays false
+        } else if (out.isExport) {
             const std::vector<std::string> cells = splitTabs(line.text);
-            line.matched = cells.size() == splitTabs(lines[0]).size();
+            line.matched = cells.size() == splitTabs(lines[0].text).size();
             if (line.matched)
                 for (const auto& [column, field] : header)
                     line.fields.emplace_back(field, cells[column]);
@@ -112,6 +127,24 @@ ImportText ParseImportText(const std::string& text, const CFormatPattern* format
     return out;
 }
 
+std::string ImportTooLargeMessage(const std::string& path) {
+    return "The text file \"" + ReadInputPath(path).text + "\" is larger than " +
+           std::to_string(kMaxImportTextBytes >> 20) +
+           " MiB: not a list of tags (one line per file) to import";
+}
+
+std::string ReadInputLines(std::string_view text) {
+    std::string out;
+    size_t pos = 0;
+    while (pos < text.size()) {
+        size_t end = text.find('\n', pos);
+        end = end == std::string_view::npos ? text.size() : end + 1;
+        out += ReadInputText(text.substr(pos, end - pos)).text;
+        pos = end;
+    }
+    return out;
+}
+
 std::string ImportCountProblem(const ImportText& text, size_t files) {
     if (text.lines.size() != files)
         return std::to_string(text.lines.size()) + (text.lines.size() == 1 ? " line" : " lines") +
@@ -125,11 +158,7 @@ std::string ImportCountProblem(const ImportText& text, size_t files) {
             unmatched += "; ...";
             break;
         }
-        unmatched += std::string(unmatched.empty() ? "" : "; ") + "line " +
-                     std::to_string(line.number) +
-                     (text.isExport ? " does not have the header's columns: "
-                                    : " does not match the format: ") +
-                     line.text;
+        unmatched += std::string(unmatched.empty() ? "" : "; ") + lineProblem(line, text.isExport);
     }
     return unmatched;
 }
@@ -152,17 +181,15 @@ TagOperation ImportOperation(ListId list, const ImportText& text, std::vector<in
                 }
                 const ImportLine& line = found->second;
                 if (!line.matched)
-                    throw FileError::refused("line " + std::to_string(line.number) +
-                                                 (isExport ? " does not have the header's columns"
-                                                           : " does not match the format") +
-                                                 ": " + line.text,
-                                             target.namePath);
+                    throw FileError::refused(lineProblem(line, isExport), target.namePath);
                 TagBoxValues box;
                 for (const auto& [field, value] : line.fields)
                     SetBoxField(box, list, field, value, target.namePath);
                 MakeWritable(path);
                 // The ID3v1.1 list gets a trailer when the file has none, as Mass Tag does.
                 WriteTagsOfFile(list, box, path, false);
+                if (line.decoded)
+                    target.report(ReadAsNote());
             }};
     // The fields a line fills replace the texts the list showed (an export edited and read
     // back holds the texts of the load).

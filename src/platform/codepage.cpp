@@ -25,6 +25,42 @@ struct ByteTable {
 
 std::unique_ptr<ByteTable> makeByteTable(iconv_t decode);
 
+// Runs `cd` over the whole of `in` from its initial state and flushes it; false when it stops
+// (errno tells why).
+bool convertWhole(iconv_t cd, std::string_view in, std::string& out) {
+    ::iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    char buf[64];
+    char* inp = const_cast<char*>(in.data());
+    size_t inLeft = in.size();
+    char* outp = buf;
+    size_t outLeft = sizeof buf;
+    const bool ok = ::iconv(cd, &inp, &inLeft, &outp, &outLeft) != static_cast<size_t>(-1) &&
+                    ::iconv(cd, nullptr, nullptr, &outp, &outLeft) != static_cast<size_t>(-1);
+    out.assign(buf, static_cast<size_t>(outp - buf));
+    return ok;
+}
+
+// A single-byte code page: every byte alone decodes to a character (or is undefined: EILSEQ,
+// never the start of a longer sequence), and that character encodes to one byte again.
+bool isSingleByte(iconv_t decode, iconv_t encode) {
+    bool any = false;
+    for (int b = 0; b < 256; ++b) {
+        std::string text;
+        if (!convertWhole(decode, std::string(1, static_cast<char>(b)), text)) {
+            if (errno == EILSEQ)
+                continue;
+            return false;
+        }
+        std::string back;
+        if (text.empty() || !convertWhole(encode, text, back) || back.size() != 1)
+            return false;
+        any = true;
+    }
+    ::iconv(decode, nullptr, nullptr, nullptr, nullptr);
+    ::iconv(encode, nullptr, nullptr, nullptr, nullptr);
+    return any;
+}
+
 // The two converters of the selected code page, opened once and closed at exit.
 struct Converters {
     std::string name;
@@ -51,6 +87,11 @@ struct Converters {
         iconv_t enc = ::iconv_open(codePage.c_str(), "UTF-8");
         if (enc == kNoConverter) {
             ::iconv_close(dec);
+            return false;
+        }
+        if (!isSingleByte(dec, enc)) {
+            ::iconv_close(dec);
+            ::iconv_close(enc);
             return false;
         }
         close();
@@ -177,6 +218,32 @@ template <typename Skip> std::string convert(iconv_t cd, std::string_view in, Sk
 
 } // namespace
 
+std::string Id3v1CodePageProblem(const std::string& name) {
+    if (name.empty())
+        return "no code page is named";
+    iconv_t dec = ::iconv_open("UTF-8", name.c_str());
+    iconv_t enc = dec == kNoConverter ? kNoConverter : ::iconv_open(name.c_str(), "UTF-8");
+    std::string problem;
+    if (enc == kNoConverter)
+        problem = "iconv does not know it";
+    else if (!isSingleByte(dec, enc))
+        problem = "it is not a single-byte code page";
+    if (dec != kNoConverter)
+        ::iconv_close(dec);
+    if (enc != kNoConverter)
+        ::iconv_close(enc);
+    return problem;
+}
+
+std::string Id3v1CodePageLabel() {
+    std::string label = Id3v1CodePage();
+    for (char& c : label)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (label.compare(0, 8, "WINDOWS-") == 0)
+        label = "CP" + label.substr(8);
+    return label;
+}
+
 bool SetId3v1CodePage(const std::string& name) {
     Converters& c = converters();
     std::lock_guard lock(c.running);
@@ -220,6 +287,75 @@ std::string Id3v1Encode(std::string_view utf8) {
 
 size_t Id3v1EncodedSize(std::string_view utf8) {
     return Id3v1Encode(utf8).size();
+}
+
+// ---- Texts from outside ----------------------------------------------------------------------
+
+bool IsValidUtf8(std::string_view text) {
+    for (size_t i = 0; i < text.size();) {
+        const size_t n = utf8SequenceLength(text.substr(i));
+        if (n == 0)
+            return false;
+        i += n;
+    }
+    return true;
+}
+
+InputText ReadInputText(std::string_view bytes) {
+    InputText in;
+    if (IsValidUtf8(bytes)) {
+        in.text.assign(bytes);
+        return in;
+    }
+    in.decoded = true;
+    int undefined = -1; // the first byte the code page lacks
+    Converters& c = converters();
+    if (c.table) {
+        in.text.reserve(bytes.size() * 2);
+        for (char ch : bytes) {
+            const auto b = static_cast<unsigned char>(ch);
+            if (!c.table->defined[b] && undefined < 0)
+                undefined = b;
+            in.text.append(c.table->utf8[b], c.table->length[b]);
+        }
+    } else {
+        // A code page whose characters combine (CP1255, CP1258) decodes through iconv.
+        std::lock_guard lock(c.running);
+        in.text = convert(c.decode, bytes, [&](std::string_view rest) {
+            if (undefined < 0)
+                undefined = static_cast<unsigned char>(rest[0]);
+            return size_t{1};
+        });
+    }
+    if (undefined >= 0) {
+        static const char hex[] = "0123456789ABCDEF";
+        in.problem = "neither UTF-8 nor " + Id3v1CodePageLabel() + " (byte 0x" +
+                     hex[undefined >> 4] + hex[undefined & 15] + ")";
+    }
+    return in;
+}
+
+InputText ReadInputPath(std::string_view path) {
+    InputText whole;
+    size_t pos = 0;
+    while (true) {
+        const size_t slash = path.find('/', pos);
+        const std::string_view part =
+            path.substr(pos, slash == std::string_view::npos ? std::string_view::npos : slash - pos);
+        InputText in = ReadInputText(part);
+        whole.text += in.text;
+        whole.decoded = whole.decoded || in.decoded;
+        if (whole.problem.empty())
+            whole.problem = in.problem;
+        if (slash == std::string_view::npos)
+            return whole;
+        whole.text += '/';
+        pos = slash + 1;
+    }
+}
+
+std::string ReadAsNote() {
+    return "read as " + Id3v1CodePageLabel();
 }
 
 // ---- Other single-byte code pages ------------------------------------------------------------

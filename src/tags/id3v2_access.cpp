@@ -27,6 +27,7 @@
 #include <unsynchronizedlyricsframe.h>
 #include <urllinkframe.h>
 
+#include "platform/codepage.h"
 #include "platform/file_error.h"
 #include "platform/file_ops.h"
 #include "tags/appended_tags.h"
@@ -53,7 +54,11 @@ std::string Utf8(const tl::String& s) {
     return s.to8Bit(true);
 }
 
+// TagLib makes an empty string of a text that is not valid UTF-8; such a text never reaches
+// a frame (the texts from outside are read by ReadInputText first): the write is refused.
 tl::String FromUtf8(const std::string& s) {
+    if (!IsValidUtf8(s))
+        throw FileError::refused("a text to write is not valid UTF-8", std::string());
     return tl::String(s, tl::String::UTF8);
 }
 

@@ -11,6 +11,9 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "ops/export_list.h"
+#include "platform/codepage.h"
+
 namespace tavrin {
 
 std::string CauseOfStatus(const std::string& status) {
@@ -86,8 +89,11 @@ CBatchErrorsDlg::CBatchErrorsDlg(const QString& summary, std::vector<BatchFailur
 QString CBatchErrorsDlg::listText() const {
     QString text;
     for (const BatchFailure& f : failures_)
-        text += QString::fromStdString(f.path) + QStringLiteral(": ") +
-                QString::fromStdString(f.cause) + QLatin1Char('\n');
+        // One line per file: a path shown as text (read in the ID3v1 code page when it is not
+        // UTF-8), a line break in it or in the cause a space.
+        text += QString::fromStdString(TabDelimitedText(ReadInputPath(f.path).text)) +
+                QStringLiteral(": ") + QString::fromStdString(TabDelimitedText(f.cause)) +
+                QLatin1Char('\n');
     return text;
 }
 

@@ -18,6 +18,7 @@
 #include <QVBoxLayout>
 
 #include "ops/custom_format_ops.h"
+#include "platform/codepage.h"
 #include "ops/write_tags.h"
 #include "platform/notifier.h"
 
@@ -215,7 +216,19 @@ bool CImportTextDlg::loadFile(const QString& path) {
         summary_->setText(tr("Cannot read %1: %2").arg(path, file.errorString()));
         return false;
     }
-    text_->setPlainText(QString::fromUtf8(file.readAll()));
+    if (file.size() > qint64(kMaxImportTextBytes)) {
+        summary_->setText(QString::fromStdString(ImportTooLargeMessage(path.toStdString())));
+        return false;
+    }
+    const QByteArray bytes = file.read(qint64(kMaxImportTextBytes) + 1);
+    if (bytes.size() > qint64(kMaxImportTextBytes)) { // it grew while it was read
+        summary_->setText(QString::fromStdString(ImportTooLargeMessage(path.toStdString())));
+        return false;
+    }
+    loadedBytes_ = bytes.toStdString();
+    text_->setPlainText(QString::fromStdString(ReadInputLines(loadedBytes_)));
+    loadedText_ = text_->toPlainText();
+    updatePreview(); // now of the file's own bytes
     return true;
 }
 
@@ -223,8 +236,10 @@ void CImportTextDlg::updatePreview() {
     FaultRecorder faults;
     CFormatPattern format;
     const bool formatOk = ParseFilenameFormat(format_->text().toStdString(), faults, format);
-    parsed_ = ParseImportText(text_->toPlainText().toStdString(), formatOk ? &format : nullptr,
-                              columnNames_);
+    const QString shown = text_->toPlainText();
+    const bool loaded = !loadedBytes_.empty() && shown == loadedText_;
+    parsed_ = ParseImportText(loaded ? loadedBytes_ : shown.toStdString(),
+                              formatOk ? &format : nullptr, columnNames_);
     format_->setEnabled(!parsed_.isExport);
     const size_t rows = std::max(files_.size(), parsed_.lines.size());
     table_->setRowCount(int(rows));
@@ -238,7 +253,10 @@ void CImportTextDlg::updatePreview() {
             const ImportLine& l = parsed_.lines[i];
             line =
                 QString::number(l.number) + QStringLiteral(": ") + QString::fromStdString(l.text);
-            if (!l.matched) {
+            if (!l.problem.empty()) {
+                fields = QStringLiteral("(") + QString::fromStdString(l.problem) + QStringLiteral(")");
+                bad = true;
+            } else if (!l.matched) {
                 fields = parsed_.isExport ? tr("(not the header's columns)")
                                           : tr("(does not match the format)");
                 bad = true;
@@ -252,7 +270,8 @@ void CImportTextDlg::updatePreview() {
         }
         if (hasFile && hasLine && parsed_.lines[i].matched)
             ++importable;
-        const QString file = hasFile ? QString::fromStdString(files_[i]) : tr("(no file)");
+        const QString file =
+            hasFile ? QString::fromStdString(ReadInputPath(files_[i]).text) : tr("(no file)");
         const QString cells[] = {file, line, fields};
         for (int c = 0; c < 3; ++c) {
             auto* item = new QTableWidgetItem(cells[c]);

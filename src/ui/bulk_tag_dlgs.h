@@ -81,7 +81,8 @@ class CImportTextDlg : public QDialog {
     QTableWidget* table() const { return table_; }
     QLabel* summary() const { return summary_; }
     QPushButton* okButton() const { return ok_; }
-    // Reads the file into the text box (UTF-8); false with a message when it cannot be read.
+    // Reads the file into the text box (UTF-8; a line that is not UTF-8 is read in the ID3v1
+    // code page and its file's Status says so); false with a message when it cannot be read.
     bool loadFile(const QString& path);
     // The lines as parsed now.
     const ImportText& parsed() const { return parsed_; }
@@ -94,6 +95,10 @@ class CImportTextDlg : public QDialog {
     std::vector<std::string> files_;
     std::vector<std::string> columnNames_;
     ImportText parsed_;
+    // The file loaded and its text as the box showed it: while the box still shows that text,
+    // the file's own bytes are parsed (so the lines read in the code page are known).
+    std::string loadedBytes_;
+    QString loadedText_;
     QLineEdit* format_ = nullptr;
     QPlainTextEdit* text_ = nullptr;
     QTableWidget* table_ = nullptr;

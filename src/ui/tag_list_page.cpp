@@ -18,6 +18,7 @@
 
 #include "catalogue/folder_scan.h"
 #include "catalogue/row_sort.h"
+#include "platform/codepage.h"
 #include "ops/file_commands.h"
 #include "ops/write_tags.h"
 #include "platform/file_error.h"
@@ -544,6 +545,12 @@ std::string CTagListPage::cell(int row, int column) const {
     return cat_.cellText(list_, row, column);
 }
 
+std::string CTagListPage::pathOfRow(int row) const {
+    if (row < 0 || row >= rowCount())
+        return {};
+    return cat_.refs[size_t(cat_.indexOfRow(list_, row))].path;
+}
+
 void CTagListPage::repaintList() {
     textsStale_ = true;
     model_->refreshAll();
@@ -654,7 +661,7 @@ void CTagListPage::focusRow(int row, bool showIt) {
     if (isVisible())
         view_->setFocus();
     focusedRow = row;
-    pathText = pathOfRow(row);
+    pathText = cell(row, colFilePath);
     pageReady = ready;
     if (showIt)
         ShowRow(row);
@@ -800,7 +807,7 @@ bool CTagListPage::RenameInList(int row, const std::string& name) {
     if (newPath.empty())
         return false; // the row's Status says why; the old name stays
     if (row == focusedRow) {
-        pathText = newPath;
+        pathText = ReadInputPath(newPath).text;
         pathEdit_->setText(QString::fromStdString(pathText));
     }
     return true;

@@ -117,7 +117,7 @@ class CTagListPage : public QWidget {
     bool pageReady = true;
     int focusedRow = -1;
     std::string currentPath; // the row last right-clicked, double-clicked or played
-    std::string pathText;    // the path box: full path of the focused row
+    std::string pathText;    // the path box: full path of the focused row, as text
 
     // Links set by the main window.
     CMpegInfoDlg* mpegPanel = nullptr;
@@ -140,7 +140,8 @@ class CTagListPage : public QWidget {
     void setRowCount(int rows);
     int rowCount() const;
     std::string cell(int row, int column) const;
-    std::string pathOfRow(int row) const { return cell(row, colFilePath); }
+    // The real path of a row's file (the FilePath cell shows it as text); "" for no row.
+    std::string pathOfRow(int row) const;
     void repaintList();
 
     // Sorting: by sortColumn / sortAscending (the catalogue's sort keys).

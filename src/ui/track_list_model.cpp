@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/track_list_model.h"
 
+#include "ops/export_list.h"
+#include "platform/codepage.h"
+
 namespace tavrin {
 
 QColor ColourFromBgr(unsigned long bgr) {
@@ -38,7 +41,7 @@ void CTrackListModel::setColours(const RowColours& colours) {
 }
 
 void CTrackListModel::setRootFolder(const std::string& folder) {
-    root_ = folder;
+    root_ = ReadInputPath(folder).text; // compared with the FilePath cells' texts
     if (!root_.empty() && root_.back() != '/')
         root_ += '/';
     refreshAll();
@@ -72,10 +75,16 @@ QVariant CTrackListModel::data(const QModelIndex& index, int role) const {
         return {};
     int row = index.row();
     switch (role) {
-    case Qt::DisplayRole:
-        if (index.column() == colFilePath)
-            return QString::fromStdString(shownPath(cat_.cellText(list_, row, colFilePath)));
-        return QString::fromStdString(cat_.cellText(list_, row, index.column()));
+    case Qt::DisplayRole: {
+        const int column = index.column();
+        if (column == colFilePath)
+            return QString::fromStdString(
+                TabDelimitedText(shownPath(cat_.cellText(list_, row, colFilePath))));
+        // A name or a Status naming a path keeps to its one line (a line break becomes a space).
+        if (column == colFileName || column == (list_ == ListId::v1 ? colV1Status : colV2Status))
+            return QString::fromStdString(TabDelimitedText(cat_.cellText(list_, row, column)));
+        return QString::fromStdString(cat_.cellText(list_, row, column));
+    }
     case Qt::EditRole:
     case Qt::ToolTipRole:
         return QString::fromStdString(cat_.cellText(list_, row, index.column()));

@@ -46,6 +46,44 @@ TEST(ImportText, LinesByFormat) {
     EXPECT_EQ(ImportCountProblem(text, 3), "4 lines for 3 files");
 }
 
+TEST(ImportText, EachLineIsUtf8OrReadInTheCodePage) {
+    // Lines are read one by one: a Latin-1 line among UTF-8 lines is read in Windows-1252,
+    // a line with a byte it lacks is not read (and does not match), an export header too.
+    const CFormatPattern format = Format("<Artist> - <Title>");
+    const ImportText text = ParseImportText(
+        "Caf\xC3\xA9 - One\nCaf\xE9 - Two\r\nBad\x81 - Three\n", &format, kColumns);
+    ASSERT_EQ(text.lines.size(), 3u);
+    struct Want {
+        std::string text;
+        bool decoded;
+        bool matched;
+        Fields fields;
+    };
+    const Want want[] = {
+        {"Caf\xC3\xA9 - One", false, true, {{TagField::artist, "Café"}, {TagField::title, "One"}}},
+        {"Caf\xC3\xA9 - Two", true, true, {{TagField::artist, "Café"}, {TagField::title, "Two"}}},
+        {"Bad? - Three", true, false, {}},
+    };
+    for (size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(text.lines[i].text, want[i].text);
+        EXPECT_EQ(text.lines[i].decoded, want[i].decoded);
+        EXPECT_EQ(text.lines[i].matched, want[i].matched);
+        EXPECT_EQ(text.lines[i].fields, want[i].fields);
+    }
+    EXPECT_EQ(text.lines[2].problem, "neither UTF-8 nor CP1252 (byte 0x81)");
+    EXPECT_EQ(ImportCountProblem(text, 3),
+              "line 3 is neither UTF-8 nor CP1252 (byte 0x81): Bad? - Three");
+    EXPECT_EQ(ReadInputLines("Caf\xE9\r\nok\xC3\xA9\n\xE9"), "Caf\xC3\xA9\r\nok\xC3\xA9\n\xC3\xA9");
+
+    const ImportText exported =
+        ParseImportText("\"FileName\"\t\"Title\"\r\n\"a.mp3\"\t\"Cr\xE8me\"\r\n", nullptr, kColumns);
+    EXPECT_TRUE(exported.isExport);
+    ASSERT_EQ(exported.lines.size(), 1u);
+    EXPECT_EQ(exported.lines[0].fields, (Fields{{TagField::title, "Crème"}}));
+    EXPECT_TRUE(exported.lines[0].decoded);
+}
+
 TEST(ImportText, AnExportHeaderNamesTheFields) {
     const ImportText text = ParseImportText(
         "\"FileName\"\t\"Title\"\t\"Track\"\t\"Genre\"\r\n\"a.mp3\"\t\"A\"\t\"7/12\"\t\"\"\r\n"

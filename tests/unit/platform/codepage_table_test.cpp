@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The ID3v1 decoding table of single-byte code pages against iconv itself: every byte alone
-// and random texts read the same in every code page, single-byte or not.
+// and random texts read the same in every code page it takes (the multibyte ones are refused).
 #include <gtest/gtest.h>
 
 #include <random>

@@ -129,7 +129,7 @@ class FolderScan : public ::testing::Test {
             case 2:
                 put(name, Mp3Builder()
                               .frames(FrameSpec{}, 3)
-                              .id3v1({.title = "\x93\xfa\x96\x7b " + n, .artist = "\x89\xb9"})
+                              .id3v1({.title = "\xe2\xec " + n, .artist = "\x89\xb9"})
                               .build());
                 break;
             case 3:
@@ -225,7 +225,8 @@ TEST_F(FolderScan, StopFlagEndsTheLoadAtTheNextEntry) {
 }
 
 TEST_F(FolderScan, SeveralReadersReadWhatOneReads) {
-    ASSERT_TRUE(SetId3v1CodePage("SHIFT_JIS"));
+    // CP1258 decodes through iconv itself (its letters combine), one text at a time.
+    ASSERT_TRUE(SetId3v1CodePage("CP1258"));
     putManyKinds();
     ScanHooks one;
     one.readers = 1;
@@ -233,7 +234,7 @@ TEST_F(FolderScan, SeveralReadersReadWhatOneReads) {
     ASSERT_EQ(cat.count, 240);
     const std::vector<std::string> expected = everyCell(cat);
     EXPECT_NE(std::find(expected.begin(), expected.end(), "Packed 7"), expected.end());
-    EXPECT_NE(std::find(expected.begin(), expected.end(), "\u65e5\u672c 2"), expected.end());
+    EXPECT_NE(std::find(expected.begin(), expected.end(), "\u1ea5 2"), expected.end());
 
     for (int readers : {2, 4, 0}) {
         SCOPED_TRACE(readers);

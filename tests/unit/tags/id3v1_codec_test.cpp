@@ -198,17 +198,19 @@ TEST(Id3v1Writers, EncodeTextsInTheCodePage) {
 
 TEST(Id3v1Writers, CutMultiByteCodePageAtCharacters) {
     CodePageGuard guard;
-    if (!SetId3v1CodePage("UTF-8"))
-        GTEST_SKIP() << "iconv has no UTF-8";
+    // CP1258 writes a Vietnamese letter as two bytes (the letter and a combining mark).
+    if (!SetId3v1CodePage("CP1258"))
+        GTEST_SKIP() << "iconv has no CP1258";
     TempDir dir;
     const std::string path = dir.file("a.mp3");
     WriteFileBytes(path, Concat(Audio(kAudioSize), Id3v1Trailer({})));
     std::string text = "a";
     for (int i = 0; i < 15; ++i)
-        text += "é"; // 31 bytes: the last letter does not fit whole
+        text += "ấ"; // 31 bytes: the last letter does not fit whole
     CId3v1File::WriteTitle(path, text);
     Bytes b = ReadFileBytes(path);
-    EXPECT_EQ(Bytes(b.end() - 125, b.end() - 95), Field(text.substr(0, 29), 30));
+    EXPECT_EQ(Bytes(b.end() - 125, b.end() - 95),
+              Field(Id3v1Encode(text.substr(0, 1 + 14 * 3)), 30));
 }
 
 struct ReadCase {
