@@ -40,7 +40,7 @@ const std::vector<OptionSpec>& commonOptions() {
     static const std::vector<OptionSpec> options = {
         {"recurse", "", "load the folders given as PATH with all their subfolders"},
         {"help", "", "show this help"},
-        {"filter", "EXPR", "work only on the files that match EXPR (see Filter below)", true},
+        {"filter", "EXPR", "work only on the files that match EXPR (see Filter below)"},
     };
     return options;
 }

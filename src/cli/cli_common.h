@@ -36,8 +36,8 @@ struct OptionSpec {
     std::string name;      // without the leading "--"
     std::string valueName; // empty: a flag without a value
     std::string help;
-    // A text that may reach a tag (a field, a find or replace text, a format, a filter): read
-    // by ReadTextOptions. Paths and names of files are not texts: they are used as given.
+    // A text that may reach a tag (a field, a find or replace text, a format): read by
+    // ReadTextOptions. Paths and names of files are not texts: they are used as given.
     bool text = false;
 };
 
