@@ -13,6 +13,7 @@
 #include <set>
 
 #include "ops/frame_lines.h"
+#include "platform/codepage.h"
 
 namespace tavrin {
 
@@ -21,7 +22,7 @@ CFramesDlg::CFramesDlg(const std::string& path, const Id3v2FrameListing& listing
     : QDialog(parent), path_(path), listing_(listing) {
     setObjectName(QStringLiteral("CFramesDlg"));
     setWindowTitle(tr("All Frames"));
-    QString summary = QString::fromStdString(path) + QLatin1Char('\n');
+    QString summary = QString::fromStdString(ReadInputPath(path).text) + QLatin1Char('\n');
     if (!error.empty())
         summary += tr("The file cannot be read: %1").arg(QString::fromStdString(error));
     else if (listing.version == 0)
