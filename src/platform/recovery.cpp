@@ -371,8 +371,9 @@ void examineCopy(const std::string& folder, int dirFd, const std::string& copyNa
         const std::string why = e.cause() == causeFileNotFound ? "the file is missing"
                                 : e.osErrno() != 0            ? OsErrorText(e.osErrno())
                                                               : FileCauseText(e.cause());
-        report.failed.push_back("Could not restore " + target + ": " + why +
-                                "; the recovery copy " + copyPath + " was left as it is");
+        report.failed.push_back((mode == TidyMode::apply ? "Could not restore " : "Could not check ") +
+                                target + ": " + why + "; the recovery copy " + copyPath +
+                                " was left as it is");
     }
 }
 
@@ -415,7 +416,11 @@ void RewriteInPlace(const std::string& path, int fromFd, uint64_t size,
     std::vector<uint8_t> started;
     putTime(started, h.started);
     WriteAllAt(copy.fd(), started.data(), started.size(), kStartedAt, report);
-    // Readable by whoever may read the file, writable by its maker alone.
+    // The file owner's copy where it may be given (root writing another user's file), so that
+    // the owner's next run may put it back; readable by whoever may read the file, writable by
+    // its owner alone.
+    if (st.st_uid != ::geteuid())
+        (void)::fchown(copy.fd(), st.st_uid, st.st_gid);
     (void)::fchmod(copy.fd(), st.st_mode & 0644);
     SyncToDisk(copy.fd(), report);
     const std::string copyPath = folder + "/" + RecoveryName(name);

@@ -57,23 +57,28 @@ std::string Lines(const std::vector<std::string>& lines) {
     return all;
 }
 
-// TidyFolder run by user 65534 in a child process: the number of copies it left (its exit
-// status; 100 when it put one back or could not become that user).
-int TidyAsAnotherUser(const std::string& folder) {
+// What TidyFolder did when user 65534 ran it (in a child process).
+struct OtherRun {
+    int restored = -1;
+    int failed = -1;
+};
+OtherRun TidyAsAnotherUser(const std::string& folder) {
     const pid_t pid = ::fork();
     if (pid == 0) {
         if (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)
-            ::_exit(100);
+            ::_exit(255);
         const TidyReport r = TidyFolder(folder);
-        ::_exit(r.restored.empty() ? static_cast<int>(std::min<size_t>(r.failed.size(), 99)) : 100);
+        ::_exit(static_cast<int>(std::min<size_t>(r.restored.size(), 9) * 10 +
+                                 std::min<size_t>(r.failed.size(), 9)));
     }
     int status = 0;
-    if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
-        return -1;
-    return WEXITSTATUS(status);
+    if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) ||
+        WEXITSTATUS(status) == 255)
+        return {};
+    return {WEXITSTATUS(status) / 10, WEXITSTATUS(status) % 10};
 }
 
-enum class After { sameUser, anotherUser, anotherProgram };
+enum class After { sameUser, anotherUser, anotherProgram, fileOwner };
 struct AfterCase {
     const char* name;
     After after;
@@ -82,6 +87,7 @@ const AfterCase kAfter[] = {
     {"then a run by the same user", After::sameUser},
     {"then a run by another user, then the owner's", After::anotherUser},
     {"then another program rewrites the file, then a run", After::anotherProgram},
+    {"of another user's file by root, then that user's run", After::fileOwner},
 };
 
 TEST(RecoveryTrust, ACrashAtAnyStepThenARunLeavesTheOldTheNewOrTheOtherProgramsFile) {
@@ -89,7 +95,8 @@ TEST(RecoveryTrust, ACrashAtAnyStepThenARunLeavesTheOldTheNewOrTheOtherProgramsF
                 other = Song("Other program", 11);
     for (const AfterCase& c : kAfter) {
         SCOPED_TRACE(c.name);
-        if (c.after == After::anotherUser && ::geteuid() != 0) {
+        const bool twoUsers = c.after == After::anotherUser || c.after == After::fileOwner;
+        if (twoUsers && ::geteuid() != 0) {
             std::printf("skipped without root: %s\n", c.name);
             continue;
         }
@@ -105,6 +112,10 @@ TEST(RecoveryTrust, ACrashAtAnyStepThenARunLeavesTheOldTheNewOrTheOtherProgramsF
                 ASSERT_EQ(::unlink(d.file(name).c_str()), 0);
             WriteFileBytes(f, old);
             ASSERT_EQ(::link(f.c_str(), link.c_str()), 0); // rewritten in place
+            if (c.after == After::fileOwner) {
+                ASSERT_EQ(::chown(f.c_str(), kNobody, kNobody), 0);
+                ASSERT_EQ(::chown(d.path().c_str(), kNobody, kNobody), 0);
+            }
             crashed = CrashAtStep(n, [&] { Replace(f, now); });
             const Bytes left = ReadFileBytes(f);
             const bool copy = Exists(copyPath);
@@ -115,18 +126,38 @@ TEST(RecoveryTrust, ACrashAtAnyStepThenARunLeavesTheOldTheNewOrTheOtherProgramsF
             switch (c.after) {
             case After::sameUser:
                 break;
-            case After::anotherUser:
-                EXPECT_EQ(TidyAsAnotherUser(d.path()), copy ? 1 : 0);
+            case After::anotherUser: {
+                const OtherRun other = TidyAsAnotherUser(d.path());
+                EXPECT_EQ(other.restored, 0);
+                EXPECT_EQ(other.failed, copy ? 1 : 0);
                 EXPECT_EQ(ReadFileBytes(f), left) << "another user's run changes nothing";
                 EXPECT_EQ(Exists(copyPath), copy);
                 break;
+            }
+            case After::fileOwner: {
+                if (copy) {
+                    // Root's own run leaves the copy it gave the file's owner.
+                    const TidyReport root = TidyFolder(d.path(), TidyMode::look);
+                    ASSERT_EQ(root.failed.size(), 1u);
+                    EXPECT_NE(root.failed[0].find("the copy belongs to another user"),
+                              std::string::npos);
+                }
+                const OtherRun owner = TidyAsAnotherUser(d.path());
+                EXPECT_EQ(owner.restored, copy ? 1 : 0);
+                EXPECT_EQ(owner.failed, 0);
+                EXPECT_FALSE(Exists(copyPath));
+                break;
+            }
             case After::anotherProgram:
                 RewriteByAnotherProgram(f, other);
                 break;
             }
             const TidyReport r = TidyFolder(d.path());
             const Bytes content = ReadFileBytes(f);
-            if (c.after == After::anotherProgram) {
+            if (c.after == After::fileOwner) {
+                EXPECT_TRUE(r.empty()) << Lines(TidyNotices(r));
+                EXPECT_TRUE(content == old || content == now) << content.size() << " bytes";
+            } else if (c.after == After::anotherProgram) {
                 EXPECT_EQ(content, other) << "the other program's file stays";
                 EXPECT_TRUE(r.restored.empty());
                 if (copy) {
