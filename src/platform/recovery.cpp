@@ -101,16 +101,23 @@ struct RecoveryHeader {
 
 // The pieces of a rewrite: [0, end) cut at every multiple of the piece size and at `cut`
 // (the shorter of the old and the new length), so that a piece is wholly inside both
-// contents or wholly beyond the shorter one. Calls `each(from, to)` in order.
+// contents or wholly beyond the shorter one. Calls `each(from, to)` in order, until it
+// returns false.
 template <typename Each>
 void forEachPiece(uint64_t end, uint64_t cut, uint32_t piece, Each&& each) {
     for (uint64_t at = 0; at < end;) {
         uint64_t next = std::min(end, (at / piece + 1) * piece);
         if (cut > at && cut < next)
             next = cut;
-        each(at, next);
+        if (!each(at, next))
+            return;
         at = next;
     }
+}
+
+// The number of pieces forEachPiece gives for [0, end).
+uint64_t pieceCount(uint64_t end, uint64_t cut, uint32_t piece) {
+    return (end + piece - 1) / piece + (cut % piece != 0 && cut < end ? 1 : 0);
 }
 
 uint64_t cutOf(const RecoveryHeader& h) {
@@ -189,8 +196,9 @@ RecoveryHeader readHeader(int fd, uint64_t copySize, const std::string& copyPath
     h.name.resize(static_cast<size_t>(nameSize));
     if (ReadAt(fd, h.name.data(), h.name.size(), kFixedHeader, copyPath) != h.name.size())
         throw broken;
-    uint64_t pieces = 0;
-    forEachPiece(h.newLength, cutOf(h), h.piece, [&](uint64_t, uint64_t) { ++pieces; });
+    const uint64_t pieces = pieceCount(h.newLength, cutOf(h), h.piece);
+    if (pieces > copySize / 8)
+        throw broken;
     h.payloadAt = kFixedHeader + nameSize + 8 * pieces;
     if (copySize != h.payloadAt + h.oldLength)
         throw broken;
@@ -211,6 +219,7 @@ void writePieces(int from, uint64_t fromBase, int to, uint64_t length, uint64_t 
     forEachPiece(length, cut, kPiece, [&](uint64_t a, uint64_t b) {
         WriteAllAt(to, source.view(a, size_t(b - a)), size_t(b - a), static_cast<long long>(a),
                    report);
+        return true;
     });
 }
 
@@ -233,11 +242,11 @@ bool leftByTheWrite(int fileFd, uint64_t size, int copyFd, const RecoveryHeader&
     size_t index = 0;
     forEachPiece(longer, cut, h.piece, [&](uint64_t a, uint64_t b) {
         const size_t i = index++;
-        if (!consistent || a >= size)
-            return;
+        if (a >= size)
+            return false;
         if (b > size) { // a piece is written whole: the length ends between pieces
             consistent = false;
-            return;
+            return false;
         }
         if (b == size)
             boundary = true;
@@ -246,6 +255,7 @@ bool leftByTheWrite(int fileFd, uint64_t size, int copyFd, const RecoveryHeader&
         const bool isOld = b <= h.oldLength && std::memcmp(now, old.view(a, n), n) == 0;
         const bool isNew = b <= h.newLength && i < h.hashes.size() && pieceHash(now, n) == h.hashes[i];
         consistent = isOld || isNew;
+        return consistent;
     });
     return consistent && boundary;
 }
@@ -398,6 +408,7 @@ void RewriteInPlace(const std::string& path, int fromFd, uint64_t size,
         BlockReader source(fromFd, 0, report);
         forEachPiece(size, cutOf(h), kPiece, [&](uint64_t a, uint64_t b) {
             h.hashes.push_back(pieceHash(source.view(a, size_t(b - a)), size_t(b - a)));
+            return true;
         });
     }
     std::vector<uint8_t> header = headerBytes(h);

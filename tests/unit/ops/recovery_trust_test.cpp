@@ -276,6 +276,13 @@ TEST(RecoveryTrust, ACopyThatCannotProveItsFileIsLeftAndReported) {
          },
          "it was made by an earlier version of Tavrin and records nothing that shows the file "
          "is still as the interrupted write left it"},
+        {"a copy cut short", "abcd.mp3", false,
+         [](const TempDir&, const std::string&, const std::string& copy) {
+             struct stat st {};
+             ASSERT_EQ(::stat(copy.c_str(), &st), 0);
+             ASSERT_EQ(::truncate(copy.c_str(), st.st_size - 1), 0);
+         },
+         "it is incomplete or damaged"},
         {"a copy that is not one", "abcd.mp3", false,
          [](const TempDir&, const std::string&, const std::string& copy) {
              Patch(copy, "TAVRIN-RECOVERY2", "something else!!");
