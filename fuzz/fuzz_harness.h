@@ -14,6 +14,8 @@
 
 #include "catalogue/folder_scan.h"
 #include "mpeg/mpeg_audio_info.h"
+#include "ops/find_replace.h"
+#include "platform/utf8_case.h"
 #include "platform/file_error.h"
 #include "tags/appended_tags.h"
 #include "tags/id3v1_file.h"
@@ -167,6 +169,56 @@ inline bool Id3v2ReadersAgree(const uint8_t* data, size_t size) {
 
 inline void Id3v2Diff(const uint8_t* data, size_t size) {
     if (!Id3v2ReadersAgree(data, size))
+        __builtin_trap();
+}
+
+namespace detail {
+
+inline bool ValidUtf8(std::string_view s) {
+    for (char32_t c : DecodeUtf8(s))
+        if (c >= 0xDC80 && c <= 0xDCFF)
+            return false;
+    return true;
+}
+
+} // namespace detail
+
+// Find and replace. The first byte chooses the mode (bit 0: a regular expression, bit 1:
+// letter case counts), then come the find text, '\n', the replacement, '\n' and the text.
+// Valid UTF-8 in gives valid UTF-8 out; a plain find gives what the same text quoted as a
+// regular expression gives (the two fold letter case alike).
+inline void Replace(const uint8_t* data, size_t size) {
+    if (size == 0)
+        return;
+    const std::string_view in(reinterpret_cast<const char*>(data) + 1, size - 1);
+    const size_t a = in.find('\n');
+    const size_t b = a == std::string_view::npos ? a : in.find('\n', a + 1);
+    if (b == std::string_view::npos)
+        return;
+    const std::string find(in.substr(0, a)), with(in.substr(a + 1, b - a - 1));
+    const std::string text(in.substr(b + 1));
+    const ReplaceMode mode{.regex = (data[0] & 1) != 0, .caseSensitive = (data[0] & 2) != 0};
+    std::string out;
+    try {
+        out = TextReplacer(find, with, mode).apply(text);
+    } catch (const ReplaceError&) {
+        return;
+    }
+    const bool valid = detail::ValidUtf8(text) && detail::ValidUtf8(with);
+    if (valid && !detail::ValidUtf8(out))
+        __builtin_trap();
+    if (mode.regex || !valid || !detail::ValidUtf8(find) || find.find("\\E") != std::string::npos ||
+        with.find_first_of("\\$") != std::string::npos)
+        return;
+    std::string quoted;
+    try {
+        quoted = TextReplacer("\\Q" + find + "\\E", with,
+                              {.regex = true, .caseSensitive = mode.caseSensitive})
+                     .apply(text);
+    } catch (const ReplaceError&) {
+        return; // too large a literal for the engine
+    }
+    if (quoted != out)
         __builtin_trap();
 }
 

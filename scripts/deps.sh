@@ -4,7 +4,7 @@
 # they are all present already (a second run costs no apt call).
 set -euo pipefail
 PKGS=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-svg-dev libtag1-dev zlib1g-dev libsqlite3-dev
-      libjpeg62-turbo-dev libpng-dev
+      libjpeg62-turbo-dev libpng-dev libicu-dev libre2-dev
       googletest libgtest-dev libgmock-dev libbenchmark-dev
       lame python3-mutagen xvfb xauth xdotool imagemagick desktop-file-utils attr acl)
 missing=()

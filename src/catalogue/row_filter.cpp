@@ -233,12 +233,12 @@ class Parser {
     size_t pos_ = 0;
 };
 
-// Appends the lower-case form of a text, without the '\0' that separates the columns.
+// Appends the case-folded form of a text, without the '\0' that separates the columns.
 void appendFolded(std::string& out, std::string_view text) {
     for (size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
         if (static_cast<unsigned char>(c) >= 0x80) {
-            std::string rest = Utf8Lower(text.substr(i));
+            std::string rest = Utf8Fold(text.substr(i));
             rest.erase(std::remove(rest.begin(), rest.end(), '\0'), rest.end());
             out += rest;
             return;
@@ -282,16 +282,7 @@ FilterSyntaxError::FilterSyntaxError(size_t position, const std::string& cause)
       position_(position), cause_(cause) {}
 
 std::string FilterFold(std::string_view text) {
-    // Most texts are ASCII: lower them byte by byte.
-    if (std::all_of(text.begin(), text.end(),
-                    [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
-        std::string out(text);
-        for (char& c : out)
-            if (c >= 'A' && c <= 'Z')
-                c = char(c + 32);
-        return out;
-    }
-    return Utf8Lower(text);
+    return Utf8Fold(text); // ASCII byte by byte, anything else by the Unicode case folding
 }
 
 bool TagsDiffer(const Id3v1Fields& v1, const Id3v2Fields& v2) {

@@ -92,7 +92,8 @@ class RowFilter {
     std::vector<Term> terms_;
 };
 
-// The lower-case form of a UTF-8 text, as the filter compares texts.
+// The case-folded form of a UTF-8 text (Utf8Fold: the Unicode simple case folding of every
+// script), as the filter compares texts.
 std::string FilterFold(std::string_view text);
 
 // Whether any of Title, Artist, Album, Year, Track and Genre differs between the ID3v1.1 and

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "mpeg/mpeg_audio_info.h"
+#include "platform/utf8_case.h"
 
 namespace tavrin {
 
@@ -47,40 +48,12 @@ char32_t NextCodePoint(std::string_view s, size_t& pos) {
     return cp;
 }
 
-char32_t FoldCase(char32_t c) {
+// The Unicode simple case folding of a code point (ASCII inline); a byte that is not valid
+// UTF-8 (above the Unicode range) stays as it is.
+inline char32_t FoldCase(char32_t c) {
     if (c < 0x80)
         return (c >= 'A' && c <= 'Z') ? c + 32 : c;
-    if (c >= 0xC0 && c <= 0xDE && c != 0xD7)
-        return c + 32;
-    if (c >= 0x100 && c <= 0x17F) {
-        if (c == 0x130)
-            return 'i';
-        if (c == 0x178)
-            return 0xFF;
-        if ((c <= 0x12F) || (c >= 0x132 && c <= 0x137) || (c >= 0x14A && c <= 0x177))
-            return (c % 2 == 0) ? c + 1 : c;
-        if ((c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E))
-            return (c % 2 == 1) ? c + 1 : c;
-        return c;
-    }
-    if (c >= 0x386 && c <= 0x3AB) {
-        if (c >= 0x391 && c <= 0x3AB && c != 0x3A2)
-            return c + 32;
-        if (c == 0x386)
-            return 0x3AC;
-        if (c >= 0x388 && c <= 0x38A)
-            return c + 37;
-        if (c == 0x38C)
-            return 0x3CC;
-        if (c == 0x38E || c == 0x38F)
-            return c + 63;
-        return c;
-    }
-    if (c >= 0x400 && c <= 0x40F)
-        return c + 80;
-    if (c >= 0x410 && c <= 0x42F)
-        return c + 32;
-    return c;
+    return c < 0x110000 ? FoldChar(c) : c;
 }
 
 inline char32_t NextFolded(std::string_view s, size_t& pos) {

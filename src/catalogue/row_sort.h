@@ -9,8 +9,8 @@
 
 namespace tavrin {
 
-// Compares two texts without regard to letter case: ASCII, Latin-1, Latin Extended-A,
-// Greek and Cyrillic letters fold to lower case; everything else compares by code point
+// Compares two texts without regard to letter case: the code points case-folded by the
+// Unicode rules (FoldChar: one letter for one, every script), then compared by code point
 // (bytes that are not valid UTF-8 compare as themselves). Returns <0, 0 or >0.
 int CompareTextNoCase(std::string_view a, std::string_view b);
 

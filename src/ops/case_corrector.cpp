@@ -78,20 +78,36 @@ std::string CCaseCorrector::CorrectCase(const std::string& text) const {
 std::string CCaseCorrector::CorrectCase(const std::string& text, const CaseGuard& canChange) const {
     if (text.empty())
         return text;
-    auto guarded = [&](char32_t from, char32_t to) {
-        return (to == from || !canChange || canChange(from, to)) ? to : from;
+    // The full mapping of one letter, or the letter as it is when the guard refuses any
+    // letter of it.
+    using Mapper = void (*)(std::u32string&, char32_t);
+    auto appendGuarded = [&](std::u32string& out, char32_t from, const std::u32string& to) {
+        bool allowed = true;
+        if (canChange)
+            for (char32_t t : to)
+                if (t != from && !canChange(from, t))
+                    allowed = false;
+        if (allowed)
+            out += to;
+        else
+            out += from;
     };
-    auto upper = [&](char32_t c) { return guarded(c, UpperChar(c)); };
-    auto lower = [&](char32_t c) { return guarded(c, LowerChar(c)); };
-    auto lowerAll = [&](std::u32string& w) {
-        for (char32_t& ch : w)
-            ch = lower(ch);
+    auto appendMapped = [&](std::u32string& out, char32_t from, Mapper map) {
+        std::u32string to;
+        map(to, from);
+        appendGuarded(out, from, to);
     };
     std::string s = text;
     replaceAll(s, "_", " ");
     replaceAll(s, "%20", " ");
-    std::u32string u = DecodeUtf8(trimBlanks(s));
-    lowerAll(u);
+    const std::u32string original = DecodeUtf8(trimBlanks(s));
+    std::u32string u;
+    u.reserve(original.size());
+    for (size_t i = 0; i < original.size(); ++i) {
+        std::u32string to;
+        AppendLower(to, original[i], FinalSigmaAt(original, i));
+        appendGuarded(u, original[i], to);
+    }
 
     // Collapse spaces: a space and all white space directly after it become one space.
     std::u32string c;
@@ -107,12 +123,35 @@ std::string CCaseCorrector::CorrectCase(const std::string& text, const CaseGuard
     }
     u = std::move(c);
 
+    // What becomes of each letter of the lower-case text: kept, capitalised (its title case:
+    // ǆ gives ǅ) or upper-cased (upper words). The rules below look at the letters as they
+    // would show (`shown`), one letter for one, as they always have.
+    enum Mark : unsigned char { keep, capital, upper };
+    std::vector<unsigned char> mark(u.size(), keep);
+    auto guardedChar = [&](char32_t from, char32_t to) {
+        return (to == from || !canChange || canChange(from, to)) ? to : from;
+    };
+    auto shown = [&](size_t i) {
+        switch (mark[i]) {
+        case capital:
+            return guardedChar(u[i], TitleChar(u[i]));
+        case upper:
+            return guardedChar(u[i], UpperChar(u[i]));
+        default:
+            return u[i];
+        }
+    };
+    auto capitalise = [&](size_t i) {
+        if (mark[i] == keep)
+            mark[i] = capital;
+    };
+
     // Capitalise after symbols (the space always counts).
     std::u32string sym = DecodeUtf8(trimBlanks(symbols));
     sym += U' ';
     for (size_t i = 0; i + 1 < u.size(); ++i)
-        if (sym.find(u[i]) != std::u32string::npos)
-            u[i + 1] = upper(u[i + 1]);
+        if (sym.find(shown(i)) != std::u32string::npos)
+            capitalise(i + 1);
 
     // Words between the delimiters.
     const std::u32string delimiters = DecodeUtf8(kCaseDelimiters);
@@ -124,35 +163,48 @@ std::string CCaseCorrector::CorrectCase(const std::string& text, const CaseGuard
     for (const std::string& e : SplitRuleList(lowerWords))
         lowers.push_back(lowered(DecodeUtf8(e)));
 
-    auto fixWord = [&](std::u32string& word) {
+    auto fixWord = [&](size_t begin, size_t end) {
+        auto word = [&] {
+            std::u32string w;
+            for (size_t k = begin; k < end; ++k)
+                w += shown(k);
+            return w;
+        };
         for (const std::u32string& e : prefixes)
-            if (e.size() < word.size() && lowered(word.substr(0, e.size())) == e)
-                word[e.size()] = upper(word[e.size()]);
-        const std::u32string low = lowered(word);
+            if (e.size() < end - begin && lowered(word().substr(0, e.size())) == e)
+                capitalise(begin + e.size());
+        const std::u32string low = lowered(word());
         if (std::find(lowers.begin(), lowers.end(), low) != lowers.end())
-            lowerAll(word);
+            std::fill(mark.begin() + long(begin), mark.begin() + long(end), keep);
         if (std::find(uppers.begin(), uppers.end(), low) != uppers.end())
-            for (char32_t& ch : word)
-                ch = upper(ch);
+            std::fill(mark.begin() + long(begin), mark.begin() + long(end), upper);
     };
 
-    std::u32string out;
     size_t i = 0;
     while (i < u.size()) {
         if (delimiters.find(u[i]) != std::u32string::npos) {
-            out += u[i++];
+            ++i;
             continue;
         }
         size_t end = i;
         while (end < u.size() && delimiters.find(u[end]) == std::u32string::npos)
             ++end;
-        std::u32string word = u.substr(i, end - i);
-        fixWord(word);
-        out += word;
+        fixWord(i, end);
         i = end;
     }
-    if (!out.empty())
-        out[0] = upper(out[0]);
+    if (!u.empty())
+        capitalise(0);
+
+    std::u32string out;
+    out.reserve(u.size());
+    for (size_t k = 0; k < u.size(); ++k) {
+        if (mark[k] == capital)
+            appendMapped(out, u[k], &AppendTitle);
+        else if (mark[k] == upper)
+            appendMapped(out, u[k], &AppendUpper);
+        else
+            out += u[k];
+    }
     return EncodeUtf8(out);
 }
 

@@ -28,8 +28,10 @@ class CCaseCorrector {
 
     // The corrected text: '_' and "%20" become spaces, the text is trimmed, lower-cased, runs of
     // spaces collapse, letters after symbols and prefix words are capitalised, the upper and
-    // lower words applied, and the first character capitalised. Letters beyond ASCII change
-    // case too (Latin, Greek, Cyrillic).
+    // lower words applied, and the first character capitalised. Letters of every script change
+    // case by the Unicode mappings (utf8_case.h): a capitalised letter takes its title case
+    // (ǆ gives ǅ, ß gives Ss), a letter of an upper word its upper case, a final capital sigma
+    // lowers to ς.
     std::string CorrectCase(const std::string& text) const;
     // The same where a letter may change case only when `canChange(from, to)` allows it
     // (a code page that cannot hold the other case keeps the letter as it is).

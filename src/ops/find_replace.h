@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Find and replace over tag fields and file names: a plain text (letter case ignored unless
-// asked) or a regular expression (ECMAScript, over Unicode characters) with capture groups.
+// asked, by the Unicode case folding) or a regular expression (RE2: linear in the length of
+// the text, over Unicode characters) with capture groups.
 //
 //   TextReplacer replacer(find, with, {.regex = true});   // throws ReplaceError
 //   TagOperation op = ReplaceOperation(ListId::v2, FieldSet::Of(TagField::title), replacer);
@@ -19,21 +20,27 @@
 
 namespace tavrin {
 
-// A find text that cannot be used (empty, or not a valid regular expression); what() says why.
+// A find text that cannot be used (empty, not a valid regular expression, or one the engine
+// does not run: a reference back to a group, lookahead or lookbehind, a repeat count over
+// 1000, too large a program), or a replacement naming a group the expression does not have;
+// what() names the pattern and says why.
 class ReplaceError : public std::runtime_error {
   public:
     using std::runtime_error::runtime_error;
 };
 
 struct ReplaceMode {
-    bool regex = false;         // `find` is an ECMAScript regular expression
+    bool regex = false;         // `find` is a regular expression (RE2's syntax)
     bool caseSensitive = false; // letter case counts (Unicode letters too)
 };
 
-// Replaces every occurrence of `find` in a UTF-8 text. With a regular expression, `with` may
-// name the groups matched: \1 .. \9 or $1 .. $99, $& the whole match, \\ a backslash, $$ a
-// dollar sign; `.` and classes match whole characters, never a part of one. A plain `with`
-// is used as it is.
+// Replaces every occurrence of `find` in a UTF-8 text. Without regard to letter case, texts
+// compare case-folded (FoldChar, as the filter compares them; a regular expression folds
+// the same way). With a regular expression, `with` may name the groups matched: \0 .. \9 or
+// $0 .. $99, $& the whole match, \\ a backslash, $$ a dollar sign; `.` and classes match
+// whole characters, never a part of one, and \w a letter, mark or digit of any script or '_'
+// (\b is a boundary of ASCII words). An empty match is replaced too, and the next search
+// starts a character later. A plain `with` is used as it is.
 class TextReplacer {
   public:
     TextReplacer(const std::string& find, const std::string& with, ReplaceMode mode);

@@ -1,90 +1,155 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/utf8_case.h"
 
+#include <array>
+
+#include <unicode/casemap.h>
+#include <unicode/stringoptions.h>
+#include <unicode/uchar.h>
+#include <unicode/ustring.h>
+#include <unicode/utf16.h>
+
 namespace tavrin {
 
 namespace {
 
-// Latin Extended-A pairs: [first, last] with the upper-case letter at even (or odd) positions.
-struct PairRange {
-    char32_t first, last;
-    bool upperEven; // upper-case letters are the even code points
-};
-constexpr PairRange kPairRanges[] = {
-    {0x0100, 0x012F, true}, {0x0132, 0x0137, true},  {0x0139, 0x0148, false},
-    {0x014A, 0x0177, true}, {0x0179, 0x017E, false}, {0x0460, 0x0481, true},
-    {0x048A, 0x04BF, true}, {0x04C1, 0x04CE, false}, {0x04D0, 0x052F, true},
-};
-
-const PairRange* pairRange(char32_t c) {
-    for (const PairRange& r : kPairRanges)
-        if (c >= r.first && c <= r.last)
-            return &r;
-    return nullptr;
+// A code point DecodeUtf8 made of an invalid byte, or anything outside Unicode: kept as it is.
+bool mapped(char32_t c) {
+    return c <= 0x10FFFF && !(c >= 0xD800 && c <= 0xDFFF);
 }
 
-bool isUpperInPair(const PairRange& r, char32_t c) {
-    return ((c % 2) == 0) == r.upperEven;
+enum class Mapping { upper, lower, title };
+
+// The full mapping of one code point by ICU, appended to out.
+void appendMapped(std::u32string& out, char32_t c, Mapping how) {
+    if (!mapped(c)) {
+        out += c;
+        return;
+    }
+    UChar src[2];
+    int32_t srcLength = 0;
+    U16_APPEND_UNSAFE(src, srcLength, c);
+    UChar dest[16];
+    UErrorCode error = U_ZERO_ERROR;
+    int32_t length = 0;
+    switch (how) {
+    case Mapping::upper:
+        length = u_strToUpper(dest, 16, src, srcLength, "", &error);
+        break;
+    case Mapping::lower:
+        length = u_strToLower(dest, 16, src, srcLength, "", &error);
+        break;
+    case Mapping::title:
+        // The letter alone, as the first of a word (the caller decides which letters those are).
+        length = icu::CaseMap::toTitle("",
+                                       U_TITLECASE_WHOLE_STRING | U_TITLECASE_NO_BREAK_ADJUSTMENT |
+                                           U_TITLECASE_NO_LOWERCASE,
+                                       nullptr, src, srcLength, dest, 16, nullptr, error);
+        break;
+    }
+    if (U_FAILURE(error) || length <= 0 || length > 16) {
+        out += c;
+        return;
+    }
+    for (int32_t i = 0; i < length;) {
+        UChar32 m;
+        U16_NEXT(dest, i, length, m);
+        out += char32_t(m);
+    }
+}
+
+char32_t asciiLower(char32_t c) {
+    return (c >= 'A' && c <= 'Z') ? c + 32 : c;
+}
+char32_t asciiUpper(char32_t c) {
+    return (c >= 'a' && c <= 'z') ? c - 32 : c;
+}
+
+bool cased(char32_t c) {
+    return mapped(c) && u_hasBinaryProperty(UChar32(c), UCHAR_CASED);
+}
+bool caseIgnorable(char32_t c) {
+    return mapped(c) && u_hasBinaryProperty(UChar32(c), UCHAR_CASE_IGNORABLE);
+}
+
+bool allAscii(std::string_view text) {
+    for (char c : text)
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    return true;
 }
 
 } // namespace
 
 char32_t UpperChar(char32_t c) {
     if (c < 0x80)
-        return (c >= 'a' && c <= 'z') ? c - 32 : c;
-    if ((c >= 0xE0 && c <= 0xFE && c != 0xF7))
-        return c - 0x20;
-    if (c == 0xFF)
-        return 0x178;
-    if (const PairRange* r = pairRange(c))
-        return isUpperInPair(*r, c) ? c : c - 1;
-    // Greek
-    if (c >= 0x3B1 && c <= 0x3C9)
-        return c == 0x3C2 ? 0x3A3 : c - 0x20;
-    if (c == 0x3AC)
-        return 0x386;
-    if (c >= 0x3AD && c <= 0x3AF)
-        return c - 0x25;
-    if (c == 0x3CC)
-        return 0x38C;
-    if (c == 0x3CD || c == 0x3CE)
-        return c - 0x3F;
-    // Cyrillic
-    if (c >= 0x430 && c <= 0x44F)
-        return c - 0x20;
-    if (c >= 0x450 && c <= 0x45F)
-        return c - 0x50;
-    if (c == 0x4CF)
-        return 0x4C0;
-    return c;
+        return asciiUpper(c);
+    return mapped(c) ? char32_t(u_toupper(UChar32(c))) : c;
 }
 
 char32_t LowerChar(char32_t c) {
     if (c < 0x80)
-        return (c >= 'A' && c <= 'Z') ? c + 32 : c;
-    if (c >= 0xC0 && c <= 0xDE && c != 0xD7)
-        return c + 0x20;
-    if (c == 0x178)
-        return 0xFF;
-    if (const PairRange* r = pairRange(c))
-        return isUpperInPair(*r, c) ? c + 1 : c;
-    if (c >= 0x391 && c <= 0x3A9 && c != 0x3A2)
-        return c + 0x20;
-    if (c == 0x386)
-        return 0x3AC;
-    if (c >= 0x388 && c <= 0x38A)
-        return c + 0x25;
-    if (c == 0x38C)
-        return 0x3CC;
-    if (c == 0x38E || c == 0x38F)
-        return c + 0x3F;
-    if (c >= 0x410 && c <= 0x42F)
-        return c + 0x20;
-    if (c >= 0x400 && c <= 0x40F)
-        return c + 0x50;
-    if (c == 0x4C0)
-        return 0x4CF;
-    return c;
+        return asciiLower(c);
+    return mapped(c) ? char32_t(u_tolower(UChar32(c))) : c;
+}
+
+char32_t TitleChar(char32_t c) {
+    if (c < 0x80)
+        return asciiUpper(c);
+    return mapped(c) ? char32_t(u_totitle(UChar32(c))) : c;
+}
+
+char32_t FoldChar(char32_t c) {
+    if (c < 0x80)
+        return asciiLower(c);
+    // The two-byte UTF-8 range (Latin, Greek, Cyrillic, Armenian, ...) from a table: the
+    // sort and the filter fold every character of 100,000 rows.
+    static const std::array<char32_t, 0x800> kTwoByte = [] {
+        std::array<char32_t, 0x800> t{};
+        for (char32_t k = 0; k < t.size(); ++k)
+            t[k] = char32_t(u_foldCase(UChar32(k), U_FOLD_CASE_DEFAULT));
+        return t;
+    }();
+    if (c < 0x800)
+        return kTwoByte[c];
+    return mapped(c) ? char32_t(u_foldCase(UChar32(c), U_FOLD_CASE_DEFAULT)) : c;
+}
+
+void AppendUpper(std::u32string& out, char32_t c) {
+    if (c < 0x80)
+        out += asciiUpper(c);
+    else
+        appendMapped(out, c, Mapping::upper);
+}
+
+void AppendTitle(std::u32string& out, char32_t c) {
+    if (c < 0x80)
+        out += asciiUpper(c);
+    else
+        appendMapped(out, c, Mapping::title);
+}
+
+void AppendLower(std::u32string& out, char32_t c, bool finalSigma) {
+    if (c < 0x80)
+        out += asciiLower(c);
+    else if (c == 0x3A3 && finalSigma)
+        out += char32_t(0x3C2);
+    else
+        appendMapped(out, c, Mapping::lower);
+}
+
+bool FinalSigmaAt(std::u32string_view text, size_t i) {
+    if (i >= text.size() || text[i] != 0x3A3)
+        return false;
+    size_t b = i;
+    while (b > 0 && caseIgnorable(text[b - 1]))
+        --b;
+    if (b == 0 || !cased(text[b - 1]))
+        return false;
+    size_t a = i + 1;
+    while (a < text.size() && caseIgnorable(text[a]))
+        ++a;
+    return a == text.size() || !cased(text[a]);
 }
 
 std::u32string DecodeUtf8(std::string_view s) {
@@ -154,17 +219,48 @@ std::string EncodeUtf8(std::u32string_view text) {
 }
 
 std::string Utf8Upper(std::string_view text) {
-    std::u32string u = DecodeUtf8(text);
-    for (char32_t& c : u)
-        c = UpperChar(c);
-    return EncodeUtf8(u);
+    if (allAscii(text)) {
+        std::string out(text);
+        for (char& c : out)
+            c = char(asciiUpper(char32_t(c)));
+        return out;
+    }
+    std::u32string out;
+    for (char32_t c : DecodeUtf8(text))
+        AppendUpper(out, c);
+    return EncodeUtf8(out);
 }
 
 std::string Utf8Lower(std::string_view text) {
-    std::u32string u = DecodeUtf8(text);
-    for (char32_t& c : u)
-        c = LowerChar(c);
-    return EncodeUtf8(u);
+    if (allAscii(text)) {
+        std::string out(text);
+        for (char& c : out)
+            c = char(asciiLower(char32_t(c)));
+        return out;
+    }
+    const std::u32string u = DecodeUtf8(text);
+    std::u32string out;
+    out.reserve(u.size());
+    for (size_t i = 0; i < u.size(); ++i)
+        AppendLower(out, u[i], FinalSigmaAt(u, i));
+    return EncodeUtf8(out);
+}
+
+std::u32string FoldText(std::u32string_view text) {
+    std::u32string out(text);
+    for (char32_t& c : out)
+        c = FoldChar(c);
+    return out;
+}
+
+std::string Utf8Fold(std::string_view text) {
+    if (allAscii(text)) {
+        std::string out(text);
+        for (char& c : out)
+            c = char(asciiLower(char32_t(c)));
+        return out;
+    }
+    return EncodeUtf8(FoldText(DecodeUtf8(text)));
 }
 
 } // namespace tavrin

@@ -80,5 +80,38 @@ TEST_F(CliReplace, UsageErrors) {
     }
 }
 
+// What the engine does not run is a usage error naming the pattern and the reason, before
+// any file is read or written.
+TEST_F(CliReplace, UnsupportedExpressionsAreUsageErrors) {
+    const Bytes before = ReadFileBytes(file("Band - One.mp3"));
+    const struct {
+        const char* find;
+        const char* with;
+        const char* message;
+    } cases[] = {
+        {"(Band)\\1", "x",
+         "--find: not a supported regular expression: \"(Band)\\1\" (invalid escape sequence: \\1; "
+         "a pattern cannot refer back to a group"},
+        {"Band(?= -)", "x",
+         "--find: not a supported regular expression: \"Band(?= -)\" (invalid perl operator: (?=; "
+         "lookahead and lookbehind are not supported)"},
+        {"a{2147483648}", "x",
+         "--find: not a supported regular expression: \"a{2147483648}\" (bad repetition operator: "
+         "{2147483648}; a count of repeats is at most 1000)"},
+        {"a**b", "x",
+         "--find: not a valid regular expression: \"a**b\" (bad repetition operator: **)"},
+        {"(Band)", "$2",
+         "--find: the replacement names the group $2 but the expression has 1 group"},
+    };
+    for (const auto& c : cases) {
+        ProcessResult r = run(
+            {"replace", "--field", "Title", "--regex", "--find", c.find, "--with", c.with, music});
+        EXPECT_EQ(r.exitStatus, 2) << c.find << " " << r.err;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_EQ(r.out, "") << c.find;
+    }
+    EXPECT_EQ(ReadFileBytes(file("Band - One.mp3")), before);
+}
+
 } // namespace
 } // namespace tavrin

@@ -70,6 +70,15 @@ TEST_F(BulkTagWindow, ReplaceSaysWhatIsWrongInTheDialog) {
     EXPECT_NE(dlg.result(), QDialog::Accepted);
     EXPECT_TRUE(
         dlg.errorLabel()->text().contains(QStringLiteral("not a valid regular expression")));
+    // What the engine does not run is said where the pattern is entered, before any file.
+    for (const char* find : {"(a)\\1", "a(?=b)", "a{2147483648}"}) {
+        dlg.findEdit()->setText(QString::fromUtf8(find));
+        dlg.accept();
+        EXPECT_NE(dlg.result(), QDialog::Accepted) << find;
+        EXPECT_TRUE(dlg.errorLabel()->text().contains(
+            QStringLiteral("not a supported regular expression: \"") + QString::fromUtf8(find)))
+            << dlg.errorLabel()->text().toStdString();
+    }
 }
 
 TEST_F(BulkTagWindow, ImportFromTextFlagsAndSetsTheSelectedFiles) {

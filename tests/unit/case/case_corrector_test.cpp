@@ -95,12 +95,12 @@ TEST(CaseCorrector, RuleListSplitting) {
 }
 
 TEST(Utf8Case, LettersOfTheCoveredScriptsChangeOthersStay) {
-    EXPECT_EQ(Utf8Upper("àéîõüýÿ ßµ"), "ÀÉÎÕÜÝŸ ßµ");
+    EXPECT_EQ(Utf8Upper("àéîõüýÿ ßµ"), "ÀÉÎÕÜÝŸ SSΜ"); // the full mappings: ß gives SS, µ a Greek Μ
     EXPECT_EQ(Utf8Lower("ÀÉÎÕÜÝŸ×÷"), "àéîõüýÿ×÷");
     EXPECT_EQ(Utf8Upper("ąčęłńőšžŀ"), "ĄČĘŁŃŐŠŽĿ");
     EXPECT_EQ(Utf8Lower("ĄČĘŁŃŐŠŽĿ"), "ąčęłńőšžŀ");
     EXPECT_EQ(Utf8Upper("αβγδς ά ώ"), "ΑΒΓΔΣ Ά Ώ");
-    EXPECT_EQ(Utf8Lower("ΑΒΓΔΣ Ά Ώ"), "αβγδσ ά ώ");
+    EXPECT_EQ(Utf8Lower("ΑΒΓΔΣ Ά Ώ"), "αβγδς ά ώ"); // a final sigma
     EXPECT_EQ(Utf8Upper("привет ёж ґ"), "ПРИВЕТ ЁЖ Ґ");
     EXPECT_EQ(Utf8Lower("ПРИВЕТ ЁЖ Ґ"), "привет ёж ґ");
     EXPECT_EQ(Utf8Upper("日本 ✓"), "日本 ✓");

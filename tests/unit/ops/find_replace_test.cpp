@@ -4,7 +4,10 @@
 // that must stay valid) and the names (a rename never replaces a file).
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "ops/find_replace.h"
+#include "platform/utf8_case.h"
 #include "unit/ops/ops_fixtures.h"
 
 namespace tavrin {
@@ -42,6 +45,115 @@ TEST(TextReplacer, PlainAndRegularExpressions) {
     } catch (const ReplaceError& e) {
         EXPECT_NE(std::string(e.what()).find("not a valid regular expression: \"(unclosed\""),
                   std::string::npos);
+    }
+}
+
+// The engine's own rules over the syntax users write: \w for the letters of every script,
+// the replacement's forms, empty matches, anchors, letter case of every script.
+TEST(TextReplacer, RegularExpressionRules) {
+    const struct {
+        const char* find;
+        const char* with;
+        ReplaceMode mode;
+        const char* text;
+        const char* result;
+    } cases[] = {
+        {"(\\w+)$", "<\\1>", {.regex = true}, "Déjà vu", "Déjà <vu>"},
+        {"^(\\w+)", "<$1>", {.regex = true}, "Ærøskøbing Ẫrtist", "<Ærøskøbing> Ẫrtist"},
+        {"[\\w]+", "w", {.regex = true}, "ấn độ, ok", "w w, w"},
+        {"\\W+", "_", {.regex = true}, "ấn độ, ok", "ấn_độ_ok"},
+        {"o", "[$&|$`|$']", {.regex = true}, "xoy", "x[o|$`|$']y"}, // $` and $' as written
+        {"(b)", "\\0\\1$0$1", {.regex = true}, "abc", "abbbbc"},
+        {"(a)(b)(c)(d)(e)(f)(g)(h)(i)(j)", "$10$1", {.regex = true}, "abcdefghij", "ja"},
+        {"(a)", "$10", {.regex = true}, "a", "a0"},        // no group 10: $1, then 0
+        {"a", "\\n$x\\", {.regex = true}, "a", "\\n$x\\"}, // other escapes stay
+        {"a*", "-", {.regex = true}, "baaac", "-b--c-"},   // empty matches too
+        {"x*", "-", {.regex = true}, "äö", "-ä-ö-"},       // a character at a time
+        {"^a", "-", {.regex = true}, "aaa", "-aa"},        // ^ only at the start
+        {"a$", "-", {.regex = true}, "aaa", "aa-"},
+        {"ẫrtist", "X", {.regex = true}, "Ẫrtist ẫrtist", "X X"},
+        {"ẫrtist", "X", {.regex = true, .caseSensitive = true}, "Ẫrtist ẫrtist", "Ẫrtist X"},
+        {"(?i)ΣΟΣ", "x", {.regex = true, .caseSensitive = true}, "σος", "x"},
+        {"ΣΟΣ", "x", {}, "σος ΣΟΣ", "x x"}, // the plain find folds the same way
+        {"ǆ", "x", {}, "Ǆ ǅ ǆ", "x x x"},
+        {"\\Q.*\\E", "x", {.regex = true}, "a.*b", "axb"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(TextReplacer(c.find, c.with, c.mode).apply(c.text), c.result)
+            << c.find << " / " << c.with;
+}
+
+// What the engine does not run is refused when the replacer is made, naming the pattern and
+// the reason, before any text is touched.
+TEST(TextReplacer, RefusedPatternsNameThePatternAndTheReason) {
+    const struct {
+        const char* find;
+        const char* with;
+        const char* message;
+    } cases[] = {
+        {"(a)\\1", "x",
+         "not a supported regular expression: \"(a)\\1\" (invalid escape sequence: \\1; a pattern "
+         "cannot refer back to a group"},
+        {"a(?=b)", "x", "not a supported regular expression: \"a(?=b)\" ("},
+        {"(?<=a)b", "x", "lookahead and lookbehind are not supported"},
+        {"(?!a)", "x", "lookahead and lookbehind are not supported"},
+        {"a{1001}", "x", "a count of repeats is at most 1000"},
+        {"a{2147483648}", "x",
+         "not a supported regular expression: \"a{2147483648}\" (bad repetition operator: "
+         "{2147483648}; a count of repeats is at most 1000)"},
+        {"((a{100}){100}){100}", "x", "a count of repeats is at most 1000"},
+        {"a**b", "x", "not a valid regular expression: \"a**b\" (bad repetition operator: **)"},
+        {"(unclosed", "x", "not a valid regular expression: \"(unclosed\" (missing ): (unclosed)"},
+        {"\\C", "x", "\\C matches a part of a character"},
+        {"[\\p{Greek}\\w]{1000}[\\pL]{1000}", "x", "the expression is too large to run"},
+        {"(a)", "$2", "the replacement names the group $2 but the expression has 1 group"},
+        {"a", "\\1", "the replacement names the group \\1 but the expression has no groups"},
+    };
+    for (const auto& c : cases) {
+        try {
+            TextReplacer(c.find, c.with, {.regex = true});
+            ADD_FAILURE() << c.find << " was accepted";
+        } catch (const ReplaceError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos)
+                << c.find << ": " << e.what();
+        }
+    }
+    EXPECT_THROW(TextReplacer("", "x", {.regex = true}), ReplaceError);
+}
+
+// A comment of 200,000 characters under the patterns that overflowed the stack or never
+// ended: each gives a result (the engine's time is linear in the text) or is refused.
+TEST(TextReplacer, LongTextsAndNestedQuantifiersEnd) {
+    std::string comment;
+    for (int i = 0; i < 50000; ++i)
+        comment += "aä\xC3\xA4 "; // 4 characters
+    ASSERT_EQ(DecodeUtf8(comment).size(), 200000u);
+    const std::string as(200000, 'a');
+    const struct {
+        const char* find;
+        const std::string* text;
+        const char* with;
+        size_t resultSize; // 0: refused
+    } cases[] = {
+        {"(a+)+$", &as, "x", 1},
+        {"(a+)+$", &comment, "x", comment.size()}, // no match: the text as it was
+        {"(a|aa)+b", &as, "x", as.size()},
+        {"(.)*", &comment, "x", 2}, // the whole text, then the empty match at its end
+        {"(\\w+) ", &comment, "$1", comment.size() - 50000},
+        {"a**b", &as, "x", 0},
+        {"a{2147483648}", &as, "x", 0},
+        {"a{1000}", &as, "b", 200}, // the largest count
+    };
+    for (const auto& c : cases) {
+        std::optional<TextReplacer> replacer;
+        try {
+            replacer.emplace(c.find, c.with, ReplaceMode{.regex = true});
+        } catch (const ReplaceError& e) {
+            EXPECT_EQ(c.resultSize, 0u) << c.find << " refused: " << e.what();
+            continue;
+        }
+        EXPECT_NE(c.resultSize, 0u) << c.find << " was accepted";
+        EXPECT_EQ(replacer->apply(*c.text).size(), c.resultSize) << c.find;
     }
 }
 

@@ -31,7 +31,8 @@ TEST(FuzzRegressions, KeptInputsRunCleanly) {
                               {"appended", &fuzz::Appended},
                               {"mpeg", &fuzz::Mpeg},
                               {"id3v2", &fuzz::Id3v2File},
-                              {"id3v2diff", &fuzz::Id3v2Diff}};
+                              {"id3v2diff", &fuzz::Id3v2Diff},
+                              {"replace", &fuzz::Replace}};
     int replayed = 0;
     for (const char* kind : {"seeds", "regressions"}) {
         for (const Target& t : targets) {
