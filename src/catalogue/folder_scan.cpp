@@ -28,6 +28,7 @@
 #include "platform/file_error.h"
 #include "platform/file_ops.h"
 #include "platform/recovery.h"
+#include "platform/temp_file.h"
 #include "tags/appended_tags.h"
 #include "tags/id3v1_file.h"
 #include "tags/id3v2_access.h"
@@ -534,8 +535,15 @@ void LoadPaths(TrackCatalogue& cat, const NamedPaths& named, bool recurse, const
             if (!twice || seen.insert(file.path).second)
                 all.files.push_back(std::move(file));
         };
+        std::unordered_set<std::string> tidied; // the folders of named files
         for (const NamedPaths::Item& item : named.items) {
             if (!item.folder) {
+                // A named file's folder is tidied (or looked at) as a listed folder is.
+                const std::string parent = ParentFolder(item.path);
+                if (tidied.insert(parent).second) {
+                    ScanState s{hooks, recurse, all};
+                    tidy(s, parent);
+                }
                 add({item.path, false});
                 continue;
             }

@@ -100,7 +100,7 @@ struct NamedPaths {
 NamedPaths SortOutPaths(const std::vector<std::string>& paths);
 
 // Loads named files and folders into one list: a folder as "Add Files" loads it (into
-// subfolders when `recurse`), a file as it is. Every folder is listed first (one walk each) so
+// subfolders when `recurse`), a file as it is (its folder tidied as a listed one is). Every folder is listed first (one walk each) so
 // the catalogue is sized once, then everything is read in the order named, as one listing
 // (ReadListedFiles); a file reached twice (named and inside a named folder, or a folder named
 // twice) is listed and read once. Ends linked, with "Status: %d Files" (and the recovery

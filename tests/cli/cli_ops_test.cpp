@@ -303,6 +303,7 @@ TEST_F(CliOps, ACommandThatReadsReportsARecoveryCopyAndAChangingOnePutsItBack) {
     for (const std::vector<std::string>& reading :
          {std::vector<std::string>{"export", "--list", "v2", music},
           std::vector<std::string>{"frames", music},
+          std::vector<std::string>{"export", a},
           std::vector<std::string>{"write", "--list", "v2", "--album", "X", "--dry-run", music}}) {
         SCOPED_TRACE(reading[0]);
         ProcessResult r = run(reading);
