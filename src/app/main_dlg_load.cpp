@@ -273,7 +273,17 @@ void CMainDlg::runLoad(bool findingText, const NamedPaths* dropped) {
     EscStopsLoad escStops(*this);
     pacing_ = true;
     lastServed_ = std::chrono::steady_clock::now();
+    // The recovery copies the load leaves as they are (another user's, one over a file changed
+    // since) are told in one message once the lists show the files; the status counts them.
+    struct LeftCopies : Notifier {
+        std::string text;
+        void notify(const std::string& line, NoticeKind kind) override {
+            if (kind == NoticeKind::error)
+                text += (text.empty() ? "" : "\n") + line;
+        }
+    } leftCopies;
     ScanHooks hooks;
+    hooks.notices = &leftCopies;
     hooks.perEntry = [this] {
         serveEvents();
         if (onScanEntry)
@@ -341,6 +351,8 @@ void CMainDlg::runLoad(bool findingText, const NamedPaths* dropped) {
     // The picture page shows the picture of its file again (the built-in one when it is gone).
     picture_->LoadPictureOfFile();
     QApplication::restoreOverrideCursor();
+    if (!leftCopies.text.empty())
+        notify(leftCopies.text, NoticeKind::error);
 }
 
 void CMainDlg::stopLoad() {

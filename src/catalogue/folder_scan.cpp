@@ -224,8 +224,11 @@ void tidy(ScanState& s, const std::string& folder) {
     s.listing.notRestored += static_cast<int>(report.failed.size());
     s.listing.waiting += static_cast<int>(report.waiting.size());
     if (s.hooks.notices)
-        for (const std::string& line : TidyNotices(report))
-            s.hooks.notices->notify(line, NoticeKind::plain);
+        for (const std::string& line : TidyNotices(report)) {
+            const bool left =
+                std::find(report.failed.begin(), report.failed.end(), line) != report.failed.end();
+            s.hooks.notices->notify(line, left ? NoticeKind::error : NoticeKind::plain);
+        }
 }
 
 std::string statusText(const TrackCatalogue& cat, const TrackListing& listing) {

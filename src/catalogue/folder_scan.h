@@ -23,7 +23,8 @@ struct ScanHooks {
     const bool* stopRequested = nullptr;
     // Told, one line each, of the recovery copies the scan put back (or left, or found
     // waiting): before a folder is listed, a write that a crash interrupted there is undone
-    // (TidyFolder). May be null; the final status text names them too.
+    // (TidyFolder); a copy left is told as an error. May be null; the final status text
+    // counts them too.
     Notifier* notices = nullptr;
     // False: folders are read as they are, nothing is put back or removed; a recovery copy
     // that would be put back is only reported (a command that only reads, a dry run).

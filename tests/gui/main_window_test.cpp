@@ -16,6 +16,7 @@
 #include <filesystem>
 
 #include "gui_fixture.h"
+#include "support/interrupted_write.h"
 #include "ui/id3v2_list_dlg.h"
 #include "ui/lyrics_dlg.h"
 #include "ui/mpeg_info_dlg.h"
@@ -155,6 +156,30 @@ TEST_F(MainWindow, AddFilesLoadsTheFolderSortedByName) {
     EXPECT_EQ(column(ListId::v1), (std::vector<std::string>{"A.mp3", "b.mp3", "c.Mp3", "d.mp3"}));
     EXPECT_EQ(win->workingFolder, dir.path());
     EXPECT_EQ(win->statusText(), "Status: 4 Files");
+}
+
+TEST_F(MainWindow, ALoadPutsBackARecoveryCopyAndTellsOfOneItLeaves) {
+    const std::vector<std::string> paths =
+        WriteTracks(dir, {{"a.mp3", Id3v1Spec{.title = "Kept"}}, {"b.mp3", Id3v1Spec{}}});
+    const Bytes original = ReadFileBytes(paths[0]);
+    // A write to a.mp3 stopped half way; beside b.mp3 a copy that proves nothing.
+    ASSERT_TRUE(InterruptRewrite(paths[0], Bytes(20000, 0xAA), 1));
+    WriteFileText(dir.file(".b.mp3.tavrin-recovery"), "TAVRIN-RECOVERY1 of an earlier version");
+    open();
+    load(dir.path());
+    EXPECT_EQ(ReadFileBytes(paths[0]), original);
+    EXPECT_EQ(column(ListId::v1, colTitle), (std::vector<std::string>{"Kept", ""}));
+    EXPECT_EQ(win->statusText(), "Status: 2 Files; 1 restored from recovery copies; 1 recovery "
+                                 "copies could not be restored");
+    ASSERT_EQ(notes.notices.size(), 1u);
+    EXPECT_EQ(notes.notices[0].kind, NoticeKind::error);
+    EXPECT_EQ(notes.notices[0].text,
+              "A recovery copy for " + paths[1] +
+                  " does not match the file and was left as it is: it was made by an earlier "
+                  "version of Tavrin and records nothing that shows the file is still as the "
+                  "interrupted write left it");
+    EXPECT_EQ(ListFolder(dir.path()),
+              (std::vector<std::string>{".b.mp3.tavrin-recovery", "a.mp3", "b.mp3"}));
 }
 
 TEST_F(MainWindow, ACommandLineFolderIsLoadedForThisRunOnly) {
