@@ -185,6 +185,42 @@ TEST(RecoveryTrust, ACrashAtAnyStepThenARunLeavesTheOldTheNewOrTheOtherProgramsF
     }
 }
 
+TEST(RecoveryTrust, ACrashWhileACopyIsPutBackLeavesItForTheNextRun) {
+    const Bytes old = Song("Old", 20);
+    // The write stopped after this many pieces of the new content (-1: whole, the file cut to
+    // its new length, just before the copy went).
+    const struct {
+        const char* name;
+        Bytes now;
+        int pieces;
+    } writes[] = {{"a longer file, two pieces written", Song(std::string(5000, 'N'), 20), 2},
+                  {"a shorter file, one piece written", Song("S", 14), 1},
+                  {"a shorter file, all written and cut", Song("S", 14), -1}};
+    for (const auto& w : writes) {
+        SCOPED_TRACE(w.name);
+        TempDir d;
+        const std::string f = d.file("a.mp3");
+        int n = 1;
+        for (bool crashed = true; crashed; ++n) {
+            SCOPED_TRACE("crash at step " + std::to_string(n) + " of the putting back");
+            for (const std::string& name : ListFolder(d.path()))
+                ASSERT_EQ(::unlink(d.file(name).c_str()), 0);
+            if (w.pieces < 0) {
+                ASSERT_FALSE(LeaveCopy(f, old, w.now).empty());
+            } else {
+                WriteFileBytes(f, old);
+                ASSERT_TRUE(InterruptRewrite(f, w.now, w.pieces));
+            }
+            crashed = CrashAtStep(n, [&] { TidyFolder(d.path()); });
+            const TidyReport r = TidyFolder(d.path());
+            EXPECT_TRUE(r.failed.empty()) << Lines(r.failed);
+            EXPECT_EQ(ReadFileBytes(f), old);
+            EXPECT_EQ(ListFolder(d.path()), std::vector<std::string>{"a.mp3"});
+        }
+        EXPECT_GT(n, 4);
+    }
+}
+
 // ---- Copies that are left as they are -----------------------------------------------------------
 
 // Overwrites the first `from` in the file with `to` (as long).
