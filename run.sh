@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Installs what is missing, builds Tavrin (Release) and starts it, loading FOLDER when given.
+# Installs what is missing to build and run Tavrin (not the test tools), builds it (Release)
+# and starts it, loading FOLDER when given.
 # Without a display it lists FOLDER's ID3v2.x tags with tavrin-cli instead.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 "$root/scripts/deps.sh"
 build="$root/build/release"
+# The build's progress goes to stderr, so that stdout holds only what Tavrin prints.
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTAVRIN_BUILD_TESTS=OFF >/dev/null
-cmake --build "$build" -j "$(nproc)"
+cmake --build "$build" -j "$(nproc)" >&2
 if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
   exec "$build/src/app/tavrin" "$@"
 fi

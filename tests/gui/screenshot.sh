@@ -5,7 +5,8 @@
 #   TAVRIN  the program (default: the first build/*/src/app/tavrin found)
 #   OUTPUT  the picture (default: tavrin-screenshot.png in the current folder)
 # Environment: SCREEN=WxH (default 1366x900); MAXIMIZE=1 sizes the window to the whole screen
-# (there is no window manager to maximize it); QT_SCALE_FACTOR passes on to the program.
+# (there is no window manager to maximize it); WINDOW_ONLY=1 saves the window alone, not the
+# whole screen; QT_SCALE_FACTOR passes on to the program.
 # Needs: Xvfb, xdotool, ImageMagick's import, and /usr/bin/python3.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
@@ -62,10 +63,18 @@ with open(os.path.join(base, 'Live', 'Encore.mp3'), 'wb') as fh:
     fh.write(frame() * 90 + trailer('Encore', 'Various', 'Live', '2001', 9, 12))
 PY
 
-display=":$(( (RANDOM % 400) + 100 ))"
-Xvfb "$display" -screen 0 "${SCREEN:-1366x900}x24" -nolisten tcp >/dev/null 2>&1 &
+# Xvfb picks a free display itself and writes its number (tests may run side by side).
+Xvfb -displayfd 3 -screen 0 "${SCREEN:-1366x900}x24" -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
 xvfb_pid=$!
-sleep 1
+for _ in $(seq 100); do
+  [ -s "$work/display" ] && break
+  sleep 0.1
+done
+if [ ! -s "$work/display" ]; then
+  echo "screenshot.sh: Xvfb did not start" >&2
+  exit 1
+fi
+display=":$(head -n 1 "$work/display")"
 
 # The settings live in the temporary folder; the program loads the folder it is given.
 cat > "$work/config/setup.ini" <<INI
@@ -77,7 +86,7 @@ DISPLAY="$display" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" \
   "$program" "$work/music" >"$work/tavrin.log" 2>&1 &
 app_pid=$!
 
-window="$(DISPLAY="$display" timeout 20 xdotool search --sync --onlyvisible --name '^Tavrin$' | head -n 1)"
+window="$(DISPLAY="$display" timeout 20 xdotool search --sync --onlyvisible --name 'Tavrin$' | head -n 1)"
 if [ -z "$window" ]; then
   echo "screenshot.sh: the window did not appear" >&2
   cat "$work/tavrin.log" >&2
@@ -96,5 +105,9 @@ DISPLAY="$display" xdotool mousemove --window "$window" \
   "$(awk -v s="$scale" 'BEGIN { printf "%d", 200 * s }')" \
   "$(awk -v s="$scale" 'BEGIN { printf "%d", 140 * s }')" click 1 || true
 sleep 1
-DISPLAY="$display" import -window root "$output"
+if [ "${WINDOW_ONLY:-0}" = 1 ]; then
+  DISPLAY="$display" import -window "$window" "$output"
+else
+  DISPLAY="$display" import -window root "$output"
+fi
 echo "screenshot.sh: saved $output"
