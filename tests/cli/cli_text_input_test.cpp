@@ -188,6 +188,25 @@ TEST_F(CliTextInput, NamesAreShownReadInTheCodePage) {
     EXPECT_EQ(r.out, "OK\t" + path + "\n");
 }
 
+// The file operations use the real path: a rename keeps a Latin-1 folder as it is, replace in
+// FileName finds what the list shows and leaves a name it does not change alone.
+TEST_F(CliTextInput, FileOperationsKeepTheRealNames) {
+    const std::string folder = music + "/Caf\xE9";
+    putTagged("Caf\xE9/Cr\xE8me.mp3");
+    ProcessResult r = run({"replace", "--field", "filename", "--find", "zzz", "--with", "y",
+                           music, "--recurse"});
+    EXPECT_EQ(r.exitStatus, 0) << r.err;
+    EXPECT_TRUE(Exists(folder + "/Cr\xE8me.mp3")) << "a name the replace does not change stays";
+    r = run({"replace", "--field", "filename", "--find", "è", "--with", "e", music,
+             "--recurse"});
+    EXPECT_EQ(r.exitStatus, 0) << r.err;
+    EXPECT_TRUE(Exists(folder + "/Creme.mp3")) << r.out;
+    r = run({"rename", "--list", "v2", "--format", "<Title> - <Album>", music, "--recurse"});
+    EXPECT_EQ(r.exitStatus, 0) << r.err;
+    EXPECT_EQ(r.out, "OK\t" + folder + "/x - Album.mp3\n");
+    EXPECT_TRUE(Exists(folder + "/x - Album.mp3"));
+}
+
 // A path holding a line break or a tab keeps its status line (and its plan line) one line:
 // they become spaces, as in the export; the files keep their names.
 TEST_F(CliTextInput, StatusLinesStayOneLine) {
