@@ -362,6 +362,8 @@ class CMainDlg : public QMainWindow, public ProgressSink, public Notifier, publi
     // After a batch over these files (catalogue indices): when any failed, the status line
     // names the count and a window lists each failed file with its cause.
     void reportFailures(const std::vector<int>& files);
+    // After a load: a window lists each folder that could not be read, with its cause.
+    void reportUnreadFolders(const std::vector<UnreadFolder>& folders);
     PrefsTarget prefsTarget();
     void afterPreferences();
 

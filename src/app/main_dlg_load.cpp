@@ -28,6 +28,7 @@
 
 #include "catalogue/folder_scan.h"
 #include "platform/file_ops.h"
+#include "ui/batch_errors_dlg.h"
 #include "ui/mpeg_info_dlg.h"
 #include "ui/open_dlg.h"
 #include "ui/picture_dlg.h"
@@ -290,8 +291,9 @@ void CMainDlg::runLoad(bool findingText, const NamedPaths* dropped) {
             onScanEntry();
     };
     hooks.stopRequested = &stopRequested;
+    std::vector<UnreadFolder> unread;
     if (dropped) {
-        LoadPaths(cat_, *dropped, recurse, hooks, *this);
+        unread = LoadPaths(cat_, *dropped, recurse, hooks, *this);
     } else if (showsDrop_) {
         // Refresh after a drop: the folders dropped and the files loaded (those a filter
         // hides included), those still there.
@@ -306,12 +308,12 @@ void CMainDlg::runLoad(bool findingText, const NamedPaths* dropped) {
                                    }),
                     paths.end());
         try {
-            LoadPaths(cat_, SortOutPaths(paths), recurse, hooks, *this);
+            unread = LoadPaths(cat_, SortOutPaths(paths), recurse, hooks, *this);
         } catch (const UnreadablePath& e) {
             notify(e.what(), NoticeKind::error);
         }
     } else {
-        LoadFolder(cat_, folder, recurse, hooks, *this);
+        unread = LoadFolder(cat_, folder, recurse, hooks, *this);
     }
     progressPending_ = false; // the load ended with its own status text
     // The end step: both lists sorted by FileName, each on a thread of its own (a sort
@@ -353,6 +355,23 @@ void CMainDlg::runLoad(bool findingText, const NamedPaths* dropped) {
     QApplication::restoreOverrideCursor();
     if (!leftCopies.text.empty())
         notify(leftCopies.text, NoticeKind::error);
+    reportUnreadFolders(unread);
+}
+
+void CMainDlg::reportUnreadFolders(const std::vector<UnreadFolder>& folders) {
+    // The status line already counts them ("Status: 12 Files; 1 folder could not be read").
+    if (folders.empty() || exitAfterLoad_)
+        return;
+    std::vector<BatchFailure> failures;
+    for (const UnreadFolder& folder : folders)
+        failures.push_back({folder.path, "cannot read the folder: " + folder.cause});
+    const QString summary = statusText();
+    CBatchErrorsDlg dlg(summary.mid(summary.indexOf(QLatin1Char(' ')) + 1), std::move(failures),
+                        this, CBatchErrorsDlg::Listing::unreadFolders);
+    if (showBatchErrors)
+        showBatchErrors(dlg);
+    else
+        dlg.exec();
 }
 
 void CMainDlg::stopLoad() {

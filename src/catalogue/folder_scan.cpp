@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
@@ -24,6 +25,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "catalogue/file_kind.h"
 #include "mpeg/mpeg_audio_info.h"
 #include "platform/file_error.h"
 #include "platform/file_ops.h"
@@ -32,6 +34,7 @@
 #include "tags/appended_tags.h"
 #include "tags/id3v1_file.h"
 #include "tags/id3v2_access.h"
+#include "tags/id3v2_frame_walk.h"
 #include "tags/id3v2_stacked.h"
 
 namespace tavrin {
@@ -45,19 +48,7 @@ constexpr size_t kHeadSize = 16 * 1024;
 // larger appended tag is read with one more read.
 constexpr size_t kTailSize = 4 * 1024;
 
-// Sized exactly: a listed path becomes the record's (100,000 of them stay for the session).
-std::string joinPath(const std::string& folder, const char* name) {
-    const bool slash = folder.empty() || folder.back() != '/';
-    std::string path;
-    path.reserve(folder.size() + (slash ? 1 : 0) + std::strlen(name));
-    path += folder;
-    if (slash)
-        path += '/';
-    path += name;
-    return path;
-}
-
-// What a directory entry is for the scan.
+// What a directory entry is for the walk.
 enum class EntryKind {
     skip,      // ".", "..", a symbolic link to a folder (never followed: no loops)
     folder,    // a real folder: entered when recursing
@@ -65,14 +56,11 @@ enum class EntryKind {
     otherFile, // a FIFO, socket, device or dangling link: listed when named *.mp3, never opened
 };
 
-EntryKind kindOf(const std::string& path, const struct dirent* e) {
-    std::string_view name = e->d_name;
-    if (name == "." || name == "..")
-        return EntryKind::skip;
-    unsigned char type = e->d_type;
+// `name` in the folder open as `dir`, whose entry gave the type `type` (DT_*).
+EntryKind kindOf(int dir, const char* name, unsigned char type) {
     if (type == DT_UNKNOWN) {
         struct stat st {};
-        if (::lstat(path.c_str(), &st) != 0)
+        if (::fstatat(dir, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
             return EntryKind::otherFile;
         type = S_ISDIR(st.st_mode)   ? DT_DIR
                : S_ISREG(st.st_mode) ? DT_REG
@@ -86,7 +74,7 @@ EntryKind kindOf(const std::string& path, const struct dirent* e) {
         return EntryKind::file;
     case DT_LNK: {
         struct stat st {};
-        if (::stat(path.c_str(), &st) != 0)
+        if (::fstatat(dir, name, &st, 0) != 0)
             return EntryKind::otherFile; // dangling: listed with its error
         if (S_ISDIR(st.st_mode))
             return EntryKind::skip;
@@ -97,38 +85,48 @@ EntryKind kindOf(const std::string& path, const struct dirent* e) {
     }
 }
 
-struct DirCloser {
-    void operator()(DIR* d) const { ::closedir(d); }
-};
-using DirHandle = std::unique_ptr<DIR, DirCloser>;
-
-DirHandle openFolder(const std::string& folder) {
-    return DirHandle(::opendir(folder.c_str()));
-}
-
-int countIn(const std::string& folder, bool recurse) {
-    DirHandle dir = openFolder(folder);
-    if (!dir)
-        return 0;
-    int n = 0;
-    while (const struct dirent* e = ::readdir(dir.get())) {
-        std::string path = joinPath(folder, e->d_name);
-        switch (kindOf(path, e)) {
-        case EntryKind::folder:
-            if (recurse)
-                n += countIn(path, recurse);
-            break;
-        case EntryKind::file:
-        case EntryKind::otherFile:
-            if (HasMp3Extension(path))
-                ++n;
-            break;
-        case EntryKind::skip:
-            break;
+// The entries of one folder, read in one go before any of them is looked at, so that the walk
+// holds no directory stream while it lists a subfolder.
+class FolderEntries {
+  public:
+    struct Entry {
+        unsigned char type; // DT_*
+        const char* name;
+    };
+    // Reads every entry of the folder open as `fd` through `buffer`; false (errno set) when the
+    // folder cannot be read.
+    bool read(int fd, std::vector<char>& buffer) {
+        for (;;) {
+            const ssize_t n = ::getdents64(fd, buffer.data(), buffer.size());
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                return false;
+            if (n == 0)
+                return true;
+            for (ssize_t off = 0; off < n;) {
+                const auto* d = reinterpret_cast<const struct dirent64*>(buffer.data() + off);
+                bytes_ += static_cast<char>(d->d_type);
+                bytes_ += d->d_name;
+                bytes_ += '\0';
+                off += d->d_reclen;
+            }
         }
     }
-    return n;
-}
+    // The next entry in the order the folder lists them; false after the last.
+    bool next(Entry& e) {
+        if (cursor_ >= bytes_.size())
+            return false;
+        e.type = static_cast<unsigned char>(bytes_[cursor_]);
+        e.name = bytes_.c_str() + cursor_ + 1;
+        cursor_ += 2 + std::strlen(e.name);
+        return true;
+    }
+
+  private:
+    std::string bytes_; // per entry: its type byte, its name, a zero byte
+    size_t cursor_ = 0;
+};
 
 void setNoV2Tag(Id3v2Fields& v2) {
     v2.title.clear();
@@ -202,33 +200,11 @@ class ReadBuffer {
     size_t len_ = 0;
 };
 
-struct ScanState {
-    const ScanHooks& hooks;
-    bool recurse = false;
-    TrackListing& listing;
-};
-
 // The hook, then the stop flag: true when the scan must end.
 bool stopNow(const ScanHooks& hooks) {
     if (hooks.perEntry)
         hooks.perEntry();
     return hooks.stopRequested && *hooks.stopRequested;
-}
-
-// Undoes the writes a crash interrupted in the folder (or, when folders are only read, finds
-// them) and tells of it.
-void tidy(ScanState& s, const std::string& folder) {
-    TidyReport report =
-        TidyFolder(folder, s.hooks.tidyFolders ? TidyMode::apply : TidyMode::look);
-    s.listing.restored += static_cast<int>(report.restored.size());
-    s.listing.notRestored += static_cast<int>(report.failed.size());
-    s.listing.waiting += static_cast<int>(report.waiting.size());
-    if (s.hooks.notices)
-        for (const std::string& line : TidyNotices(report)) {
-            const bool left =
-                std::find(report.failed.begin(), report.failed.end(), line) != report.failed.end();
-            s.hooks.notices->notify(line, left ? NoticeKind::error : NoticeKind::plain);
-        }
 }
 
 std::string statusText(const TrackCatalogue& cat, const TrackListing& listing) {
@@ -240,48 +216,216 @@ std::string statusText(const TrackCatalogue& cat, const TrackListing& listing) {
             "; " + std::to_string(listing.notRestored) + " recovery copies could not be restored";
     if (listing.waiting > 0)
         text += "; " + std::to_string(listing.waiting) + " recovery copies waiting";
+    if (!listing.unreadFolders.empty())
+        text += "; " + std::to_string(listing.unreadFolders.size()) +
+                (listing.unreadFolders.size() == 1 ? " folder" : " folders") +
+                " could not be read";
     return text;
 }
 
-// The walk over one folder, depth first in listing order; false when the folder could not
-// be read.
-bool listIn(ScanState& s, const std::string& folder) {
-    tidy(s, folder);
-    DirHandle dir = openFolder(folder);
-    if (!dir)
-        return false;
-    while (const struct dirent* e = ::readdir(dir.get())) {
-        // The hook at every entry: listing 100,000 files takes long enough for a window to
-        // stop answering, and a stop ends the walk.
-        if (s.listing.stopped || stopNow(s.hooks)) {
-            s.listing.stopped = true;
-            break;
+// Undoes the writes a crash interrupted in the folder (or, when folders are only read, finds
+// them) and tells of it.
+void tidyFolder(const ScanHooks& hooks, TrackListing& listing, const std::string& folder) {
+    TidyReport report = TidyFolder(folder, hooks.tidyFolders ? TidyMode::apply : TidyMode::look);
+    listing.restored += static_cast<int>(report.restored.size());
+    listing.notRestored += static_cast<int>(report.failed.size());
+    listing.waiting += static_cast<int>(report.waiting.size());
+    if (hooks.notices)
+        for (const std::string& line : TidyNotices(report)) {
+            const bool left =
+                std::find(report.failed.begin(), report.failed.end(), line) != report.failed.end();
+            hooks.notices->notify(line, left ? NoticeKind::error : NoticeKind::plain);
         }
-        std::string path = joinPath(folder, e->d_name);
-        EntryKind kind = kindOf(path, e);
-        if (kind == EntryKind::folder) {
-            if (s.recurse)
-                listIn(s, path);
-            continue;
-        }
-        if (kind == EntryKind::skip || !HasMp3Extension(path))
-            continue;
-        s.listing.files.push_back(
-            {std::move(path), kind == EntryKind::file && e->d_type == DT_REG});
-    }
-    return true;
 }
+
+// Folders this deep and deeper give their descriptor back while a subfolder is listed and open
+// themselves again through the subfolder's ".." afterwards: a walk holds at most this many
+// descriptors, however deep the tree.
+constexpr size_t kOpenLevels = 48;
+
+// The walk of a load: depth first, each folder's entries in the order the folder lists them.
+// Folders are opened relative to their parent's descriptor (never through a symbolic link), so
+// a tree deeper than the system's limit on path lengths is listed whole; the listed paths are
+// the full paths, however long.
+class FolderWalk {
+  public:
+    // `tidy`: each folder is tidied (or looked at, see ScanHooks::tidyFolders) before it is
+    // listed; false only counts.
+    FolderWalk(const ScanHooks& hooks, bool recurse, TrackListing& listing, bool tidy = true)
+        : hooks_(hooks), recurse_(recurse), tidy_(tidy), listing_(listing), buffer_(32 * 1024) {}
+
+    // False when `folder` itself cannot be read.
+    bool run(const std::string& folder) {
+        tidy(folder);
+        int fd = -1;
+        if (int err = InjectedFault("opendir", folder)) {
+            errno = err;
+        } else {
+            try {
+                const PathAt at(folder);
+                do {
+                    fd = ::openat(at.dir(), at.name(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+                } while (fd < 0 && errno == EINTR);
+            } catch (const FileError& e) {
+                errno = e.osErrno();
+            }
+        }
+        if (fd < 0) {
+            if (errno != ENOENT) // a folder that is not there holds nothing left out
+                unread(folder, OsErrorText(errno));
+            return false;
+        }
+        path_ = folder;
+        Frame root;
+        root.fd = UniqueFd(fd);
+        root.pathLength = path_.size();
+        if (!root.entries.read(root.fd.get(), buffer_)) {
+            unread(folder, OsErrorText(errno));
+            return false;
+        }
+        frames_.push_back(std::move(root));
+        while (!frames_.empty()) {
+            FolderEntries::Entry e{};
+            if (!frames_.back().entries.next(e)) {
+                leave();
+                continue;
+            }
+            // The hook at every entry: listing 100,000 files takes long enough for a window
+            // to stop answering, and a stop ends the walk.
+            if (stopNow(hooks_)) {
+                listing_.stopped = true;
+                break;
+            }
+            const std::string_view name = e.name;
+            if (name == "." || name == "..")
+                continue;
+            const Frame& here = frames_.back();
+            path_.resize(here.pathLength);
+            if (path_.empty() || path_.back() != '/')
+                path_ += '/';
+            path_ += name;
+            const EntryKind kind = kindOf(here.fd.get(), e.name, e.type);
+            if (kind == EntryKind::folder) {
+                if (recurse_)
+                    enter(e.name);
+                continue;
+            }
+            if (kind == EntryKind::skip || !HasMp3Extension(path_))
+                continue;
+            // A copy is sized exactly: a listed path becomes the record's (100,000 of them stay
+            // for the session).
+            listing_.files.push_back({std::string(path_), kind == EntryKind::file && e.type == DT_REG});
+        }
+        frames_.clear();
+        return true;
+    }
+
+  private:
+    struct Frame {
+        UniqueFd fd; // closed while a subfolder is listed, at kOpenLevels and deeper
+        FolderEntries entries;
+        size_t pathLength = 0; // the length of path_ that names this folder
+        dev_t dev = 0;         // the folder, to know it again through ".."
+        ino_t ino = 0;
+    };
+
+    void tidy(const std::string& folder) {
+        if (tidy_)
+            tidyFolder(hooks_, listing_, folder);
+    }
+
+    void unread(const std::string& folder, std::string cause) {
+        listing_.unreadFolders.push_back({folder, std::move(cause)});
+    }
+
+    // Lists the subfolder `name` of the current folder (path_ names it) next.
+    void enter(const char* name) {
+        Frame& parent = frames_.back();
+        int fd = -1;
+        if (int err = InjectedFault("opendir", path_))
+            errno = err;
+        else
+            do {
+                fd = ::openat(parent.fd.get(), name,
+                              O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            } while (fd < 0 && errno == EINTR);
+        if (fd < 0) {
+            // Gone since the folder was read, or now a link or a file: nothing to list there.
+            if (errno != ENOENT && errno != ELOOP && errno != ENOTDIR)
+                unread(path_, OsErrorText(errno));
+            return;
+        }
+        tidy(path_); // a path too long for the system is left as it is
+        Frame child;
+        child.fd = UniqueFd(fd);
+        child.pathLength = path_.size();
+        if (!child.entries.read(child.fd.get(), buffer_)) {
+            unread(path_, OsErrorText(errno));
+            return;
+        }
+        if (frames_.size() >= kOpenLevels) {
+            struct stat st {};
+            if (::fstat(parent.fd.get(), &st) == 0) {
+                parent.dev = st.st_dev;
+                parent.ino = st.st_ino;
+                parent.fd = UniqueFd();
+            }
+        }
+        frames_.push_back(std::move(child));
+    }
+
+    // Ends the current folder; the folder it is in becomes the current one again.
+    void leave() {
+        Frame done = std::move(frames_.back());
+        frames_.pop_back();
+        if (frames_.empty() || frames_.back().fd)
+            return;
+        Frame& parent = frames_.back();
+        int fd;
+        do {
+            fd = ::openat(done.fd.get(), "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        } while (fd < 0 && errno == EINTR);
+        UniqueFd again(fd);
+        struct stat st {};
+        if (again && ::fstat(again.get(), &st) == 0 && st.st_dev == parent.dev &&
+            st.st_ino == parent.ino) {
+            parent.fd = std::move(again);
+            return;
+        }
+        // The folder was moved or replaced while its subfolder was listed: the rest of it,
+        // and of each folder around it that gave its descriptor back, is not listed.
+        while (!frames_.empty() && !frames_.back().fd) {
+            unread(path_.substr(0, frames_.back().pathLength),
+                   "it was moved while its files were listed");
+            frames_.pop_back();
+        }
+    }
+
+    const ScanHooks& hooks_;
+    const bool recurse_;
+    const bool tidy_;
+    TrackListing& listing_;
+    std::vector<char> buffer_; // getdents64's buffer, shared by every folder
+    std::vector<Frame> frames_; // the folders from the walked one to the current one
+    std::string path_;          // the current folder or entry
+};
 
 } // namespace
 
+std::string UnreadFolderText(const UnreadFolder& folder) {
+    return "cannot read folder \"" + folder.path + "\": " + folder.cause;
+}
+
 int CountFiles(const std::string& folder, bool recurse) {
-    return countIn(folder, recurse);
+    TrackListing listing;
+    FolderWalk(ScanHooks{}, recurse, listing, false).run(folder);
+    return static_cast<int>(listing.files.size());
 }
 
 TrackListing ListTrackFiles(const std::string& folder, bool recurse, const ScanHooks& hooks) {
     TrackListing listing;
-    ScanState s{hooks, recurse, listing};
-    listing.readable = listIn(s, folder);
+    FolderWalk walk(hooks, recurse, listing);
+    listing.readable = walk.run(folder);
     return listing;
 }
 
@@ -452,8 +596,11 @@ class ParallelRead {
 
 void ReadListedFiles(TrackCatalogue& cat, TrackListing& listing, const ScanHooks& hooks,
                      ProgressSink& progress) {
-    if (!listing.readable)
+    if (!listing.readable) {
+        if (!listing.unreadFolders.empty()) // there, but it cannot be read
+            progress.setStatusText(statusText(cat, listing));
         return;
+    }
     // The catalogue was sized for the files listed; it never grows here.
     const int room = std::min(cat.countedFiles, static_cast<int>(cat.refs.size())) - cat.count;
     const int files = std::max(0, std::min(static_cast<int>(listing.files.size()), room));
@@ -465,10 +612,12 @@ void ReadListedFiles(TrackCatalogue& cat, TrackListing& listing, const ScanHooks
     progress.setStatusText(statusText(cat, listing));
 }
 
-void ScanFolder(TrackCatalogue& cat, const std::string& folder, bool recurse,
-                const ScanHooks& hooks, ProgressSink& progress) {
+std::vector<UnreadFolder> ScanFolder(TrackCatalogue& cat, const std::string& folder,
+                                     bool recurse, const ScanHooks& hooks,
+                                     ProgressSink& progress) {
     TrackListing listing = ListTrackFiles(folder, recurse, hooks);
     ReadListedFiles(cat, listing, hooks, progress);
+    return std::move(listing.unreadFolders);
 }
 
 namespace {
@@ -496,8 +645,9 @@ void sizeForReading(TrackCatalogue& cat, int counted, const ScanHooks& hooks,
 
 } // namespace
 
-void LoadFolder(TrackCatalogue& cat, const std::string& folder, bool recurse,
-                const ScanHooks& hooks, ProgressSink& progress) {
+std::vector<UnreadFolder> LoadFolder(TrackCatalogue& cat, const std::string& folder,
+                                     bool recurse, const ScanHooks& hooks,
+                                     ProgressSink& progress) {
     cat.count = 0;
     cat.countedFiles = 0;
     TrackListing listing = ListTrackFiles(folder, recurse, hooks);
@@ -505,6 +655,7 @@ void LoadFolder(TrackCatalogue& cat, const std::string& folder, bool recurse,
     ReadListedFiles(cat, listing, hooks, progress);
     cat.resize(cat.count);
     cat.link();
+    return std::move(listing.unreadFolders);
 }
 
 NamedPaths SortOutPaths(const std::vector<std::string>& paths) {
@@ -514,8 +665,10 @@ NamedPaths SortOutPaths(const std::vector<std::string>& paths) {
         if (::stat(p.c_str(), &st) != 0)
             throw UnreadablePath("cannot read \"" + p + "\": " + OsErrorText(errno));
         if (S_ISDIR(st.st_mode)) {
-            if (!openFolder(p))
-                throw UnreadablePath("cannot read folder \"" + p + "\": " + OsErrorText(errno));
+            const int fd = ::open(p.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            if (fd < 0)
+                throw UnreadablePath(UnreadFolderText({p, OsErrorText(errno)}));
+            ::close(fd);
             named.items.push_back({p, true});
         } else if (HasMp3Extension(p)) {
             named.items.push_back({p, false});
@@ -526,8 +679,8 @@ NamedPaths SortOutPaths(const std::vector<std::string>& paths) {
     return named;
 }
 
-void LoadPaths(TrackCatalogue& cat, const NamedPaths& named, bool recurse, const ScanHooks& hooks,
-               ProgressSink& progress) {
+std::vector<UnreadFolder> LoadPaths(TrackCatalogue& cat, const NamedPaths& named, bool recurse,
+                                    const ScanHooks& hooks, ProgressSink& progress) {
     // One listing of everything named, in the order named; a path reached twice is listed
     // where it was first reached (one folder's walk never reaches a path twice).
     TrackListing all;
@@ -543,10 +696,8 @@ void LoadPaths(TrackCatalogue& cat, const NamedPaths& named, bool recurse, const
             if (!item.folder) {
                 // A named file's folder is tidied (or looked at) as a listed folder is.
                 const std::string parent = ParentFolder(item.path);
-                if (tidied.insert(parent).second) {
-                    ScanState s{hooks, recurse, all};
-                    tidy(s, parent);
-                }
+                if (tidied.insert(parent).second)
+                    tidyFolder(hooks, all, parent);
                 add({item.path, false});
                 continue;
             }
@@ -554,6 +705,8 @@ void LoadPaths(TrackCatalogue& cat, const NamedPaths& named, bool recurse, const
             all.restored += listing.restored;
             all.notRestored += listing.notRestored;
             all.waiting += listing.waiting;
+            for (UnreadFolder& folder : listing.unreadFolders)
+                all.unreadFolders.push_back(std::move(folder));
             for (ListedTrack& file : listing.files)
                 add(std::move(file));
             if (listing.stopped) {
@@ -566,6 +719,7 @@ void LoadPaths(TrackCatalogue& cat, const NamedPaths& named, bool recurse, const
     ReadListedFiles(cat, all, hooks, progress);
     cat.resize(cat.count);
     cat.link();
+    return std::move(all.unreadFolders);
 }
 
 namespace {
@@ -578,9 +732,16 @@ UniqueFd openListedRegular(const std::string& path, long long& size) {
     if (int err = InjectedFault("open", path))
         throw FileError::fromErrno(err, path);
     int raw;
-    do {
-        raw = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    } while (raw < 0 && errno == EINTR);
+    if (path.size() < PATH_MAX) {
+        do {
+            raw = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+        } while (raw < 0 && errno == EINTR);
+    } else {
+        const PathAt at(path); // deep in a tree: opened relative to its folders
+        do {
+            raw = ::openat(at.dir(), at.name(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+        } while (raw < 0 && errno == EINTR);
+    }
     if (raw < 0)
         throw FileError::fromErrno(errno, path);
     UniqueFd fd(raw);
@@ -714,6 +875,14 @@ void ReadTrackFile(std::string pathIn, bool listedRegular, FileRef& ref, FileSta
         v2.extraTags = static_cast<uint8_t>(stacked.count);
         info.AnalyzeBytes(head.view(), size, static_cast<long long>(stacked.end), readAt);
         mpeg = info.Numbers();
+        // A name that says MP3 over bytes that are not (a link to a text, a renamed picture):
+        // listed with the reason every changing command refuses it for.
+        if (state.fileError == 0 && state.osError == 0 &&
+            KindOfContent(size, Id3v2CompleteSize(head.data(), head.size()) != 0, mpeg) ==
+                FileKind::notMp3) {
+            state.fileError = causeInvalidFile;
+            state.reason = kNotAnMp3File;
+        }
     } else {
         mpeg = CMpegAudioInfo::NoHeaderFields(size);
     }

@@ -44,9 +44,21 @@ struct ListedTrack {
     bool regular = false;
 };
 
+// A folder the walk could not read (its files are not listed): its full path and the cause
+// ("Permission denied").
+struct UnreadFolder {
+    std::string path;
+    std::string cause;
+};
+// The line that names it: cannot read folder "/music/x": Permission denied
+std::string UnreadFolderText(const UnreadFolder& folder);
+
 // The MP3 files of one walk, in the order the load reads them.
 struct TrackListing {
     std::vector<ListedTrack> files;
+    // Every folder that could not be read, in walk order: subfolders that cannot be opened or
+    // read (with --recurse), and the walked folder itself when it exists but cannot be read.
+    std::vector<UnreadFolder> unreadFolders;
     bool readable = true; // the folder itself could be read
     bool stopped = false; // the stop flag ended the listing or the reading
     int restored = 0;     // files put back from recovery copies
@@ -56,27 +68,31 @@ struct TrackListing {
 
 // The one walk of a load: every MP3 file under `folder` (into subfolders when `recurse`),
 // depth first in the order the folders list them; each folder is tidied first (TidyFolder:
-// recovery copies put back, Tavrin's stale temporary files removed).
+// recovery copies put back, Tavrin's stale temporary files removed). Symbolic links to files
+// are listed, links to folders never entered; hidden files are listed like any other. Folders
+// are opened relative to the folder they are in, so paths longer than PATH_MAX are listed too;
+// a folder that cannot be read is in `unreadFolders`, never left out in silence.
 TrackListing ListTrackFiles(const std::string& folder, bool recurse, const ScanHooks& hooks);
 
 // Reads the listed files into the catalogue from index `count`, never beyond `countedFiles`;
 // advances `progress` one step per file and ends with "Status: %d Files" (followed by the
-// number of files put back from recovery copies, when there were any). A folder that could
-// not be listed changes nothing. The files are read on `hooks.readers` threads, each into its
+// number of files put back from recovery copies, when there were any, and the number of
+// folders that could not be read: "; 2 folders could not be read"). A folder that could not be
+// listed changes nothing but the status text, which says so when the folder exists. The files are read on `hooks.readers` threads, each into its
 // own record; `count` always covers the files read so far without a gap, and a stop keeps
 // exactly those (a file read beyond a gap is left out).
 void ReadListedFiles(TrackCatalogue& cat, TrackListing& listing, const ScanHooks& hooks,
                      ProgressSink& progress);
 
-// ListTrackFiles, then ReadListedFiles.
-void ScanFolder(TrackCatalogue& cat, const std::string& folder, bool recurse,
+// ListTrackFiles, then ReadListedFiles; returns the folders that could not be read.
+std::vector<UnreadFolder> ScanFolder(TrackCatalogue& cat, const std::string& folder, bool recurse,
                 const ScanHooks& hooks, ProgressSink& progress);
 
 // A whole load as "Add Files" and "Refresh" run it after the folder is chosen: one walk that
 // lists the files (their number is `countedFiles`), a "Reading" progress run over them, the
 // catalogue sized once, filled, shrunk to `count`, linked.
-// (Sorting the row orders is the list pages' part.)
-void LoadFolder(TrackCatalogue& cat, const std::string& folder, bool recurse,
+// (Sorting the row orders is the list pages' part.) Returns the folders that could not be read.
+std::vector<UnreadFolder> LoadFolder(TrackCatalogue& cat, const std::string& folder, bool recurse,
                 const ScanHooks& hooks, ProgressSink& progress);
 
 // A file or folder named to LoadPaths that cannot be read; what() names it and the cause
@@ -105,11 +121,15 @@ NamedPaths SortOutPaths(const std::vector<std::string>& paths);
 // the catalogue is sized once, then everything is read in the order named, as one listing
 // (ReadListedFiles); a file reached twice (named and inside a named folder, or a folder named
 // twice) is listed and read once. Ends linked, with "Status: %d Files" (and the recovery
-// copies put back, as a folder load says them). The row orders are left unsorted.
-void LoadPaths(TrackCatalogue& cat, const NamedPaths& named, bool recurse,
+// copies put back and the folders not read, as a folder load says them). The row orders are
+// left unsorted. Returns the folders that could not be read.
+std::vector<UnreadFolder> LoadPaths(TrackCatalogue& cat, const NamedPaths& named, bool recurse,
                const ScanHooks& hooks, ProgressSink& progress);
 
 // Reads one file into the records (the state gets the failure codes of a read that failed).
+// A file whose bytes are not an MP3 stream (file_kind.h) is read as it is and gets the state
+// of a refusal (causeInvalidFile with the reason kNotAnMp3File), which its Status shows.
+// A path longer than PATH_MAX is opened relative to its folders (PathAt).
 void ReadTrackFile(const std::string& path, FileRef& ref, FileState& state, Id3v1Fields& v1,
                    Id3v2Fields& v2, MpegFields& mpeg);
 // The same for a file the folder listing reported as a regular file (`listedRegular`): it is

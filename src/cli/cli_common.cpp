@@ -163,7 +163,7 @@ const char* const kDryRunHelp =
     "REMOVE path what (ID3v1, ID3v2, Lyrics, Pictures, Non-ID3, or ID3v1 padding);\n"
     "SKIP path reason (target exists, the format gives an empty name, the name does not match\n"
     "the format, the file has no tag to copy, ...). A file that would not change prints no\n"
-    "line. Exit status 0 when the plan could be made.";
+    "line. Exit status 0 when the plan could be made (1 when a subfolder could not be read).";
 
 const char* const kFilterHelp =
     "Filter: --filter EXPR keeps the files whose row matches before the command runs. EXPR is\n"
@@ -213,8 +213,8 @@ std::string ProgramHelp() {
            "  --settings FILE         read the settings from FILE (never written) instead of\n"
            "                          setup.ini\n"
            "  --help                  show this help; COMMAND --help shows a command's help\n"
-           "\nExit status: 0 every file OK, 1 a file failed, 2 a usage error or a PATH that\n"
-           "cannot be read.\n";
+           "\nExit status: 0 every file OK, 1 a file failed or a subfolder could not be read\n"
+           "(named on stderr), 2 a usage error or a PATH that cannot be read.\n";
     return out;
 }
 
@@ -336,7 +336,13 @@ void LoadPaths(Context& ctx, TrackCatalogue& cat, ListId filterList, LoadFor pur
     }
     for (const std::string& p : named.skipped)
         ctx.notifier.notify("skipped \"" + p + "\": not an .mp3 file", NoticeKind::plain);
-    tavrin::LoadPaths(cat, named, ctx.args.has("recurse"), hooks, ctx.progress);
+    const std::vector<UnreadFolder> unread =
+        tavrin::LoadPaths(cat, named, ctx.args.has("recurse"), hooks, ctx.progress);
+    if (auto* terminal = dynamic_cast<TerminalProgress*>(&ctx.progress))
+        terminal->finish(); // the progress line goes before the messages
+    for (const UnreadFolder& folder : unread)
+        ctx.notifier.notify(UnreadFolderText(folder), NoticeKind::error);
+    ctx.unreadFolders += static_cast<int>(unread.size());
     cat.v1ExportColumns = ctx.settings.id3v1Export;
     cat.v2ExportColumns = ctx.settings.id3v2Export;
     // Both lists show the same file names in the same catalogue order, so the (stable) sort

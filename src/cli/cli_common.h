@@ -10,8 +10,8 @@
 //   namespace { const tavrin::cli::Registration reg({
 //       "export", "Export Data: ...", {options...}, "Long help...", &runExport}); }
 //
-// Exit status: 0 every row OK, 1 a row (or the command's work) failed, 2 a usage error or a
-// folder or file that cannot be read.
+// Exit status: 0 every row OK, 1 a row (or the command's work) failed or a folder under a PATH
+// could not be read, 2 a usage error or a PATH that cannot be read.
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -61,6 +61,9 @@ struct Context {
     // A text option (or a text file the command read) was not UTF-8 and was read in the ID3v1
     // code page: every file's Status and plan say so.
     bool textsReadAs = false;
+    // Folders LoadPaths could not read (each named on stderr): the exit status is then at
+    // least 1, whatever the command did with the files it reached.
+    int unreadFolders = 0;
 };
 
 struct Command {
@@ -143,8 +146,10 @@ enum class LoadFor { change, reading };
 
 // Loads the PATH arguments (absolute, see AbsolutePath) into one catalogue as the core's
 // LoadPaths does (a command that only reads, and --dry-run, tidy no folder: a recovery copy
-// stays where it is and is reported on stderr): a folder as "Add Files" loads it (into subfolders with --recurse), a file when its name
-// passes the ".mp3" rule (others are skipped with a note on stderr). The rows of both lists
+// stays where it is and is reported on stderr): a folder as "Add Files" loads it (into
+// subfolders with --recurse), a file when its name passes the ".mp3" rule (others are skipped
+// with a note on stderr); each folder under a PATH that cannot be read is named on stderr with
+// its cause and counted in ctx.unreadFolders. The rows of both lists
 // are then sorted by FileName and the export columns come from the settings. Throws
 // UsageError when there is no PATH or a PATH cannot be read.
 // With --filter only the files whose row of `filterList` matches stay in both lists (the

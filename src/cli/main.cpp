@@ -80,6 +80,8 @@ int main(int argc, char** argv) {
         LoadCliSettings(ctx, named ? settingsPath : DefaultSettingsPath(), named);
         ReadTextOptions(*command, ctx);
         int status = command->run(ctx);
+        if (ctx.unreadFolders > 0 && status == exitOk)
+            status = exitRowFailed; // files were left out
         progress.finish();
         std::fflush(stdout);
         if (std::ferror(stdout)) {

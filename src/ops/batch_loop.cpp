@@ -7,6 +7,7 @@
 #include <optional>
 #include <set>
 
+#include "catalogue/file_kind.h"
 #include "catalogue/folder_scan.h"
 #include "platform/file_error.h"
 #include "platform/file_ops.h"
@@ -126,6 +127,9 @@ bool RunBatch(BatchContext& ctx, ListId list, const std::vector<int>& selectedRo
             BatchItem item{row, RowPath(cat, list, row)};
             path = item.path;
             cat.setRowState(list, row, FileState{});
+            // A file that is not an MP3 stream (a link to a text named *.mp3) is never
+            // changed, whatever the step; nor one whose path is too long to change by name.
+            CheckChangeable(item.path);
             std::optional<TagRegions> before;
             if (ctx.journal)
                 before = ctx.journal->recordBefore(item.path);

@@ -14,6 +14,7 @@
 #include <set>
 #include <stdexcept>
 
+#include "catalogue/file_kind.h"
 #include "catalogue/folder_scan.h"
 #include "mpeg/mpeg_audio_info.h"
 #include "ops/export_list.h"
@@ -378,7 +379,14 @@ PlanRenamesOfRows(const TrackCatalogue& cat, ListId list, const std::vector<int>
     for (int row : order) {
         if (row < 0 || row >= cat.rowCount(list))
             continue;
-        FilePlan plan = planOf(row, planned);
+        FilePlan plan;
+        try {
+            CheckChangeable(RowPath(cat, list, row)); // refused as the run refuses it
+            plan = planOf(row, planned);
+        } catch (const FileError&) {
+            plan.path = RowPath(cat, list, row);
+            plan.skipReason = SkipReasonOf(FailureState(std::current_exception()));
+        }
         plan.row = row;
         if (!plan.skipped())
             planned.move(plan.path, plan.newPath);
@@ -449,6 +457,7 @@ std::vector<FilePlan> PlanTagOperation(TrackCatalogue& cat, const TagOperation& 
         }
         std::string copy;
         try {
+            CheckChangeable(plan.path); // refused as the run refuses it
             if (!scratch)
                 scratch = std::make_unique<ScratchFolder>();
             const MpegFields& mpeg = cat.mpegOfRow(op.list, row);

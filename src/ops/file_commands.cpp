@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <unordered_set>
 
+#include "catalogue/file_kind.h"
+#include "ops/batch_loop.h"
 #include "ops/custom_format_ops.h" // SetFilePath
 #include "platform/codepage.h"
 #include "platform/file_error.h"
@@ -47,6 +49,12 @@ std::string RenameInList(TrackCatalogue& cat, ListId list, int row, const std::s
     if (int err = CheckNewFileName(typedName)) {
         failure.osError = err;
         cat.setRowState(list, row, failure);
+        return std::string();
+    }
+    try {
+        CheckChangeable(oldPath); // not an MP3 stream: left as it is, name included
+    } catch (const FileError&) {
+        cat.setRowState(list, row, FailureState(std::current_exception()));
         return std::string();
     }
     const bool renames = newPath != oldPath;

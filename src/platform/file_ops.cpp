@@ -221,6 +221,32 @@ UniqueFd::~UniqueFd() {
         ::close(fd_);
 }
 
+PathAt::PathAt(const std::string& path) : name_(path.c_str()) {
+    size_t pos = 0;
+    while (path.size() - pos >= PATH_MAX) {
+        // The longest leading part shorter than PATH_MAX that ends before a slash.
+        const size_t cut = path.rfind('/', pos + PATH_MAX - 1);
+        if (cut == std::string::npos || cut <= pos)
+            throw FileError::fromErrno(ENAMETOOLONG, path); // one name longer than any allowed
+        const std::string part = path.substr(pos, cut - pos);
+        int fd;
+        do {
+            fd = ::openat(dir(), part.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        } while (fd < 0 && errno == EINTR);
+        if (fd < 0)
+            throw FileError::fromErrno(errno, path);
+        dir_ = UniqueFd(fd);
+        pos = cut + 1;
+        while (pos < path.size() && path[pos] == '/')
+            ++pos;
+    }
+    name_ = path.c_str() + pos;
+}
+
+int PathAt::dir() const {
+    return dir_ ? dir_.get() : AT_FDCWD;
+}
+
 namespace {
 
 // Refuses what is not a regular file: a directory with EISDIR, a FIFO, socket or device with
@@ -234,14 +260,15 @@ void requireRegular(const struct stat& st, const std::string& path) {
 
 UniqueFd openRegular(const std::string& path, int access) {
     checkFault("open", path);
+    const PathAt at(path);
     // Look before opening, so that a device or FIFO is never opened at all.
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0)
+    if (::fstatat(at.dir(), at.name(), &st, 0) != 0)
         throw FileError::fromErrno(errno, path);
     requireRegular(st, path);
     int fd;
     do {
-        fd = ::open(path.c_str(), access | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+        fd = ::openat(at.dir(), at.name(), access | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0)
         throw FileError::fromErrno(errno, path);

@@ -95,11 +95,28 @@ private:
     int fd_ = -1;
 };
 
+// A path as the *at system calls take it, whatever its length: a path shorter than PATH_MAX is
+// used as it is (dir() is AT_FDCWD); a longer one (a file deep in a folder tree) is split at
+// slashes into parts shorter than PATH_MAX, the folders of all but the last part opened one
+// after the other (O_PATH: search permission is all it takes, as for a path the system walks
+// itself), and name() is the last part, relative to dir(). Throws FileError naming the path
+// when a folder on the way cannot be opened. Keeps pointers into `path`: it must outlive this.
+class PathAt {
+  public:
+    explicit PathAt(const std::string& path);
+    int dir() const;
+    const char* name() const { return name_; }
+
+  private:
+    UniqueFd dir_;
+    const char* name_;
+};
+
 // Test seam: when a hook is set, each failure-prone step of the file layer (and of the
 // tag writers) asks it first; a non-zero errno returned makes that step fail with it.
 // Step names: "open", "read", "write", "truncate", "fsync", "rename", "chmod", "utimens",
 // "mkstemp", "copy", "unlink", "chown" (refused: the file is rewritten in place), "xattr"
-// (an extended attribute refused: the same).
+// (an extended attribute refused: the same), "opendir" (a folder the load's walk opens).
 using FaultHook = std::function<int(std::string_view step, const std::string& path)>;
 void SetFaultHook(FaultHook hook);
 // Returns the errno to simulate for this step, 0 when none (cheap when no hook is set).

@@ -22,18 +22,25 @@ std::string CauseOfStatus(const std::string& status) {
 }
 
 CBatchErrorsDlg::CBatchErrorsDlg(const QString& summary, std::vector<BatchFailure> failures,
-                                 QWidget* parent)
+                                 QWidget* parent, Listing listing)
     : QDialog(parent), failures_(std::move(failures)) {
     setObjectName(QStringLiteral("CBatchErrorsDlg"));
-    setWindowTitle(tr("Files That Failed"));
+    const bool folders = listing == Listing::unreadFolders;
+    setWindowTitle(folders ? tr("Folders That Could Not Be Read") : tr("Files That Failed"));
     summary_ = new QLabel(summary, this);
     summary_->setObjectName(QStringLiteral("summary"));
     summary_->setWordWrap(true);
-    auto* intro = new QLabel(failures_.size() == 1
-                                 ? tr("This file was left as it was:")
-                                 : tr("These %1 files were left as they were:")
-                                       .arg(qulonglong(failures_.size())),
-                             this);
+    const qulonglong n = failures_.size();
+    auto* intro = new QLabel(
+        folders ? (n == 1 ? tr("This folder could not be read; its files are not in the lists:")
+                          : tr("These %1 folders could not be read; their files are not in the "
+                               "lists:")
+                                .arg(n))
+                : (n == 1 ? tr("This file was left as it was:")
+                          : tr("These %1 files were left as they were:").arg(n)),
+        this);
+    intro->setObjectName(QStringLiteral("intro"));
+    intro->setWordWrap(folders);
     list_ = new QPlainTextEdit(this);
     list_->setObjectName(QStringLiteral("failureList"));
     list_->setReadOnly(true);
@@ -64,6 +71,7 @@ CBatchErrorsDlg::CBatchErrorsDlg(const QString& summary, std::vector<BatchFailur
     });
     connect(close_, &QPushButton::clicked, this, &QDialog::reject);
 
+    select_->setVisible(!folders); // a folder has no row to select
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(copy_);
     buttons->addWidget(select_);

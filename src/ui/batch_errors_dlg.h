@@ -14,16 +14,19 @@ class QPushButton;
 namespace tavrin {
 
 struct BatchFailure {
-    std::string path;  // the file's full path
+    std::string path;  // the file's (or folder's) full path
     std::string cause; // why it failed (its Status without "ERROR: ")
 };
 
 class CBatchErrorsDlg : public QDialog {
     Q_OBJECT
   public:
+    // What the window lists: files a batch left as they were, or folders a load could not read
+    // (their files are not in the lists; there are no rows to select).
+    enum class Listing { files, unreadFolders };
     // `summary` heads the window ("Mass Tagged 299 of 300 Files — 1 failed").
     CBatchErrorsDlg(const QString& summary, std::vector<BatchFailure> failures,
-                    QWidget* parent = nullptr);
+                    QWidget* parent = nullptr, Listing listing = Listing::files);
 
     const std::vector<BatchFailure>& failures() const { return failures_; }
     // The list as copied: one line per file, "path: cause".

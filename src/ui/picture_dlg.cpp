@@ -23,6 +23,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "catalogue/file_kind.h"
 #include "ops/cover_art.h"
 #include "platform/file_error.h"
 #include "platform/file_ops.h"
@@ -423,6 +424,7 @@ void CPictureDlg::RemovePicture() {
         try {
             if (!HasMp3Extension(path))
                 continue;
+            CheckChangeable(path);
             FileTimes times = GetFileTimes(path);
             MakeWritable(path);
             RemovePictureType(path, pictureType);

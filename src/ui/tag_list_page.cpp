@@ -16,6 +16,7 @@
 #include <QUrl>
 #include <cerrno>
 
+#include "catalogue/file_kind.h"
 #include "catalogue/folder_scan.h"
 #include "catalogue/row_sort.h"
 #include "platform/codepage.h"
@@ -923,6 +924,7 @@ void CTagListPage::saveEditIntoFiles(const std::string& operation,
         bool journalFailed = false;
         for (const std::string& path : paths) {
             saveIntoFile(path, [&] {
+                CheckChangeable(path); // not an MP3 stream: the edit is not saved into it
                 if (journal) {
                     try {
                         journal->recordBefore(path);

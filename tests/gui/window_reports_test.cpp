@@ -20,6 +20,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <unistd.h>
+
 #include "gui_fixture.h"
 #include "support/fault_injection.h"
 #include "tags/id3v1_file.h"
@@ -282,6 +284,86 @@ TEST_F(WindowReports, AnAmpersandInTheStatusIsShownAsWritten) {
     EXPECT_EQ(win->statusText(), QStringLiteral("Status: Tagged using Filename & Directory Format"));
     EXPECT_EQ(win->findChild<QGroupBox*>(QStringLiteral("1067"))->title(),
               QStringLiteral("Status: Tagged using Filename && Directory Format"));
+}
+
+TEST_F(WindowReports, AFolderThatCannotBeReadIsInTheStatusAndInTheListOfFailures) {
+    std::vector<std::string> paths = WriteTracks(dir, {{"a.mp3"}, {"ok/b.mp3"}, {"locked/c.mp3"}});
+    open("[Preferences]\nbJournal=0\n");
+    int shown = 0;
+    std::vector<BatchFailure> listed;
+    QString title, text;
+    bool selectHidden = false;
+    win->showBatchErrors = [&](CBatchErrorsDlg& dlg) {
+        ++shown;
+        listed = dlg.failures();
+        title = dlg.windowTitle();
+        text = dlg.listBox()->toPlainText();
+        selectHidden = dlg.selectButton()->isHidden(); // a folder has no row to select
+    };
+    {
+        ScopedFault fault(FailStep("opendir", EACCES, 0, "/locked"));
+        load(dir.path(), true);
+    }
+    EXPECT_EQ(column(ListId::v1), (std::vector<std::string>{"a.mp3", "b.mp3"}));
+    EXPECT_EQ(win->statusText(), QStringLiteral("Status: 2 Files; 1 folder could not be read"));
+    ASSERT_EQ(shown, 1);
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0].path, dir.file("locked"));
+    EXPECT_EQ(listed[0].cause, "cannot read the folder: Permission denied");
+    EXPECT_EQ(text.toStdString(), dir.file("locked") + ": cannot read the folder: Permission denied\n");
+    EXPECT_EQ(title, QStringLiteral("Folders That Could Not Be Read"));
+    EXPECT_TRUE(selectHidden);
+
+    // Refresh says it again while the folder stays closed, and nothing once it opens.
+    {
+        ScopedFault fault(FailStep("opendir", EACCES, 0, "/locked"));
+        win->runCommand(cmdRefresh);
+    }
+    EXPECT_EQ(shown, 2);
+    win->runCommand(cmdRefresh);
+    EXPECT_EQ(shown, 2);
+    EXPECT_EQ(win->statusText(), QStringLiteral("Status: 3 Files"));
+    EXPECT_EQ(win->v1Page()->rowCount(), 3);
+}
+
+TEST_F(WindowReports, NoEditOrBatchWritesIntoALinkToAText) {
+    const std::string config = "key=value\n";
+    WriteFileText(dir.file("config.txt"), config);
+    std::vector<std::string> paths = WriteTracks(dir, {{"music/a.mp3"}});
+    const std::string link = dir.file("music/link.mp3");
+    ASSERT_EQ(::symlink("../config.txt", link.c_str()), 0);
+    open("[Preferences]\nbJournal=0\n");
+    load(dir.file("music"));
+    win->selectTab(0);
+    CTagListPage* page = win->v1Page();
+    const std::string refused = "ERROR: Not an MP3 file: no ID3v2 tag and no MPEG audio frame found";
+    ASSERT_EQ(page->cell(page->findRowByPath(link), colV1Status), refused);
+    auto click = [&](const std::string& path) {
+        const QRect r =
+            page->view()->visualRect(page->model()->index(page->findRowByPath(path), colTitle));
+        QTest::mouseClick(page->view()->viewport(), Qt::LeftButton, Qt::NoModifier, r.center());
+        QApplication::processEvents();
+    };
+
+    // An edit typed for the link, saved on leaving it.
+    click(link);
+    QLineEdit* edit = win->v1TagBox()->edit(TagField::title);
+    type(edit, QStringLiteral("Typed"));
+    click(paths[0]);
+    EXPECT_EQ(ReadFileText(dir.file("config.txt")), config);
+    EXPECT_EQ(page->cell(page->findRowByPath(link), colV1Status), refused);
+
+    // Write Tags over both: the link is in the list of failures with the reason.
+    std::vector<BatchFailure> listed;
+    win->showBatchErrors = [&](CBatchErrorsDlg& dlg) { listed = dlg.failures(); };
+    win->runCommand(cmdSelectAllFiles);
+    type(edit, QStringLiteral("Both"));
+    win->runCommand(cmdWriteTags);
+    EXPECT_EQ(ReadFileText(dir.file("config.txt")), config);
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0].path, link);
+    EXPECT_EQ(listed[0].cause, refused.substr(7));
+    EXPECT_EQ(page->cell(page->findRowByPath(paths[0]), colV1Status), "OK");
 }
 
 TEST_F(WindowReports, TheRootFolderChosenInThePickerIsLoaded) {

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <sys/stat.h>
 
+#include "catalogue/file_kind.h"
 #include "catalogue/folder_scan.h"
 #include "format/custom_format.h"
 #include "ops/case_corrector.h"
@@ -409,7 +410,11 @@ TEST(CleanFileNames, RenamesRowsAndRefusesExistingNames) {
     EXPECT_EQ(f.cat.stateOfRow(ListId::v2, rc).osError, EEXIST);
     EXPECT_GE(f.row(ListId::v1, f.dir.file("Red River.mp3")), 0);
     EXPECT_EQ(f.progress.begins[0].label, "Cleaned Filename");
-    EXPECT_EQ(f.progress.steps, 3); // "Taken Name.mp3" is listed too and already clean
+    // "Taken Name.mp3" is listed too, but its bytes are no MP3 stream: it is left as it is.
+    EXPECT_EQ(f.progress.steps, 2);
+    const int taken = f.row(ListId::v2, f.dir.file("Taken Name.mp3"));
+    ASSERT_GE(taken, 0);
+    EXPECT_EQ(statusText(f.cat.stateOfRow(ListId::v2, taken)), "ERROR: " + std::string(kNotAnMp3File));
 }
 
 TEST(CorrectCaseOfTags, BothVersions) {

@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "catalogue/file_kind.h"
 #include "mpeg/mpeg_audio_info.h"
 #include "platform/codepage.h"
 #include "platform/file_error.h"
@@ -419,8 +420,13 @@ TEST_F(FolderScan, HostileFilesAreListedAndNeverStopTheLoad) {
             EXPECT_EQ(cat.v1Tags[i].genre, "Other");
             EXPECT_EQ(cat.v2Tags[i].noTag, 1);
             EXPECT_EQ(MpegText(cat.mpeg[i], MpegItem::invalid), "Yes");
+        } else if (name == "empty.mp3" || name == "huge.mp3" || name == "pasttag.mp3") {
+            EXPECT_EQ(status, ""); // nothing there, or an ID3v2 tag in front
         } else {
-            EXPECT_EQ(status, "");
+            // Neither an ID3v2 tag nor a confirmed audio frame: listed, its bytes read as they
+            // are, with the reason every changing command leaves it alone for.
+            EXPECT_EQ(status, "ERROR: " + std::string(kNotAnMp3File));
+            EXPECT_EQ(MpegText(cat.mpeg[i], MpegItem::invalid), "Yes");
         }
     }
     auto find = [&](const std::string& name) {

@@ -1,0 +1,114 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "catalogue/file_kind.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <string_view>
+#include <vector>
+
+#include "mpeg/mpeg_audio_info.h"
+#include "platform/file_error.h"
+#include "platform/file_ops.h"
+#include "tags/id3v2_frame_walk.h"
+
+namespace tavrin {
+
+const char* const kNotAnMp3File = "Not an MP3 file: no ID3v2 tag and no MPEG audio frame found";
+
+FileKind KindOfContent(long long fileSize, bool id3v2Header, const MpegFields& mpeg) {
+    if (fileSize == 0 || id3v2Header || mpeg.headerPosition >= 0)
+        return FileKind::mp3;
+    return FileKind::notMp3;
+}
+
+namespace {
+
+// Reads with pread, retried on EINTR. These reads are not the file layer's fault-injection
+// steps: the judgement only looks, and the steps of the writes it guards stay as they were.
+size_t readAt(int fd, void* data, size_t size, long long offset, const std::string& path) {
+    size_t got = 0;
+    while (got < size) {
+        const ssize_t n = ::pread(fd, static_cast<char*>(data) + got, size - got,
+                                  static_cast<off_t>(offset + static_cast<long long>(got)));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            throw FileError::fromErrno(errno, path);
+        if (n == 0)
+            break;
+        got += static_cast<size_t>(n);
+    }
+    return got;
+}
+
+void requireRegular(const struct stat& st, const std::string& path) {
+    if (S_ISDIR(st.st_mode))
+        throw FileError(causeInvalidFile, EISDIR, path);
+    if (!S_ISREG(st.st_mode))
+        throw FileError(causeInvalidFile, 0, path);
+}
+
+} // namespace
+
+FileKind KindOfFile(const std::string& path) {
+    const PathAt at(path);
+    struct stat st {};
+    if (::fstatat(at.dir(), at.name(), &st, 0) != 0)
+        throw FileError::fromErrno(errno, path);
+    requireRegular(st, path); // a FIFO or device is never opened
+    int raw;
+    do {
+        raw = ::openat(at.dir(), at.name(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    } while (raw < 0 && errno == EINTR);
+    if (raw < 0)
+        throw FileError::fromErrno(errno, path);
+    UniqueFd fd(raw);
+    if (::fstat(raw, &st) != 0)
+        throw FileError::fromErrno(errno, path);
+    requireRegular(st, path); // the name was replaced between the two looks
+    const long long size = st.st_size;
+    if (size == 0)
+        return FileKind::mp3;
+    // The tag header is in the first bytes; the search reads on from there only when needed.
+    std::vector<char> head(static_cast<size_t>(std::min<long long>(size, 4096)));
+    head.resize(readAt(raw, head.data(), head.size(), 0, path));
+    MpegFields mpeg;
+    const bool tag =
+        Id3v2CompleteSize(reinterpret_cast<const uint8_t*>(head.data()), head.size()) != 0;
+    if (!tag) {
+        // The search the load makes (from the start: there is no tag to skip). A read error
+        // ends it with no header found; it is the error that is reported, not the kind.
+        int readError = 0;
+        ByteReader reader = [&](void* data, size_t n, long long offset) {
+            try {
+                return readAt(raw, data, n, offset, path);
+            } catch (const FileError& e) {
+                readError = e.osErrno() != 0 ? e.osErrno() : EIO;
+                throw;
+            }
+        };
+        CMpegAudioInfo info;
+        info.AnalyzeBytes(std::string_view(head.data(), head.size()), size, 0, reader);
+        if (readError != 0)
+            throw FileError::fromErrno(readError, path);
+        mpeg = info.Numbers();
+    }
+    return KindOfContent(size, tag, mpeg);
+}
+
+void CheckChangeable(const std::string& path) {
+    if (path.size() >= PATH_MAX)
+        throw FileError::refused("The path is too long to change the file by name (" +
+                                     std::to_string(path.size()) + " bytes; the system takes " +
+                                     std::to_string(PATH_MAX - 1) + ")",
+                                 path, ENAMETOOLONG);
+    if (KindOfFile(path) == FileKind::notMp3)
+        throw FileError::refused(kNotAnMp3File, path);
+}
+
+} // namespace tavrin
