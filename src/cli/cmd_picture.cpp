@@ -64,7 +64,8 @@ const Registration reg({
     "Embeds the image into each file's ID3v2 tag, replacing the first picture of the same\n"
     "type. The MIME type follows the image's name (cover.jpg and cover.jpeg: image/jpeg,\n"
     "cover.png: image/png; also .gif, .bmp, .webp, .tif); a name without a known extension\n"
-    "takes the type the image's bytes show.\n"
+    "takes the type the image's bytes show. A JPEG or PNG must decode completely: a cut or\n"
+    "damaged image fails every file (\"the image cannot be read: F: cause\") and changes nothing.\n"
     "Prints one line per file: its status (OK or ERROR: ...), a tab, its path.",
     &runPicture,
 });

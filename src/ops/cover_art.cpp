@@ -70,13 +70,24 @@ CoverPicture PrepareCover(const std::string& imagePath, int maxSize) {
     const std::string name = BaseName(imagePath);
     cover.mimeType =
         PictureMimeType(name.size() > 4 ? name.substr(name.size() - 4) : name, cover.data);
-    if (maxSize <= 0)
-        return cover;
     const auto size = ImageSizeFromHeader(cover.data.data(), cover.data.size());
-    if (size && size->width <= maxSize && size->height <= maxSize)
-        return cover; // small enough: embedded as it is
+    const bool fits = maxSize <= 0 || (size && size->width <= maxSize && size->height <= maxSize);
+    if (fits || !IsDecodableImage(cover.data)) {
+        // Embedded as it is (or not at all): the whole image must decode all the same.
+        CheckImageToEmbed(imagePath, cover.data, cover.mimeType);
+        if (fits)
+            return cover;
+    }
+    RgbImage image;
     try {
-        const RgbImage image = DecodeImage(cover.data, maxSize);
+        image = DecodeImage(cover.data, maxSize);
+    } catch (const ImageError& e) {
+        if (IsDecodableImage(cover.data))
+            throw UnreadableImage(imagePath, e.what());
+        throw FileError::refused("cannot scale the image " + imagePath + ": " + e.what(),
+                                 imagePath);
+    }
+    try {
         int width = 0, height = 0;
         FitWithin(image.width, image.height, maxSize, width, height);
         cover.data = EncodeJpeg(Downscale(image, width, height), 90);

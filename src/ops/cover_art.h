@@ -34,8 +34,9 @@ struct CoverPicture {
     std::vector<uint8_t> data;
     std::string mimeType;
 };
-// Reads the image and scales it down when `maxSize` asks for it. Throws FileError (the image
-// cannot be read, or cannot be decoded when it must be scaled).
+// Reads the image and scales it down when `maxSize` asks for it. Throws FileError: the file
+// cannot be read, the image does not decode ("the image cannot be read: PATH: cause", also
+// when it is embedded as it is: CheckImageToEmbed), or it cannot be scaled (a GIF, say).
 CoverPicture PrepareCover(const std::string& imagePath, int maxSize);
 
 // The batch "Tagged Cover" over the ID3v2.x list: each file gets the image of its folder as

@@ -8,6 +8,8 @@
 #include <cstring>
 
 #include <jpeglib.h>
+// jerror.h after jpeglib.h: the message codes (JWRN_...).
+#include <jerror.h>
 #include <png.h>
 
 namespace tavrin {
@@ -28,6 +30,33 @@ void jpegErrorExit(j_common_ptr cinfo) {
 }
 
 void jpegNoOutput(j_common_ptr) {} // warnings are not printed
+
+// The warnings that mean coded data is missing or damaged (a cut file, a flipped byte): the
+// decoder would go on and fill the rest with grey, so they fail the decode as errors do.
+// Others (an unknown JFIF revision or Adobe transform, odd scan parameters) leave the pixels
+// whole and stay warnings.
+bool isDamage(int code) {
+    switch (code) {
+    case JWRN_JPEG_EOF:
+    case JWRN_HIT_MARKER:
+    case JWRN_HUFF_BAD_CODE:
+    case JWRN_ARITH_BAD_CODE:
+    case JWRN_MUST_RESYNC:
+    case JWRN_EXTRANEOUS_DATA:
+    case JWRN_BOGUS_PROGRESSION:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void jpegEmitMessage(j_common_ptr cinfo, int level) {
+    if (level >= 0)
+        return; // trace messages
+    if (isDamage(cinfo->err->msg_code))
+        jpegErrorExit(cinfo);
+    ++cinfo->err->num_warnings;
+}
 
 bool isJpeg(const uint8_t* d, size_t n) {
     return n >= 3 && d[0] == 0xFF && d[1] == 0xD8 && d[2] == 0xFF;
@@ -104,6 +133,7 @@ RgbImage decodeJpeg(const uint8_t* data, size_t size, int atLeast) {
     JpegDecode s;
     s.cinfo.err = jpeg_std_error(&s.err.mgr);
     s.err.mgr.error_exit = jpegErrorExit;
+    s.err.mgr.emit_message = jpegEmitMessage;
     s.err.mgr.output_message = jpegNoOutput;
     jpeg_create_decompress(&s.cinfo);
     std::string failure;
@@ -122,30 +152,109 @@ RgbImage decodeJpeg(const uint8_t* data, size_t size, int atLeast) {
     return std::move(s.image);
 }
 
-RgbImage decodePng(const uint8_t* data, size_t size) {
-    png_image png{};
-    png.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_memory(&png, data, size))
-        throw ImageError(std::string("PNG: ") + png.message);
-    try {
-        checkPixels(png.width, png.height);
-    } catch (...) {
-        png_image_free(&png);
-        throw;
-    }
-    png.format = PNG_FORMAT_RGB;
+// The PNG decoder reads from memory; a read past the end is an error (a cut file).
+struct PngDecode {
+    png_structp png = nullptr;
+    png_infop info = nullptr;
+    const uint8_t* data = nullptr;
+    size_t size = 0;
+    size_t pos = 0;
+    std::string message;
     RgbImage image;
-    image.width = int(png.width);
-    image.height = int(png.height);
-    image.pixels.resize(PNG_IMAGE_SIZE(png));
-    png_color white{255, 255, 255};
-    if (!png_image_finish_read(&png, &white, image.pixels.data(), 0, nullptr)) {
-        const std::string message = png.message;
-        png_image_free(&png);
-        throw ImageError("PNG: " + message);
+    std::vector<uint8_t> rgba; // one row, or the whole image when it is interlaced
+};
+
+void pngError(png_structp png, png_const_charp message) {
+    auto* s = static_cast<PngDecode*>(png_get_error_ptr(png));
+    s->message = message ? message : "unknown error";
+    png_longjmp(png, 1);
+}
+
+void pngWarning(png_structp, png_const_charp) {} // e.g. a known-bad colour profile: ignored
+
+void pngRead(png_structp png, png_bytep out, size_t length) {
+    auto* s = static_cast<PngDecode*>(png_get_io_ptr(png));
+    if (length > s->size - s->pos)
+        png_error(png, "Premature end of PNG file");
+    std::memcpy(out, s->data + s->pos, length);
+    s->pos += length;
+}
+
+// RGBA rows into RGB, composed over white.
+void composeOverWhite(const uint8_t* rgba, uint8_t* rgb, int width) {
+    for (int x = 0; x < width; ++x) {
+        const uint8_t* p = rgba + size_t(x) * 4;
+        const unsigned a = p[3];
+        for (int c = 0; c < 3; ++c)
+            rgb[x * 3 + c] = uint8_t((p[c] * a + 255 * (255 - a) + 127) / 255);
     }
-    png_image_free(&png);
-    return image;
+}
+
+// Everything the jumped-over frame would own lives in `s`.
+void decodePngInto(PngDecode& s) {
+    png_set_read_fn(s.png, &s, pngRead);
+    // A damaged chunk fails the decode, also an ancillary one (by default dropped in silence).
+    png_set_crc_action(s.png, PNG_CRC_ERROR_QUIT, PNG_CRC_ERROR_QUIT);
+    png_read_info(s.png, s.info);
+    const png_uint_32 w = png_get_image_width(s.png, s.info);
+    const png_uint_32 h = png_get_image_height(s.png, s.info);
+    checkPixels(w, h);
+    // Palette, grey and low depths become 8-bit RGB with alpha (opaque when there is none).
+    png_set_expand(s.png);
+    png_set_scale_16(s.png);
+    png_set_gray_to_rgb(s.png);
+    png_set_filler(s.png, 0xFF, PNG_FILLER_AFTER);
+    const int passes = png_set_interlace_handling(s.png);
+    png_read_update_info(s.png, s.info);
+    if (png_get_rowbytes(s.png, s.info) != size_t(w) * 4)
+        png_error(s.png, "unexpected row layout");
+    s.image.width = int(w);
+    s.image.height = int(h);
+    s.image.pixels.resize(size_t(w) * size_t(h) * 3);
+    if (passes > 1) {
+        s.rgba.assign(size_t(w) * size_t(h) * 4, 0);
+        for (int pass = 0; pass < passes; ++pass)
+            for (png_uint_32 y = 0; y < h; ++y)
+                png_read_row(s.png, s.rgba.data() + size_t(y) * size_t(w) * 4, nullptr);
+        for (png_uint_32 y = 0; y < h; ++y)
+            composeOverWhite(s.rgba.data() + size_t(y) * size_t(w) * 4,
+                             s.image.pixels.data() + size_t(y) * size_t(w) * 3, int(w));
+    } else {
+        s.rgba.resize(size_t(w) * 4);
+        for (png_uint_32 y = 0; y < h; ++y) {
+            png_read_row(s.png, s.rgba.data(), nullptr);
+            composeOverWhite(s.rgba.data(), s.image.pixels.data() + size_t(y) * size_t(w) * 3,
+                             int(w));
+        }
+    }
+    // The chunks after the image up to IEND: a cut or damaged end fails too.
+    png_read_end(s.png, nullptr);
+}
+
+RgbImage decodePng(const uint8_t* data, size_t size) {
+    PngDecode s;
+    s.data = data;
+    s.size = size;
+    s.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &s, pngError, pngWarning);
+    if (!s.png)
+        throw ImageError("PNG: out of memory");
+    s.info = png_create_info_struct(s.png);
+    std::string failure;
+    if (!s.info) {
+        failure = "PNG: out of memory";
+    } else if (setjmp(png_jmpbuf(s.png)) == 0) {
+        try {
+            decodePngInto(s);
+        } catch (const ImageError& e) {
+            failure = e.what();
+        }
+    } else {
+        failure = "PNG: " + s.message;
+    }
+    png_destroy_read_struct(&s.png, s.info ? &s.info : nullptr, nullptr);
+    if (!failure.empty())
+        throw ImageError(failure);
+    return std::move(s.image);
 }
 
 // One pass of the box filter along one axis: `count` lines of `from` samples become lines of
@@ -180,6 +289,14 @@ RgbImage DecodeImage(const uint8_t* data, size_t size, int atLeast) {
     if (isPng(data, size))
         return decodePng(data, size);
     throw ImageError("not a JPEG or PNG image");
+}
+
+bool IsDecodableImage(const uint8_t* data, size_t size) {
+    return isJpeg(data, size) || isPng(data, size);
+}
+
+void CheckImageDecodes(const std::vector<uint8_t>& data) {
+    (void)DecodeImage(data, 1);
 }
 
 void FitWithin(int width, int height, int maxSide, int& outWidth, int& outHeight) {

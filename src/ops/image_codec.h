@@ -27,12 +27,23 @@ class ImageError : public std::runtime_error {
 inline constexpr long long kMaxDecodedPixels = 100LL * 1000 * 1000;
 
 // Decodes a JPEG (grey, RGB/YCbCr, CMYK) or PNG (any depth; transparency composed over
-// white). `atLeast` > 0 lets a large JPEG be decoded at 1/2, 1/4 or 1/8 of its size (the
+// white) completely: a cut or damaged image fails (libjpeg's warnings of corrupt or missing
+// data, a PNG chunk whose CRC fails or a PNG that ends before its IEND chunk). `atLeast` > 0 lets a large JPEG be decoded at 1/2, 1/4 or 1/8 of its size (the
 // decoder's own scaling) as long as its larger side stays >= atLeast. Throws ImageError.
 RgbImage DecodeImage(const uint8_t* data, size_t size, int atLeast = 0);
 inline RgbImage DecodeImage(const std::vector<uint8_t>& data, int atLeast = 0) {
     return DecodeImage(data.data(), data.size(), atLeast);
 }
+
+// True when the bytes are a JPEG or PNG by their signature: the images DecodeImage reads.
+bool IsDecodableImage(const uint8_t* data, size_t size);
+inline bool IsDecodableImage(const std::vector<uint8_t>& data) {
+    return IsDecodableImage(data.data(), data.size());
+}
+
+// Decodes the whole image only to see that it can be read, as DecodeImage does (a JPEG at
+// 1/8 of its size: every coded block is still read). Throws ImageError naming the damage.
+void CheckImageDecodes(const std::vector<uint8_t>& data);
 
 // The size that fits `maxSide` x `maxSide` keeping the aspect ratio (each side at least 1);
 // the size itself when it fits already.

@@ -8,6 +8,7 @@
 #include <exception>
 #include <memory>
 
+#include "ops/image_codec.h"
 #include "platform/file_error.h"
 #include "platform/file_ops.h"
 #include "tags/id3v1_file.h"
@@ -56,6 +57,23 @@ std::vector<uint8_t> ReadPictureFile(const std::string& path) {
     size_t got = ReadAt(fd.get(), data.data(), data.size(), 0, path);
     data.resize(got);
     return data;
+}
+
+FileError UnreadableImage(const std::string& path, const std::string& cause) {
+    return FileError::refused("the image cannot be read: " + path + ": " + cause, path);
+}
+
+void CheckImageToEmbed(const std::string& path, const std::vector<uint8_t>& data,
+                       const std::string& mimeType) {
+    try {
+        if (IsDecodableImage(data))
+            CheckImageDecodes(data);
+        else if (SniffImageType(data).empty() &&
+                 (mimeType == "image/jpeg" || mimeType == "image/png"))
+            throw ImageError("not a JPEG or PNG image");
+    } catch (const ImageError& e) {
+        throw UnreadableImage(path, e.what());
+    }
 }
 
 std::string& BoxText(TagBoxValues& box, TagField field) {
@@ -281,17 +299,20 @@ TagOperation PictureOperation(const PictureInput& picture) {
     // error (the rows say why), an empty image is no picture at all.
     auto data = std::make_shared<std::vector<uint8_t>>();
     std::exception_ptr readFailure;
+    std::string mimeType;
     if (picture.pictureSize != 0) {
         try {
             *data = ReadPictureFile(picture.pictureFile);
+            if (!data->empty()) {
+                mimeType = PictureMimeType(picture.pictureExt, *data);
+                CheckImageToEmbed(picture.pictureFile, *data, mimeType);
+            }
         } catch (const FileError&) {
             readFailure = std::current_exception();
         }
     }
     if (!readFailure && data->empty())
         return {"Tagged Picture", ListId::v2}; // nothing to write
-    const std::string mimeType =
-        data->empty() ? std::string() : PictureMimeType(picture.pictureExt, *data);
     return {"Tagged Picture", ListId::v2,
             [data, readFailure, mimeType, picture](const StepTarget& target) {
                 const std::string& path = target.filePath;

@@ -15,6 +15,7 @@
 #include "ops/batch_plan.h"
 #include "ops/custom_format_ops.h"
 #include "ops/field_set.h"
+#include "platform/file_error.h"
 
 namespace tavrin {
 
@@ -125,10 +126,21 @@ struct PictureInput {
 // Reads a whole image file (to embed it into every selected file). Throws FileError.
 std::vector<uint8_t> ReadPictureFile(const std::string& path);
 
+// The refusal of an image that does not decode: "the image cannot be read: PATH: cause".
+FileError UnreadableImage(const std::string& path, const std::string& cause);
+
+// Whether an image's bytes may be embedded as a picture of MIME type `mimeType` (what
+// PictureMimeType gives): a JPEG or PNG must decode completely, so a cut or damaged one is
+// refused; bytes of no image type that the name calls a JPEG or PNG are refused too. Other
+// image types (GIF, BMP, WebP, TIFF, or types the bytes do not show) are taken as they are.
+// Throws UnreadableImage.
+void CheckImageToEmbed(const std::string& path, const std::vector<uint8_t>& data,
+                       const std::string& mimeType);
+
 // Picture tab: the batch "Tagged Picture" over the ID3v2.x list. The first picture of the
 // same type in each file is replaced by the picture, with the MIME type PictureMimeType gives
 // for pictureExt and the image's bytes. The image file is read once; a failure to read it is
-// each row's error. Without a picture (pictureSize 0, or an image file that is now empty) no
+// each row's error, also when it does not decode (CheckImageToEmbed). Without a picture (pictureSize 0, or an image file that is now empty) no
 // row is touched and the status line says that nothing was written.
 bool TagPicture(BatchContext& ctx, const std::vector<int>& rows, const PictureInput& picture);
 inline constexpr const char* kNoPictureWritten = "Status: No picture to write: nothing was written";

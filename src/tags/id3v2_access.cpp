@@ -1764,7 +1764,8 @@ std::string MimeOfExtension(const std::string& ext) {
     return std::string();
 }
 
-// The type the first bytes of an image show; "" when they show none.
+} // namespace
+
 std::string SniffImageType(const std::vector<uint8_t>& d) {
     auto starts = [&](std::initializer_list<uint8_t> sig, size_t at = 0) {
         return d.size() >= at + sig.size() && std::equal(sig.begin(), sig.end(), d.begin() + at);
@@ -1783,8 +1784,6 @@ std::string SniffImageType(const std::vector<uint8_t>& d) {
         return "image/tiff";
     return std::string();
 }
-
-} // namespace
 
 std::string PictureMimeType(const std::string& pictureExt, const std::vector<uint8_t>& data) {
     const std::string lower = Lower(pictureExt);

@@ -237,5 +237,8 @@ bool RemoveComments(const std::string& path, CommentRemoval removal);
 // "image/" + the name's last three characters. A stored MIME type is kept ("image/jpg" becomes
 // "image/jpeg").
 std::string PictureMimeType(const std::string& pictureExt, const std::vector<uint8_t>& data = {});
+// The type the first bytes of an image show (JPEG, PNG, GIF, WebP, BMP, TIFF); "" when they
+// show none.
+std::string SniffImageType(const std::vector<uint8_t>& data);
 
 } // namespace tavrin

@@ -387,12 +387,29 @@ void CPictureDlg::LoadPicture() {
     if (QWidget* top = window())
         top->repaint();
     QFileInfo info(chosen);
-    pictureFile = info.absoluteFilePath().toStdString();
-    std::string name = info.fileName().toStdString();
-    pictureExt = name.size() > 4 ? name.substr(name.size() - 4) : name;
+    const std::string file = info.absoluteFilePath().toStdString();
+    const std::string name = info.fileName().toStdString();
+    const std::string ext = name.size() > 4 ? name.substr(name.size() - 4) : name;
     pictureFolder = info.absolutePath().toStdString();
-    pictureSize = info.exists() ? static_cast<uint64_t>(info.size()) : 0;
-    if (pictureSize == 0 || !ctrl_->LoadFromFile(QString::fromStdString(pictureFile)))
+    const uint64_t size = info.exists() ? static_cast<uint64_t>(info.size()) : 0;
+    std::vector<uint8_t> bytes;
+    if (size != 0) {
+        // An image that does not decode is refused here, and the page stays as it was.
+        try {
+            bytes = ReadPictureFile(file);
+            CheckImageToEmbed(file, bytes, PictureMimeType(ext, bytes));
+        } catch (const FileError& e) {
+            std::string text = e.reason().empty() ? "Cannot read the image " + std::string(e.what())
+                                                  : e.reason();
+            text[0] = char(std::toupper(static_cast<unsigned char>(text[0])));
+            message(text, NoticeKind::error);
+            return;
+        }
+    }
+    pictureFile = file;
+    pictureExt = ext;
+    pictureSize = size;
+    if (pictureSize == 0 || !ctrl_->LoadFromData(bytes))
         if (!ctrl_->LoadFromResource(CPictureCtrl::kDefaultPicture))
             ctrl_->clearPicture();
     if (pictureSize == 0) {

@@ -9,6 +9,7 @@
 
 #include "cli/cli_fixture.h"
 #include "ops/image_codec.h"
+#include "support/image_fixture.h"
 #include "unit/ops/ops_fixtures.h"
 
 namespace tavrin {
@@ -73,6 +74,52 @@ TEST_F(CliCover, FromFolderEmbedsTheScaledImageAsEveryFilesFrontCover) {
     const std::vector<std::string> frames = MutagenFrames(file("a.mp3"));
     EXPECT_NE(std::find(frames.begin(), frames.end(), "APIC[4|image/png|back]=30"), frames.end());
     EXPECT_EQ(AudioBytes(file("a.mp3")), audio);
+}
+
+// A cut or damaged image never replaces a good front cover: `picture`, `cover --from-folder`
+// unscaled (embedded as it is when it decodes) and scaled each fail every file with the cause
+// and leave it byte for byte.
+TEST_F(CliCover, AnImageThatDoesNotDecodeIsRefusedAndTheFilesStayAsTheyAre) {
+    const Bytes good = JpegImage(40, 40);
+    WriteFileBytes(file("a.mp3"), Mp3(Id3v2Tag(3, Apic23(3, "image/jpeg", "", good), 32)));
+    const std::string images = dir.mkdir("images");
+    for (const DamagedImage& image : DamagedImages()) {
+        SCOPED_TRACE(image.what);
+        const std::string path = images + "/" + image.name;
+        WriteFileBytes(path, image.bytes);
+        // cover --from-folder looks in the files' own folder: the image goes beside them.
+        WriteFileBytes(file(image.name), image.bytes);
+        const Bytes a = ReadFileBytes(file("a.mp3")), b = ReadFileBytes(file("b.mp3"));
+        const struct {
+            const char* command;
+            std::vector<std::string> args;
+            std::string image;
+        } runs[] = {
+            {"picture", {"picture", "--image", path, music}, path},
+            {"cover", {"cover", "--from-folder", "--names", image.name, music}, file(image.name)},
+            {"cover --max-size",
+             {"cover", "--from-folder", "--names", image.name, "--max-size", "16", music},
+             file(image.name)},
+        };
+        for (const auto& c : runs) {
+            SCOPED_TRACE(c.command);
+            ProcessResult r = run(c.args);
+            EXPECT_EQ(r.exitStatus, 1) << r.out << r.err;
+            const std::vector<std::string> lines = OutputLines(r.out);
+            ASSERT_EQ(lines.size(), 2u) << r.out;
+            for (size_t i = 0; i < lines.size(); ++i) {
+                const std::string start = "ERROR: the image cannot be read: " + c.image + ": ";
+                EXPECT_EQ(lines[i].rfind(start, 0), 0u) << lines[i];
+                EXPECT_NE(lines[i].find('\t' + file(i == 0 ? "a.mp3" : "b.mp3")),
+                          std::string::npos)
+                    << lines[i];
+            }
+            EXPECT_EQ(ReadFileBytes(file("a.mp3")), a);
+            EXPECT_EQ(ReadFileBytes(file("b.mp3")), b);
+        }
+        std::filesystem::remove(file(image.name));
+    }
+    EXPECT_EQ(GetPictureOfType(file("a.mp3"), 3).data, good);
 }
 
 TEST_F(CliCover, ExtractWritesCoverJpgOnceAndNeverOverwrites) {

@@ -20,6 +20,7 @@
 #include "tags/id3v1_file.h"
 #include "tags/id3v2_access.h"
 #include "unit/ops/ops_fixtures.h"
+#include "support/image_fixture.h"
 
 namespace tavrin {
 namespace {
@@ -128,7 +129,8 @@ TEST_F(CliOps, LyricsFromAFileAndBlankLyricsRemoveThem) {
 }
 
 TEST_F(CliOps, PictureWithTypeAndDescription) {
-    WriteFileBytes(dir.file("cover.jpeg"), Bytes(500, 0xCD));
+    const Bytes jpeg = JpegImage(20, 10);
+    WriteFileBytes(dir.file("cover.jpeg"), jpeg);
     ProcessResult r = run({"picture", "--image", dir.file("cover.jpeg"), "--type", "4",
                            "--description", "back", music});
     ASSERT_EQ(r.exitStatus, 0) << r.err;
@@ -137,7 +139,7 @@ TEST_F(CliOps, PictureWithTypeAndDescription) {
     EXPECT_TRUE(back.found);
     EXPECT_EQ(back.mimeType, "image/jpeg");
     EXPECT_EQ(back.description, "back");
-    EXPECT_EQ(back.data, Bytes(500, 0xCD));
+    EXPECT_EQ(back.data, jpeg);
     EXPECT_TRUE(GetPictureOfType(file("a.mp3"), 3).found); // the front cover stays
 
     r = run({"remove", "--what", "pictures", music});

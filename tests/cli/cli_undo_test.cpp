@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "unit/ops/rich_file.h"
+#include "support/image_fixture.h"
 
 namespace tavrin {
 namespace {
@@ -36,7 +37,7 @@ class CliUndo : public ::testing::Test {
         WriteFileText(settings, "[Preferences]\n");
         music = dir.mkdir("music");
         state = dir.mkdir("state");
-        WriteFileBytes(dir.file("cover.png"), Bytes(300, 0xAB));
+        WriteFileBytes(dir.file("cover.png"), PngImage(8, 8));
         WriteFileBytes(music + "/Some Band - night song.mp3", RichFile("night song", "some band"));
         WriteFileBytes(music + "/b_file%20two.mp3",
                        Mp3({}, Id3v1Trailer({.title = "lower title", .artist = "an artist",
@@ -150,7 +151,7 @@ TEST_F(CliUndo, TheJournalKeepsTheNewestBatches) {
     // By size: a batch that records more than JournalMaxMiB drops every older one, never
     // itself.
     WriteFileText(settings, "[Preferences]\nJournalMaxMiB=1\n");
-    WriteFileBytes(dir.file("big.png"), Bytes(400 * 1024, 0x5A));
+    WriteFileBytes(dir.file("big.png"), NoisePng(256, 540)); // about 400 KiB
     ASSERT_EQ(run({"picture", "--image", dir.file("big.png"), music}).exitStatus, 0);
     const std::map<std::string, Bytes> withPictures = Tree(music);
     ASSERT_EQ(run({"remove", "--what", "pictures", music}).exitStatus, 0);

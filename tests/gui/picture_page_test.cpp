@@ -19,6 +19,7 @@
 
 #include "platform/file_error.h"
 #include "support/mp3_fixture.h"
+#include "support/recorders.h"
 #include "support/temp_dir.h"
 #include "tags/id3v2_access.h"
 #include "ui/desktop_shell.h"
@@ -202,14 +203,19 @@ TEST(PicturePage, LoadPictureTakesAnImageFile) {
     EXPECT_EQ(folderSeen.toStdString(), dir.path());
     EXPECT_EQ(page.pictureFile, dir.file("big.jpeg"));
 
-    // An image the decoder cannot read is still what Write Tags embeds.
+    // An image that does not decode is refused with a message; the page keeps its image.
+    test::RecordingNotifier notes;
+    page.notifier = &notes;
     test::WriteFileText(dir.file("broken.png"), "not a picture");
     page.pickPictureFile = [&](const QString&, const QString&) {
         return QString::fromStdString(dir.file("broken.png"));
     };
     page.LoadPicture();
-    EXPECT_FALSE(page.pictureCtrl()->hasPicture());
-    EXPECT_EQ(page.pictureSize, 13u);
+    ASSERT_EQ(notes.notices.size(), 1u);
+    EXPECT_EQ(notes.notices[0].text,
+              "The image cannot be read: " + dir.file("broken.png") + ": not a JPEG or PNG image");
+    EXPECT_EQ(page.pictureFile, dir.file("big.jpeg"));
+    EXPECT_EQ(page.pictureCtrl()->picture().size(), QSize(40, 30));
 }
 
 TEST(PicturePage, ShowDefaultPictureResetsThePage) {

@@ -16,6 +16,7 @@
 
 #include "gui_fixture.h"
 #include "support/fault_injection.h"
+#include "support/image_fixture.h"
 #include "support/mutagen.h"
 #include "tags/id3v2_access.h"
 #include "ui/picture_ctrl.h"
@@ -106,6 +107,52 @@ TEST_F(PictureWindow, WriteTagsEmbedsTheLoadedPictureIntoTheSelectedFiles) {
     EXPECT_EQ(list->cell(0, colPicture), "Yes (64\u00D764)"); // the front cover's size
     EXPECT_EQ(list->cell(2, colPicture), "No");
     EXPECT_EQ(win->statusText(), QStringLiteral("Status: Tagged Picture 2 of 2 Files"));
+}
+
+// Load Picture refuses a cut or damaged image with a message naming it (the loaded image
+// stays); an image damaged after it was loaded fails Write Tags for every file, which keeps
+// its bytes and its good cover.
+TEST_F(PictureWindow, AnImageThatDoesNotDecodeIsRefusedAndNoFileChanges) {
+    openFiles();
+    const std::vector<uint8_t> good = ImageBytes(24, 24, "PNG");
+    ASSERT_TRUE(AddPicture(paths[0], good, "image/png", 3, ""));
+    win->showBatchErrors = [](CBatchErrorsDlg&) {};
+    WriteFileBytes(dir.file("cover.jpg"), JpegImage(30, 30));
+    choose(dir.file("cover.jpg"));
+    ASSERT_TRUE(page()->hasLoadedImage());
+    const std::string images = dir.mkdir("images");
+    for (const DamagedImage& image : DamagedImages()) {
+        SCOPED_TRACE(image.what);
+        const std::string path = images + "/" + image.name;
+        WriteFileBytes(path, image.bytes);
+        notes.notices.clear();
+        choose(path);
+        ASSERT_EQ(notes.notices.size(), 1u);
+        EXPECT_EQ(notes.notices[0].kind, NoticeKind::error);
+        EXPECT_EQ(notes.notices[0].text.rfind("The image cannot be read: " + path + ": ", 0), 0u)
+            << notes.notices[0].text;
+        EXPECT_EQ(page()->pictureFile, dir.file("cover.jpg"));
+        EXPECT_TRUE(page()->hasLoadedImage());
+    }
+    // The loaded cover.jpg is cut after Load Picture took it.
+    CTagListPage* list = win->page(ListId::v2);
+    list->selectAllItems();
+    std::vector<std::vector<uint8_t>> before;
+    for (const std::string& p : paths)
+        before.push_back(ReadFileBytes(p));
+    for (const DamagedImage& image : DamagedImages()) {
+        SCOPED_TRACE(image.what);
+        WriteFileBytes(dir.file("cover.jpg"), image.bytes);
+        win->runCommand(cmdWriteTags);
+        for (size_t i = 0; i < paths.size(); ++i) {
+            EXPECT_EQ(ReadFileBytes(paths[i]), before[i]) << paths[i];
+            EXPECT_EQ(list->cell(int(i), colV2Status)
+                          .rfind("ERROR: the image cannot be read: " + dir.file("cover.jpg"), 0),
+                      0u)
+                << list->cell(int(i), colV2Status);
+        }
+    }
+    EXPECT_EQ(GetPictureOfType(paths[0], 3).data, good);
 }
 
 TEST_F(PictureWindow, TheFocusedFilesPictureIsShownByType) {

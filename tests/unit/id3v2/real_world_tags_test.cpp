@@ -13,6 +13,7 @@
 #include "mpeg/mpeg_audio_info.h"
 #include "platform/file_error.h"
 #include "support/foreign_frames.h"
+#include "support/image_fixture.h"
 #include "support/process.h"
 #include "tags/id3v2_access.h"
 #include "tags/id3v2_frame_walk.h"
@@ -420,7 +421,10 @@ TEST(RealWorldTags, PictureMimeTypeFromTheNameElseFromTheBytes) {
 
 TEST(RealWorldTags, PicturesLoadedFromFilesAreStoredWithTheirRegisteredType) {
     REQUIRE_MUTAGEN();
-    const Bytes jpeg = {0xFF, 0xD8, 0xFF, 0xE0, 0, 0x10, 'J', 'F', 'I', 'F', 0, 1};
+    const Bytes jpeg = JpegImage(4, 4);
+    std::string hex;
+    for (uint8_t b : jpeg)
+        hex += "0123456789abcdef"[b >> 4], hex += "0123456789abcdef"[b & 15];
     struct Case {
         std::string image;
         std::string mime;
@@ -435,7 +439,7 @@ TEST(RealWorldTags, PicturesLoadedFromFilesAreStoredWithTheirRegisteredType) {
         ProcessResult r = Cli(dir, {"picture", "--image", dir.file(c.image), path});
         ASSERT_EQ(r.exitStatus, 0) << r.out << r.err;
         const std::multiset<std::string> frames = MutagenFrames(path);
-        EXPECT_EQ(frames.count("APIC\t0\t3\t" + c.mime + "\t\t" + "ffd8ffe000104a4649460001"), 1u);
+        EXPECT_EQ(frames.count("APIC\t0\t3\t" + c.mime + "\t\t" + hex), 1u);
     }
 }
 

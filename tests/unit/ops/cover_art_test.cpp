@@ -11,6 +11,9 @@
 #include "ops/cover_art.h"
 #include "ops/image_codec.h"
 #include "platform/file_error.h"
+#include "ops/write_tags.h"
+#include "support/image_fixture.h"
+#include "tags/id3v2_access.h"
 #include "tags/image_header.h"
 #include "unit/ops/ops_fixtures.h"
 
@@ -126,6 +129,96 @@ TEST(ImageCodec, DecodesJpegAndPngAndRefusesOtherBytes) {
     EXPECT_THROW(DecodeImage(Bytes(jpegBytes.begin(), jpegBytes.begin() + 30)), ImageError);
 }
 
+// A PNG written with libpng's full interface: `interlaced` (Adam7), `depth` 8 or 16, grey or
+// RGB.
+Bytes PngWith(int w, int h, bool interlaced, int depth, bool grey) {
+    Bytes out;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    png_set_write_fn(
+        png, &out,
+        [](png_structp p, png_bytep data, size_t n) {
+            auto* o = static_cast<Bytes*>(png_get_io_ptr(p));
+            o->insert(o->end(), data, data + n);
+        },
+        nullptr);
+    png_set_IHDR(png, info, png_uint_32(w), png_uint_32(h), depth,
+                 grey ? PNG_COLOR_TYPE_GRAY : PNG_COLOR_TYPE_RGB,
+                 interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    const int samples = grey ? 1 : 3, bytes = depth / 8;
+    std::vector<uint8_t> rows(size_t(w) * size_t(h) * size_t(samples * bytes));
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            for (int c = 0; c < samples; ++c)
+                for (int b = 0; b < bytes; ++b)
+                    rows[((size_t(y) * size_t(w) + size_t(x)) * size_t(samples) + size_t(c)) *
+                             size_t(bytes) +
+                         size_t(b)] = uint8_t(x * 10 + y + c * 50);
+    std::vector<png_bytep> pointers;
+    for (int y = 0; y < h; ++y)
+        pointers.push_back(rows.data() + size_t(y) * size_t(w) * size_t(samples * bytes));
+    png_write_image(png, pointers.data());
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return out;
+}
+
+TEST(ImageCodec, ReadsPngOfEveryLayout) {
+    const struct {
+        const char* what;
+        bool interlaced;
+        int depth;
+        bool grey;
+    } cases[] = {{"rgb", false, 8, false},
+                 {"interlaced rgb", true, 8, false},
+                 {"16-bit rgb", false, 16, false},
+                 {"grey", false, 8, true},
+                 {"interlaced 16-bit grey", true, 16, true}};
+    for (const auto& c : cases) {
+        const RgbImage image = DecodeImage(PngWith(9, 7, c.interlaced, c.depth, c.grey));
+        ASSERT_EQ(image.width, 9) << c.what;
+        ASSERT_EQ(image.height, 7) << c.what;
+        // Pixel (4, 3): every sample x * 10 + y + c * 50 (grey: the first one everywhere).
+        const uint8_t* p = image.pixels.data() + (3 * 9 + 4) * 3;
+        for (int ch = 0; ch < 3; ++ch)
+            EXPECT_EQ(p[ch], 43 + (c.grey ? 0 : ch * 50)) << c.what << " channel " << ch;
+    }
+}
+
+// Each cut or damaged image fails to decode, also when it would be embedded as it is; the
+// images it was cut from, and other image types, pass.
+TEST(ImageCodec, CutAndDamagedImagesCannotBeRead) {
+    for (const DamagedImage& image : DamagedImages()) {
+        const std::string mime = PictureMimeType(image.name.substr(image.name.size() - 4),
+                                                 image.bytes);
+        try {
+            CheckImageToEmbed("/x/" + image.name, image.bytes, mime);
+            ADD_FAILURE() << image.what << " was taken";
+        } catch (const FileError& e) {
+            EXPECT_EQ(e.reason().rfind("the image cannot be read: /x/" + image.name + ": ", 0), 0u)
+                << e.reason();
+        }
+        if (IsDecodableImage(image.bytes)) {
+            EXPECT_THROW(DecodeImage(image.bytes, 8), ImageError) << image.what;
+        }
+    }
+    Bytes gif = ToBytes("GIF89a");
+    Put(gif, Bytes{12, 0, 34, 0, 0, 0, 0});
+    const struct {
+        const char* what;
+        Bytes bytes;
+        std::string mime;
+    } fine[] = {{"jpeg", JpegImage(64, 48), "image/jpeg"},
+                {"png", NoisePng(20, 10), "image/png"},
+                {"png named as a jpeg", PngImage(3, 3), "image/jpeg"},
+                {"gif named as a jpeg", gif, "image/jpeg"},
+                {"bytes of an unknown type", ToBytes("JXL?"), "image/jxl"}};
+    for (const auto& c : fine)
+        EXPECT_NO_THROW(CheckImageToEmbed("/x/image", c.bytes, c.mime)) << c.what;
+}
+
 // Two album folders (and a third without an image) loaded into the ID3v2 list.
 class CoverFromFolder : public OpsTest {
   protected:
@@ -196,14 +289,22 @@ TEST_F(CoverFromFolder, TakesTheFirstNameInOrderAndScalesALargeImage) {
 }
 
 TEST_F(CoverFromFolder, AnImageThatCannotBeScaledFailsItsFilesAndChangesNothing) {
+    // Album a: text named cover.jpg; album b: a GIF larger than the size asked for (a real
+    // image, but not one the scaler decodes).
     WriteFileBytes(dir.mkdir("a") + "/cover.jpg", ToBytes("this is not a JPEG"));
-    const std::string file = song("a/1.mp3");
-    const Bytes before = ReadFileBytes(file);
+    Bytes gif = ToBytes("GIF89a");
+    Put(gif, Bytes{0x20, 0x03, 0x20, 0x03, 0, 0, 0}); // 800 x 800
+    WriteFileBytes(dir.mkdir("b") + "/cover.jpg", gif);
+    const std::string a = song("a/1.mp3"), b = song("b/2.mp3");
+    const Bytes aBefore = ReadFileBytes(a), bBefore = ReadFileBytes(b);
     loadAll();
     run({.maxSize = 100});
-    EXPECT_EQ(statusOf("a/1.mp3"), "ERROR: cannot scale the image " + dir.file("a/cover.jpg") +
+    EXPECT_EQ(statusOf("a/1.mp3"), "ERROR: the image cannot be read: " + dir.file("a/cover.jpg") +
                                        ": not a JPEG or PNG image");
-    EXPECT_EQ(ReadFileBytes(file), before);
+    EXPECT_EQ(statusOf("b/2.mp3"), "ERROR: cannot scale the image " + dir.file("b/cover.jpg") +
+                                       ": not a JPEG or PNG image");
+    EXPECT_EQ(ReadFileBytes(a), aBefore);
+    EXPECT_EQ(ReadFileBytes(b), bBefore);
 }
 
 TEST_F(CoverFromFolder, ThePlanShowsTheNewCoverAndASecondRunChangesNothing) {

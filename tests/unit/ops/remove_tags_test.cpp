@@ -11,6 +11,7 @@
 #include "ops_fixtures.h"
 #include "platform/file_error.h"
 #include "tags/id3v1_file.h"
+#include "support/image_fixture.h"
 
 namespace tavrin {
 namespace {
@@ -183,7 +184,7 @@ TEST_P(KeepsTimes, WhenBTimeIsSet) {
     Put(file, Lyrics3v2("la"));
     Put(file, Id3v1Trailer({.title = "T1  ", .track = 0, .genre = 12}));
     put("a.mp3", file);
-    WriteFileBytes(dir.file("pic.png"), Bytes(40, 9));
+    WriteFileBytes(dir.file("pic.png"), PngImage(3, 2));
     load();
     SetMtime(dir.file("a.mp3"), 1000000000);
 

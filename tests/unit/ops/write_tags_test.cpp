@@ -11,6 +11,7 @@
 #include "platform/file_error.h"
 #include "support/fault_injection.h"
 #include "tags/id3v1_file.h"
+#include "support/image_fixture.h"
 
 namespace tavrin {
 namespace {
@@ -225,7 +226,8 @@ TEST_F(OpsTest, PictureReplacesTheSameTypeWithTheMimeTypeFromTheExtension) {
     put("a.mp3", Mp3(Id3v2Tag(3, frames)));
     put("b.mp3", Mp3({})); // gets a new tag
     const std::string image = dir.file("cover.jpeg");
-    WriteFileBytes(image, Bytes(1000, 0xAB));
+    const Bytes jpeg = JpegImage(30, 20);
+    WriteFileBytes(image, jpeg);
     load();
 
     PictureInput pic;
@@ -233,15 +235,18 @@ TEST_F(OpsTest, PictureReplacesTheSameTypeWithTheMimeTypeFromTheExtension) {
     pic.pictureExt = "jpeg"; // the last four characters of the name
     pic.pictureType = 3;
     pic.pictureDescription = "new front";
-    pic.pictureSize = 1000;
+    pic.pictureSize = jpeg.size();
     ASSERT_TRUE(TagPicture(ctx, {0, 1}, pic));
     EXPECT_EQ(progress.begins.back().label, "Tagged Picture");
     EXPECT_EQ(MutagenFrames(dir.file("a.mp3")),
-              (std::vector<std::string>{"VERSION=2.3.0", "APIC[3|image/jpeg|new front]=1000",
-                                        "APIC[4|image/png|back]=20", "TIT2=Song"}));
+              (std::vector<std::string>{
+                  "VERSION=2.3.0", "APIC[3|image/jpeg|new front]=" + std::to_string(jpeg.size()),
+                  "APIC[4|image/png|back]=20", "TIT2=Song"}));
     EXPECT_EQ(MutagenFrames(dir.file("b.mp3")),
-              (std::vector<std::string>{"VERSION=2.3.0", "APIC[3|image/jpeg|new front]=1000"}));
-    EXPECT_EQ(cell(ListId::v2, "b.mp3", colPicture), "Yes");
+              (std::vector<std::string>{
+                  "VERSION=2.3.0",
+                  "APIC[3|image/jpeg|new front]=" + std::to_string(jpeg.size())}));
+    EXPECT_EQ(cell(ListId::v2, "b.mp3", colPicture), "Yes (30\u00D720)");
     EXPECT_EQ(status(ListId::v2, "b.mp3"), "OK");
 }
 
