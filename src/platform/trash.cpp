@@ -63,27 +63,6 @@ std::string topFolder(const std::string& dir, dev_t dev) {
     return top;
 }
 
-// The trash of a file system's top folder: ".Trash/<uid>" when ".Trash" is a real folder
-// with the sticky bit, else ".Trash-<uid>". "" when neither can be used.
-std::string topTrashFolder(const std::string& top) {
-    const std::string base = top == "/" ? std::string() : top;
-    const std::string uid = std::to_string(::getuid());
-    struct stat st {};
-    const std::string shared = base + "/.Trash";
-    if (::lstat(shared.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX)) {
-        const std::string mine = shared + "/" + uid;
-        if (makeFolders(mine + "/files", 0700) == 0 && makeFolders(mine + "/info", 0700) == 0)
-            return mine;
-    }
-    const std::string own = base + "/.Trash-" + uid;
-    if (::lstat(own.c_str(), &st) == 0 && (!S_ISDIR(st.st_mode) || st.st_uid != ::getuid()))
-        return {};
-    if (makeFolders(own, 0700) == 0 && makeFolders(own + "/files", 0700) == 0 &&
-        makeFolders(own + "/info", 0700) == 0)
-        return own;
-    return {};
-}
-
 // A path in a .trashinfo: every byte but the unreserved ones and '/' percent-encoded.
 std::string encodePath(const std::string& path) {
     static const char* hex = "0123456789ABCDEF";
@@ -118,7 +97,37 @@ std::string numberedName(const std::string& name, int n) {
     return name.substr(0, dot) + "." + std::to_string(n) + name.substr(dot);
 }
 
+// A trash folder of this user: `dir`, and its "files" and "info", each made 0700 when missing,
+// must be real folders (not links) owned by the user that no one else may write into; else
+// another user could have planted them (a link to a folder of theirs, or a folder they own)
+// to catch the files moved there.
+bool ownTrashFolder(const std::string& dir) {
+    for (const std::string& d : {dir, dir + "/files", dir + "/info"}) {
+        if (::mkdir(d.c_str(), 0700) != 0 && errno != EEXIST)
+            return false;
+        struct stat st {};
+        if (::lstat(d.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid() ||
+            (st.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+            return false;
+    }
+    return true;
+}
+
 } // namespace
+
+std::string TopTrashFolder(const std::string& top) {
+    const std::string base = top == "/" ? std::string() : top;
+    const std::string uid = std::to_string(::getuid());
+    struct stat st {};
+    const std::string shared = base + "/.Trash";
+    if (::lstat(shared.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX) &&
+        ownTrashFolder(shared + "/" + uid))
+        return shared + "/" + uid;
+    const std::string own = base + "/.Trash-" + uid;
+    if (ownTrashFolder(own))
+        return own;
+    return {};
+}
 
 std::string HomeTrashFolder() {
     if (const char* data = std::getenv("XDG_DATA_HOME"); data && *data == '/')
@@ -165,7 +174,7 @@ TrashSlot ReserveTrashSlot(const std::string& path) {
     const dev_t dev = deviceOf(folder);
     if (dev != 0 && dev != deviceOf(home)) {
         const std::string top = topFolder(folder, dev);
-        const std::string own = topTrashFolder(top);
+        const std::string own = TopTrashFolder(top);
         if (!own.empty()) {
             trash = own;
             // In a file system's own trash the path is relative to its top folder.
@@ -173,9 +182,13 @@ TrashSlot ReserveTrashSlot(const std::string& path) {
         }
     }
     if (trash == home) {
-        for (const char* sub : {"/files", "/info"})
-            if (int err = makeFolders(home + sub, 0700))
-                throw FileError::fromErrno(err, home + sub);
+        if (int err = makeFolders(ParentFolder(home), 0700))
+            throw FileError::fromErrno(err, ParentFolder(home));
+        if (!ownTrashFolder(home))
+            throw FileError::refused("The trash " + home +
+                                         " is not a folder of this user only (a link, another "
+                                         "user's folder, or open to others): nothing was moved",
+                                     path);
     }
     const std::string text =
         "[Trash Info]\nPath=" + encodePath(shownPath) + "\nDeletionDate=" + deletionDate() + "\n";

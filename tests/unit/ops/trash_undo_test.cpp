@@ -155,6 +155,25 @@ TEST_F(TrashUndo, AJournalThatCannotBeWrittenMovesNothing) {
     EXPECT_NE(notifier.notices[0].text.find("No file was changed"), std::string::npos);
 }
 
+// Delete File with a home trash that is a link (another folder): nothing moves, the row says
+// why, and nothing arrives where the link points.
+TEST_F(TrashUndo, AHomeTrashThatIsALinkTakesNoFile) {
+    const std::string a = song("a.mp3", "first");
+    const std::string elsewhere = dir.mkdir("elsewhere");
+    ASSERT_EQ(::mkdir((dir.path() + "/data").c_str(), 0700), 0);
+    ASSERT_EQ(::symlink(elsewhere.c_str(), trash.c_str()), 0);
+    loadMusic();
+    const auto failures = MoveFilesToTrash(ctx, ListId::v1, {0});
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_EQ(failures[0].first, a);
+    EXPECT_NE(failures[0].second.find("The trash " + trash + " is not a folder of this user only"),
+              std::string::npos)
+        << failures[0].second;
+    EXPECT_EQ(ListFolder(music), std::vector<std::string>{"a.mp3"});
+    EXPECT_EQ(cat.rowCount(ListId::v1), 1);
+    EXPECT_TRUE(ListFolder(elsewhere).empty());
+}
+
 TEST(UndoCommandText, NamesTheOperationAndCountsTheUndos) {
     struct Case {
         std::string operation;
