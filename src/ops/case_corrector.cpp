@@ -153,15 +153,15 @@ std::string CCaseCorrector::CorrectCase(const std::string& text, const CaseGuard
         if (sym.find(shown(i)) != std::u32string::npos)
             capitalise(i + 1);
 
-    // Words between the delimiters.
+    // Words between the delimiters; the entries lower-cased as the text was.
     const std::u32string delimiters = DecodeUtf8(kCaseDelimiters);
     std::vector<std::u32string> prefixes, uppers, lowers;
     for (const std::string& e : SplitRuleList(prefixWords))
-        prefixes.push_back(lowered(DecodeUtf8(e)));
+        prefixes.push_back(lowered(DecodeUtf8(Utf8Lower(e))));
     for (const std::string& e : SplitRuleList(upperWords))
-        uppers.push_back(lowered(DecodeUtf8(e)));
+        uppers.push_back(lowered(DecodeUtf8(Utf8Lower(e))));
     for (const std::string& e : SplitRuleList(lowerWords))
-        lowers.push_back(lowered(DecodeUtf8(e)));
+        lowers.push_back(lowered(DecodeUtf8(Utf8Lower(e))));
 
     auto fixWord = [&](size_t begin, size_t end) {
         auto word = [&] {
@@ -198,7 +198,10 @@ std::string CCaseCorrector::CorrectCase(const std::string& text, const CaseGuard
     std::u32string out;
     out.reserve(u.size());
     for (size_t k = 0; k < u.size(); ++k) {
-        if (mark[k] == capital)
+        if (u[k] == 0x307 && k > 0 && mark[k - 1] != keep && !out.empty() && out.back() == 'I' &&
+            (!canChange || canChange(u[k - 1], 0x130)))
+            out.back() = 0x130; // İ lowered to i and a combining dot, capitalised again: İ
+        else if (mark[k] == capital)
             appendMapped(out, u[k], &AppendTitle);
         else if (mark[k] == upper)
             appendMapped(out, u[k], &AppendUpper);

@@ -38,9 +38,9 @@ const CasePair kPairs[] = {
     // letter for one, as the regular expressions fold), the capital ẞ folds to ß.
     {"German ß", "straße", "STRASSE", "Strasse", false, "strasse", nullptr},
     {"German capital ẞ", "straße", "STRAẞE", "Straße", true, nullptr, "STRASSE"},
-    // The root locale: İ lowers to i with a combining dot, ı upper-cases to I, neither folds
-    // to the other i.
-    {"Turkish dotted İ", "i\xCC\x87stanbul", "İSTANBUL", "I\xCC\x87stanbul", false, nullptr,
+    // The root locale: İ lowers to i with a combining dot (capitalised again, İ), ı
+    // upper-cases to I, neither folds to the other i.
+    {"Turkish dotted İ", "i\xCC\x87stanbul", "İSTANBUL", "İstanbul", false, nullptr,
      "I\xCC\x87STANBUL"},
     {"Turkish dotless ı", "ılık", "ILIK", "Ilik", false, "ilik", nullptr},
     // The digraph's title case is a letter of its own.
@@ -89,16 +89,17 @@ TEST(UnicodeCase, PairsThroughMappingsCaseRulesFilterSortAndReplace) {
 
 // The case rules keep their words and separators; only the letters' mapping is Unicode's.
 TEST(UnicodeCase, CaseRulesKeepTheirWordsWithEveryScript) {
-    const CCaseCorrector rules("-", "mc", "ддт, ǆ", "и, και");
+    const CCaseCorrector rules("-", "mc", "ддт, ǆ, İZMİR", "и, και");
     const struct {
         const char* in;
         const char* out;
     } cases[] = {
         {"ддт и аквариум", "ДДТ и Аквариум"}, // an upper word and a lower word, Cyrillic
         {"ΜΟΥΣΙΚΗ ΚΑΙ ΧΟΡΟΣ", "Μουσικη και Χορος"},
-        {"mcđorđević", "McĐorđević"}, // a prefix word, then a letter beyond ASCII
-        {"ǆ ǆungla", "Ǆ ǅungla"},     // an upper word upper-cases, the others title-case
-        {"ßo-ǆa", "Sso-ǅa"},          // a capitalised ß is Ss
+        {"mcđorđević", "McĐorđević"},         // a prefix word, then a letter beyond ASCII
+        {"ǆ ǆungla", "Ǆ ǅungla"},             // an upper word upper-cases, the others title-case
+        {"ßo-ǆa", "Sso-ǅa"},                  // a capitalised ß is Ss
+        {"İZMİR İSTANBUL", "İZMİR İstanbul"}, // İ stays one letter, also in an upper word
     };
     for (const auto& c : cases)
         EXPECT_EQ(rules.CorrectCase(c.in), c.out) << c.in;
