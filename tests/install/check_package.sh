@@ -3,8 +3,8 @@
 # Builds the Debian package of the build in $1 (cpack -G DEB), unpacks it into a scratch root
 # with dpkg -x and checks it as a clean machine would get it: the files it must hold, programs
 # stripped and without a search path into the build, a Depends that names the package of every
-# library the programs link, the programs running from the scratch root with the system's
-# libraries only, and lintian (when present) without an error or a warning.
+# library the programs link, apt able to install it, the programs running from the scratch root
+# with the system's libraries only, and lintian (when present) without an error or a warning.
 # Exit 77 (skipped) where the Debian tools that make a package are missing.
 set -eu
 build=${1:?usage: check_package.sh BUILD_DIR}
@@ -93,6 +93,13 @@ done
 if [ $gui = 1 ]; then
     printf '%s\n' "$depends" | names | grep -qx qt6-qpa-plugins ||
         bad "Depends does not name qt6-qpa-plugins (the window's platform plugins)"
+fi
+
+# apt can install it here: every dependency, with its version, is installed or in the archive.
+if command -v apt-get >/dev/null 2>&1; then
+    apt-get -s -o Debug::NoLocking=1 --no-install-recommends install "$deb" >"$work/apt.log" 2>&1 &&
+        grep -q '^Conf tavrin ' "$work/apt.log" ||
+        bad "apt-get cannot install the package: $(grep -E '^(E:| )' "$work/apt.log")"
 fi
 
 # The unpacked programs run with the system's libraries alone.
