@@ -201,8 +201,9 @@ void CMainDlg::buildControls() {
     picture_->notifier = this;
     picture_->fromFolder = [this] { coversFromFolder(); };
 
-    statusGroup_ = new QGroupBox(tr("Status:"), lower_);
+    statusGroup_ = new CStatusBox(lower_);
     statusGroup_->setObjectName(QStringLiteral("1067"));
+    statusGroup_->setText(tr("Status:"));
     statusGroup_->setGeometry(at(251, 202, 251, 24));
     progress_ = new QProgressBar(lower_);
     progress_->setObjectName(QStringLiteral("1045"));
@@ -313,7 +314,7 @@ QWidget* CMainDlg::tabPage(int tab) const {
 }
 
 QString CMainDlg::statusText() const {
-    return statusGroup_->title().replace(QStringLiteral("&&"), QStringLiteral("&"));
+    return statusGroup_->text();
 }
 
 // ---------------------------------------------------------------------------------------

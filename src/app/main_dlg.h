@@ -20,6 +20,7 @@
 #include "ui/companion_views.h"
 #include "ui/id3v1_list_dlg.h"
 #include "ui/id3v2_list_dlg.h"
+#include "ui/status_box.h"
 #include "ui/tag_list_page.h"
 
 class QAction;
@@ -420,7 +421,7 @@ class CMainDlg : public QMainWindow, public ProgressSink, public Notifier, publi
     QGroupBox* tabFrame_ = nullptr;
     QTabWidget* tabs_ = nullptr;
     QWidget* tabPages_[4] = {nullptr, nullptr, nullptr, nullptr};
-    QGroupBox* statusGroup_ = nullptr;
+    CStatusBox* statusGroup_ = nullptr;
     QProgressBar* progress_ = nullptr;
     QLabel* percent_ = nullptr;
     QPushButton* stopButton_ = nullptr;

@@ -496,9 +496,8 @@ void CMainDlg::showProgress() {
 }
 
 void CMainDlg::setStatusText(const std::string& text) {
-    // A group box title reads '&' as a mnemonic: "Filename & Directory" is shown as written.
-    statusGroup_->setTitle(QString::fromStdString(text).replace(QLatin1Char('&'),
-                                                                QStringLiteral("&&")));
+    // Cut to the line's width, whole in its tooltip; '&' is shown as written.
+    statusGroup_->setText(QString::fromStdString(text));
 }
 
 void CMainDlg::notify(const std::string& text, NoticeKind kind) {

@@ -154,11 +154,13 @@ void CMainDlg::placeSplitter() {
         return;
     int total = sizes[0] + sizes[1];
     DialogUnits du(font());
-    int lower = settings_.lowerHeight > 0 ? settings_.lowerHeight : du.y(342 - 202);
-    // The list keeps room for a few rows; the lower area scrolls when it gets less than it
-    // needs.
+    const int designedLower = du.y(342 - 202);
+    int lower = settings_.lowerHeight > 0 ? settings_.lowerHeight : designedLower;
+    // The list keeps room for a few rows; a height stored on another screen (or with another
+    // font) is brought back so that every tag field shows, as at the designed size. The lower
+    // area scrolls only when the window is too small for both.
     int listLeast = std::min(total / 2, listGroup_->minimumHeight());
-    lower = std::clamp(lower, std::min(total - listLeast, du.y(20)), total - listLeast);
+    lower = std::clamp(lower, std::min(total - listLeast, designedLower), total - listLeast);
     splitter_->setSizes({total - lower, lower});
     splitterPlaced_ = true;
 }

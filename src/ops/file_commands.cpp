@@ -5,6 +5,7 @@
 #include <limits.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <unordered_set>
 
@@ -25,6 +26,33 @@ int CheckNewFileName(const std::string& name) {
     if (name.size() > NAME_MAX)
         return ENAMETOOLONG;
     return 0;
+}
+
+std::string NameKeepingExtension(const std::string& oldName, const std::string& typedName) {
+    if (typedName.empty())
+        return typedName;
+    const size_t dot = oldName.rfind('.');
+    if (dot == std::string::npos || dot == 0 || oldName.size() - dot - 1 > 5 ||
+        dot + 1 == oldName.size())
+        return typedName; // no extension ("Track. 1", ".hidden"): as typed
+    for (size_t i = dot + 1; i < oldName.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(oldName[i]);
+        if (!std::isalnum(c) || c >= 0x80)
+            return typedName;
+    }
+    const std::string ext = oldName.substr(dot); // with the dot
+    const bool hasIt =
+        typedName.size() >= ext.size() &&
+        std::equal(ext.begin(), ext.end(), typedName.end() - std::ptrdiff_t(ext.size()),
+                   [](char a, char b) {
+                       return std::tolower(static_cast<unsigned char>(a)) ==
+                              std::tolower(static_cast<unsigned char>(b));
+                   });
+    if (!hasIt)
+        return typedName + ext;
+    if (typedName.size() == ext.size())
+        return std::string(); // the extension alone: no name
+    return typedName.substr(0, typedName.size() - ext.size()) + ext;
 }
 
 std::string RenameInList(TrackCatalogue& cat, ListId list, int row, const std::string& typedName,

@@ -29,6 +29,14 @@ int CheckNewFileName(const std::string& name);
 std::string RenameInList(TrackCatalogue& cat, ListId list, int row, const std::string& typedName,
                          Journal* journal = nullptr);
 
+// The name a rename typed into the list gives the file `oldName`: the file keeps its own
+// extension (the letters after the last dot, as the file spells them: ".mp3", ".MP3"). A typed
+// name that ends with it in any letter case takes the file's spelling ("Song.MP3" for a.mp3:
+// "Song.mp3"); any other name gets it added ("Song": "Song.mp3", "Song.ogg": "Song.ogg.mp3",
+// "Mr. Brown": "Mr. Brown.mp3"); the extension alone leaves no name and gives "" (nothing is
+// renamed). A file without an extension takes the name as typed; "" stays "".
+std::string NameKeepingExtension(const std::string& oldName, const std::string& typedName);
+
 // After the files of `rows` (selected rows of `list`, any order) were deleted: their rows
 // leave both row orders; the catalogue entries stay, shown by no row, until the next load.
 // Returns the number of rows `list` has left.

@@ -68,7 +68,7 @@ std::unique_ptr<CPrefsDlg> BuildPreferences(int startPage, PrefsTarget& target, 
     const bool known = startPage >= 1 && startPage <= 10;
     dlg->SetStartPage(known ? byCode[startPage - 1] : v1Columns);
     dlg->SetTitle(QStringLiteral("Preferences"));
-    dlg->SetConstantText(QStringLiteral("Tagrune v1.2"));
+    dlg->SetConstantText(QStringLiteral("Tavrin 0.1"));
     return dlg;
 }
 

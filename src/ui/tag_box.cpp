@@ -322,7 +322,13 @@ void CTagBox::showKeep(TagField field, bool keep) {
         } else {
             if (keep)
                 combo->setCurrentIndex(-1);
-            combo->setPlaceholderText(placeholder);
+            // Qt selects the first item when the placeholder of a combo without a choice is
+            // cleared ("A Cappella" for no file): the box keeps showing no choice.
+            const int shown = combo->currentIndex();
+            if (combo->placeholderText() != placeholder)
+                combo->setPlaceholderText(placeholder);
+            if (combo->currentIndex() != shown)
+                combo->setCurrentIndex(shown);
         }
     }
     programChange_ = wasProgramChange;

@@ -106,6 +106,8 @@ bool CId3v1TagBox::takeContents() {
     int value = trackText.toInt(&ok);
     if (!ok || value < 0 || value > 255) {
         showValidationMessage(kTrackMessage);
+        // The refused text is not what the file holds: the box shows the track it had.
+        setLineText(trackEdit, std::to_string(track));
         trackEdit->setFocus();
         trackEdit->selectAll();
         return false;

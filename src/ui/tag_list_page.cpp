@@ -2,12 +2,14 @@
 #include "ui/tag_list_page.h"
 
 #include <QApplication>
+#include <algorithm>
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QScrollBar>
 #include <QStyle>
 #include <QTimer>
@@ -45,7 +47,68 @@ std::string FolderOf(const std::string& path) {
 // CTrackTableView
 
 CTrackTableView::CTrackTableView(CTagListPage& page, QWidget* parent)
-    : QTableView(parent), page_(page) {}
+    : QTableView(parent), page_(page), renameTimer_(new QTimer(this)) {
+    renameTimer_->setSingleShot(true);
+    connect(renameTimer_, &QTimer::timeout, this, &CTrackTableView::openPendingRename);
+}
+
+bool CTrackTableView::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) {
+    if (trigger != SelectedClicked)
+        return QTableView::edit(index, trigger, event);
+    // The second click: the editor waits for the double-click interval, and for the checks
+    // of openPendingRename. Qt's own delayed editor would open on whatever row is current
+    // then, and take the focus from wherever the user went meanwhile.
+    renameTimer_->stop();
+    renameIndex_ = QPersistentModelIndex();
+    if (!index.isValid() || !(model()->flags(index) & Qt::ItemIsEditable) ||
+        !pressedOnFocusedRow_ || state() == EditingState || index != currentIndex() ||
+        !selectionModel()->isSelected(index))
+        return false;
+    renameIndex_ = index;
+    renameTimer_->start(QApplication::doubleClickInterval());
+    return false;
+}
+
+void CTrackTableView::openPendingRename() {
+    const QPersistentModelIndex index = renameIndex_;
+    renameIndex_ = QPersistentModelIndex();
+    if (!index.isValid() || !hasFocus() || state() == EditingState || index != currentIndex() ||
+        selectionModel()->selectedRows() != QModelIndexList{model()->index(index.row(), 0)})
+        return;
+    QTableView::edit(index, AllEditTriggers, nullptr);
+}
+
+void CTrackTableView::mousePressEvent(QMouseEvent* event) {
+    const QModelIndex index = indexAt(event->position().toPoint());
+    pressedOnFocusedRow_ = index.isValid() && event->button() == Qt::LeftButton &&
+                           event->modifiers() == Qt::NoModifier &&
+                           index.row() == currentIndex().row() &&
+                           selectionModel()->isRowSelected(index.row(), QModelIndex());
+    renameTimer_->stop();
+    QTableView::mousePressEvent(event);
+}
+
+void CTrackTableView::mouseDoubleClickEvent(QMouseEvent* event) {
+    renameTimer_->stop(); // a double click plays the file
+    QTableView::mouseDoubleClickEvent(event);
+}
+
+void CTrackTableView::focusOutEvent(QFocusEvent* event) {
+    renameTimer_->stop();
+    QTableView::focusOutEvent(event);
+}
+
+void CTrackTableView::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+    if (current.row() != previous.row())
+        renameTimer_->stop();
+    QTableView::currentChanged(current, previous);
+}
+
+void CTrackTableView::selectionChanged(const QItemSelection& selected,
+                                       const QItemSelection& deselected) {
+    renameTimer_->stop();
+    QTableView::selectionChanged(selected, deselected);
+}
 
 void CTrackTableView::keyboardSearch(const QString& search) {
     if (search.isEmpty())
@@ -165,6 +228,8 @@ CTagListPage::CTagListPage(TrackCatalogue& cat, ListId list, ListPageHost& host,
     view_->setShowGrid(true);
     view_->setWordWrap(false);
     view_->setTextElideMode(Qt::ElideRight);
+    // The second click is handled by the view itself (CTrackTableView::edit); EditKeyPressed
+    // and the Rename command open the editor at once.
     view_->setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed);
     view_->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     view_->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -511,6 +576,16 @@ void CTagListPage::applyFilter() {
         return;
     }
     saveEdits(); // the edited rows may leave the list
+    // The focused and selected files that still match stay focused and selected; hidden by a
+    // text typed on the way ("Titl" before "Title:a"), they come back when they match again.
+    int focusedFile = keptFocusFile_;
+    std::vector<int> selectedFiles = keptSelection_;
+    if (focusedRow >= 0 && focusedRow < rowCount()) {
+        focusedFile = cat_.indexOfRow(list_, focusedRow);
+        selectedFiles = filesOfRows(selectedRows());
+    }
+    keptFocusFile_ = focusedFile;
+    keptSelection_ = selectedFiles;
     bool ready = pageReady;
     pageReady = false;
     std::vector<int>& rows = cat_.rows(list_);
@@ -531,8 +606,25 @@ void CTagListPage::applyFilter() {
     focusedRow = -1;
     pathText.clear();
     pathEdit_->clear();
+    // Rows of the files kept (filesOfRows sorted them); the keyboard focus stays in the box.
+    QItemSelection keep;
+    int focusRowNow = -1;
+    for (int row = 0; row < rowCount(); ++row) {
+        const int file = cat_.indexOfRow(list_, row);
+        if (file == focusedFile)
+            focusRowNow = row;
+        if (std::binary_search(selectedFiles.begin(), selectedFiles.end(), file))
+            keep.select(model_->index(row, 0), model_->index(row, model_->columnCount() - 1));
+    }
+    if (focusRowNow >= 0) {
+        view_->selectionModel()->setCurrentIndex(model_->index(focusRowNow, colFileName),
+                                                 QItemSelectionModel::NoUpdate);
+        view_->selectionModel()->select(keep, QItemSelectionModel::Select);
+        view_->scrollTo(model_->index(focusRowNow, colFileName));
+        focusedRow = focusRowNow;
+    }
     pageReady = ready;
-    ShowRow(-1);
+    ShowRow(focusedRow);
     host_.filterChanged(*this, filterError_);
 }
 
@@ -567,6 +659,8 @@ void CTagListPage::emptyList() {
     focusedRow = -1;
     boxFiles_.clear();
     shownFiles_.clear();
+    keptFocusFile_ = -1;
+    keptSelection_.clear();
     // A new load: its files are filtered when they are shown (followRowChanges).
     allRows_.clear();
     shownRows_.clear();
@@ -796,7 +890,10 @@ bool CTagListPage::RenameInList(int row, const std::string& name) {
     if (other)
         other->pageReady = false;
     std::unique_ptr<Journal> journal = host_.undoJournal(); // undo takes the rename back
-    std::string newPath = tavrin::RenameInList(cat_, list_, row, name, journal.get());
+    // The file keeps its extension: a name typed without it would drop the file from the list.
+    const int index = cat_.indexOfRow(list_, row);
+    const std::string kept = NameKeepingExtension(cat_.refs[size_t(index)].name, name);
+    std::string newPath = tavrin::RenameInList(cat_, list_, row, kept, journal.get());
     if (journal)
         host_.journalChanged();
     pageReady = true;
@@ -979,6 +1076,8 @@ bool CTagListPage::editFileName() {
 void CTagListPage::onCurrentRowChanged(const QModelIndex& current, const QModelIndex&) {
     if (!pageReady)
         return;
+    keptFocusFile_ = -1; // the user's own choice from here on
+    keptSelection_.clear();
     focusedRow = current.isValid() ? current.row() : -1;
     ShowRow(focusedRow);
 }
@@ -986,6 +1085,8 @@ void CTagListPage::onCurrentRowChanged(const QModelIndex& current, const QModelI
 void CTagListPage::onSelectionChanged() {
     if (!pageReady)
         return;
+    keptFocusFile_ = -1;
+    keptSelection_.clear();
     // Nothing selected (a click on the blank area of the list): no file is shown. Otherwise
     // the box follows the selection (one file, or the texts common to several).
     QModelIndex current = view_->currentIndex();

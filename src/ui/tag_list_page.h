@@ -86,12 +86,33 @@ class CTrackTableView : public QTableView {
     // Scrolls to a position of the vertical scroll bar once the rows are laid out.
     void setScrollPosition(int value);
 
+    // A second click on the name of the focused, selected row opens the name's editor after
+    // the double-click interval (a double click plays the file instead). The editor opens
+    // only when the list still has the keyboard focus and neither the selection nor the
+    // focused row moved meanwhile: typing meant for another control never renames a file.
+    bool renamePending() const { return renameTimer_->isActive(); }
+    using QTableView::edit;
+    // Whether the name's editor is open.
+    bool editing() const { return state() == EditingState; }
+
   protected:
     void keyPressEvent(QKeyEvent* event) override;
     bool viewportEvent(QEvent* event) override;
+    bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    void selectionChanged(const QItemSelection& selected,
+                          const QItemSelection& deselected) override;
 
   private:
+    void openPendingRename();
+
     CTagListPage& page_;
+    QTimer* renameTimer_;
+    QPersistentModelIndex renameIndex_; // the cell the second click was on
+    bool pressedOnFocusedRow_ = false;  // the press was on the focused, selected row
     QString typed_;
     qint64 lastTyped_ = 0;
 };
@@ -282,6 +303,10 @@ class CTagListPage : public QWidget {
     bool filterActive_ = false;
     std::vector<int> allRows_;   // the list's full row order while a filter is active
     std::vector<int> shownRows_; // the rows the filter left (to see who changed them since)
+    // The file focused (and those selected) when the filter last changed, kept while the
+    // filter hides them and until the user focuses or selects anew.
+    int keptFocusFile_ = -1;
+    std::vector<int> keptSelection_;
     FilterTexts filterTexts_;
     bool textsStale_ = true;
     bool filterQueued_ = false; // a filter waits for the page to be ready

@@ -113,6 +113,34 @@ TEST_F(FilterWindow, TypingFiltersSortingKeepsItAndABadExpressionSaysWhy) {
     EXPECT_TRUE(notes.notices.empty());
 }
 
+TEST_F(FilterWindow, TypingKeepsTheFocusedFileWhileItMatches) {
+    openFolder();
+    win->selectTab(0);
+    QApplication::setActiveWindow(win.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(win.get()));
+    v1()->focusRow(2); // c.mp3, "Charlie"
+    QLineEdit* filter = v1()->filterBox();
+    filter->setFocus();
+    QTest::keyClicks(filter, QStringLiteral("Title:a"));
+    ASSERT_EQ(column(ListId::v1), (std::vector<std::string>{"a.mp3", "b.mp3", "c.mp3", "d.mp3"}));
+    ASSERT_GE(v1()->focusedRow, 0);
+    EXPECT_EQ(v1()->cell(v1()->focusedRow, colFileName), "c.mp3");
+    EXPECT_EQ(v1()->selectedRows(), std::vector<int>{v1()->focusedRow});
+    EXPECT_EQ(v1()->view()->currentIndex().row(), v1()->focusedRow);
+    EXPECT_EQ(win->v1TagBox()->edit(TagField::title)->text(), "Charlie");
+    EXPECT_EQ(v1()->pathBox()->text().toStdString(), paths[2]);
+    EXPECT_TRUE(filter->hasFocus()); // typing goes on in the box
+    QTest::keyClicks(filter, QStringLiteral("r"));       // Title:ar
+    EXPECT_EQ(v1()->cell(v1()->focusedRow, colFileName), "c.mp3");
+    // A filter the file no longer matches: no row is focused.
+    QTest::keyClick(filter, Qt::Key_Backspace);
+    QTest::keyClicks(filter, QStringLiteral("l")); // Title:al: Alpha only
+    EXPECT_EQ(column(ListId::v1), std::vector<std::string>{"a.mp3"});
+    EXPECT_EQ(v1()->focusedRow, -1);
+    EXPECT_TRUE(v1()->selectedRows().empty());
+    EXPECT_TRUE(win->v1TagBox()->edit(TagField::title)->text().isEmpty());
+}
+
 TEST_F(FilterWindow, TheTextsAreMadeWhileTheBoxHasTheFocusBeforeAnythingIsTyped) {
     openFolder();
     win->selectTab(0);

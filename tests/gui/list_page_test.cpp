@@ -214,29 +214,30 @@ TEST_F(ListPage, RenameInPlaceMovesTheFileAndRecordsFailures) {
     EXPECT_TRUE(model->flags(model->index(0, colFileName)) & Qt::ItemIsEditable);
     EXPECT_FALSE(model->flags(model->index(0, colTitle)) & Qt::ItemIsEditable);
 
+    // The file keeps its extension.
     EXPECT_TRUE(model->setData(model->index(0, colFileName), "new name", Qt::EditRole));
-    EXPECT_TRUE(std::filesystem::exists(dir.file("new name")));
+    EXPECT_TRUE(std::filesystem::exists(dir.file("new name.mp3")));
     EXPECT_FALSE(std::filesystem::exists(dir.file("a.mp3")));
-    EXPECT_EQ(v1->cell(0, colFileName), "new name");
-    EXPECT_EQ(v1->cell(0, colFilePath), dir.file("new name"));
-    EXPECT_EQ(v1->pathBox()->text().toStdString(), dir.file("new name"));
+    EXPECT_EQ(v1->cell(0, colFileName), "new name.mp3");
+    EXPECT_EQ(v1->cell(0, colFilePath), dir.file("new name.mp3"));
+    EXPECT_EQ(v1->pathBox()->text().toStdString(), dir.file("new name.mp3"));
     // Both lists share the file's name and path.
-    int v2Row = win->v2Page()->findRowByPath(dir.file("new name"));
+    int v2Row = win->v2Page()->findRowByPath(dir.file("new name.mp3"));
     ASSERT_GE(v2Row, 0);
-    EXPECT_EQ(win->v2Page()->cell(v2Row, colFileName), "new name");
+    EXPECT_EQ(win->v2Page()->cell(v2Row, colFileName), "new name.mp3");
 
     // Onto an existing name: refused, the old name stays, the Status says why.
     EXPECT_FALSE(model->setData(model->index(0, colFileName), "b.mp3", Qt::EditRole));
-    EXPECT_EQ(v1->cell(0, colFileName), "new name");
-    EXPECT_TRUE(std::filesystem::exists(dir.file("new name")));
+    EXPECT_EQ(v1->cell(0, colFileName), "new name.mp3");
+    EXPECT_TRUE(std::filesystem::exists(dir.file("new name.mp3")));
     EXPECT_EQ(v1->cell(0, colV1Status), "ERROR: File exists");
     // A name may not lead out of the file's folder.
     EXPECT_FALSE(model->setData(model->index(0, colFileName), "../escaped.mp3", Qt::EditRole));
-    EXPECT_TRUE(std::filesystem::exists(dir.file("new name")));
+    EXPECT_TRUE(std::filesystem::exists(dir.file("new name.mp3")));
     EXPECT_EQ(v1->cell(0, colV1Status), "ERROR: Invalid argument");
     // An empty edit keeps the name.
     EXPECT_FALSE(model->setData(model->index(0, colFileName), "", Qt::EditRole));
-    EXPECT_EQ(v1->cell(0, colFileName), "new name");
+    EXPECT_EQ(v1->cell(0, colFileName), "new name.mp3");
 }
 
 TEST_F(ListPage, SelectionCommandsAndTheCompanionViews) {

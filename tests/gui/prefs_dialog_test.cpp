@@ -39,7 +39,7 @@ TEST(PrefsDialog, TreeHoldsTheTenPagesInOrderUnderTheirParents) {
     EXPECT_EQ(children(tree->topLevelItem(1)),
               (QStringList{"ID3v2.x Export Tags", "ID3v2.x Show/Hide Columns"}));
     EXPECT_EQ(dlg->windowTitle(), "Preferences");
-    EXPECT_EQ(dlg->constantText(), "Tagrune v1.2");
+    EXPECT_EQ(dlg->constantText(), "Tavrin 0.1"); // this program and its version
     EXPECT_EQ(dlg->pages().size(), 10u);
 }
 

@@ -195,6 +195,7 @@ TEST(Id3v1TagBox, ATrackOutsideTheRangeIsRefusedWithAMessage) {
         box.edit(TagField::track)->setText(QString::fromLatin1(bad));
         EXPECT_FALSE(box.takeContents()) << bad;
         EXPECT_EQ(box.track, 7) << "the member keeps its value";
+        EXPECT_EQ(box.edit(TagField::track)->text(), "7") << "the box shows the track again";
     }
     ASSERT_EQ(messages.notices.size(), 3u);
     EXPECT_EQ(messages.notices[0].text, CId3v1TagBox::kTrackMessage);

@@ -366,6 +366,29 @@ TEST_F(WindowReports, NoEditOrBatchWritesIntoALinkToAText) {
     EXPECT_EQ(page->cell(page->findRowByPath(paths[0]), colV1Status), "OK");
 }
 
+TEST_F(WindowReports, ALongStatusIsCutWithItsWholeTextInTheTooltip) {
+    open();
+    auto* box = win->findChild<QGroupBox*>(QStringLiteral("1067"));
+    const std::string longText =
+        "Status: 3 Files \u2014 2 failed: /music/Some Artist/Some Album (Deluxe Edition)/"
+        "01 - A Very Long Song Title & More.mp3";
+    win->setStatusText(longText);
+    EXPECT_EQ(win->statusText().toStdString(), longText);
+    const QString title = box->title();
+    EXPECT_TRUE(title.endsWith(QChar(0x2026))) << title.toStdString();
+    EXPECT_LE(box->fontMetrics().horizontalAdvance(title), box->width());
+    EXPECT_EQ(box->toolTip().toStdString(), longText);
+    // A text that fits needs no tooltip.
+    win->setStatusText("Status: 3 Files");
+    EXPECT_EQ(box->title(), QStringLiteral("Status: 3 Files"));
+    EXPECT_TRUE(box->toolTip().isEmpty());
+    // A wider line shows more of a long text.
+    win->setStatusText(longText);
+    const int before = box->title().size();
+    box->resize(box->width() + 200, box->height());
+    EXPECT_GT(box->title().size(), before);
+}
+
 TEST_F(WindowReports, TheRootFolderChosenInThePickerIsLoaded) {
     WriteTracks(dir, {{"a.mp3"}});
     open();

@@ -198,3 +198,35 @@ TEST_F(WindowScreen, TheSplitterPositionSurvivesARestart) {
 }
 
 } // namespace tavrin::test
+
+namespace tavrin::test {
+namespace {
+
+TEST_F(ScreenChild, StoredLowerHeightClamped) {
+    // A height stored on a screen of another size or scale: far too small, far too large.
+    for (int stored : {40, 5000}) {
+        SCOPED_TRACE(stored);
+        CMainDlg& w = open("[Version 1.2]\nLowerHeight=" + std::to_string(stored) + "\n");
+        QApplication::processEvents();
+        EXPECT_FALSE(w.lowerArea()->verticalScrollBar()->isVisible());
+        QWidget* box = w.v1TagBox();
+        for (QWidget* field : box->findChildren<QWidget*>()) {
+            if (!field->isVisibleTo(box))
+                continue;
+            EXPECT_TRUE(w.lowerArea()->viewport()->rect().contains(
+                RectIn(field, w.lowerArea()->viewport())))
+                << field->metaObject()->className();
+        }
+        EXPECT_GT(w.v1Page()->view()->height(),
+                  3 * w.v1Page()->view()->verticalHeader()->defaultSectionSize());
+        win.reset();
+    }
+}
+
+} // namespace
+
+TEST_F(WindowScreen, ALowerHeightStoredOnAnotherScreenLeavesEveryTagFieldShown) {
+    EXPECT_EQ(RunOnScreen("StoredLowerHeightClamped", 1600, 1000, "1"), "");
+}
+
+} // namespace tavrin::test
