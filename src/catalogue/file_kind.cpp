@@ -19,9 +19,51 @@
 namespace tavrin {
 
 const char* const kNotAnMp3File = "Not an MP3 file: no ID3v2 tag and no MPEG audio frame found";
+const char* const kOtherAudioFile =
+    "Not an MP3 file: it holds audio of another format (FLAC, Ogg, WAV, AIFF, MP4...)";
 
-FileKind KindOfContent(long long fileSize, bool id3v2Header, const MpegFields& mpeg) {
-    if (fileSize == 0 || id3v2Header || mpeg.headerPosition >= 0)
+const char* NotMp3Reason(FileKind kind) {
+    switch (kind) {
+    case FileKind::mp3:
+        return nullptr;
+    case FileKind::notMp3:
+        return kNotAnMp3File;
+    case FileKind::otherAudio:
+        return kOtherAudioFile;
+    }
+    return kNotAnMp3File;
+}
+
+namespace {
+
+// Whether the bytes at `p` (`n` of them) start another audio container than an MPEG stream.
+bool OtherContainerAt(const uint8_t* p, size_t n) {
+    const auto starts = [&](size_t at, std::string_view magic) {
+        return n >= at + magic.size() && std::equal(magic.begin(), magic.end(), p + at,
+                                                    [](char a, uint8_t b) { return uint8_t(a) == b; });
+    };
+    static constexpr std::string_view kAtStart[] = {
+        "fLaC", "OggS", "RIFF", "RIFX", "RF64", "FORM", "MAC ", "wvpk", "TTA1", "MPCK", "MP+",
+        "\x30\x26\xB2\x75\x8E\x66\xCF\x11", // ASF (WMA)
+    };
+    for (std::string_view magic : kAtStart)
+        if (starts(0, magic))
+            return true;
+    return starts(4, "ftyp"); // MP4 / M4A / 3GP
+}
+
+} // namespace
+
+FileKind KindOfContent(long long fileSize, const uint8_t* head, size_t headSize,
+                       const MpegFields& mpeg) {
+    if (fileSize == 0)
+        return FileKind::mp3;
+    // What follows the ID3v2 tag (the start of the file when there is none), where the first
+    // bytes reach that far.
+    const uint64_t tag = Id3v2CompleteSize(head, headSize);
+    if (tag < headSize && OtherContainerAt(head + tag, headSize - static_cast<size_t>(tag)))
+        return FileKind::otherAudio;
+    if (tag != 0 || mpeg.headerPosition >= 0)
         return FileKind::mp3;
     return FileKind::notMp3;
 }
@@ -98,7 +140,19 @@ FileKind KindOfFile(const std::string& path) {
             throw FileError::fromErrno(readError, path);
         mpeg = info.Numbers();
     }
-    return KindOfContent(size, tag, mpeg);
+    if (tag) {
+        // What follows the tag: another container's signature makes the file of that kind.
+        const uint64_t tagSize =
+            Id3v2CompleteSize(reinterpret_cast<const uint8_t*>(head.data()), head.size());
+        if (tagSize >= head.size() && static_cast<long long>(tagSize) < size) {
+            head.resize(16);
+            head.resize(readAt(raw, head.data(), head.size(), static_cast<long long>(tagSize), path));
+            return OtherContainerAt(reinterpret_cast<const uint8_t*>(head.data()), head.size())
+                       ? FileKind::otherAudio
+                       : FileKind::mp3;
+        }
+    }
+    return KindOfContent(size, reinterpret_cast<const uint8_t*>(head.data()), head.size(), mpeg);
 }
 
 void CheckChangeable(const std::string& path) {
@@ -107,8 +161,8 @@ void CheckChangeable(const std::string& path) {
                                      std::to_string(path.size()) + " bytes; the system takes " +
                                      std::to_string(PATH_MAX - 1) + ")",
                                  path, ENAMETOOLONG);
-    if (KindOfFile(path) == FileKind::notMp3)
-        throw FileError::refused(kNotAnMp3File, path);
+    if (const char* reason = NotMp3Reason(KindOfFile(path)))
+        throw FileError::refused(reason, path);
 }
 
 } // namespace tavrin

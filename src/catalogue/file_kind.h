@@ -18,16 +18,27 @@ enum class FileKind {
     // whether the lists show an audio header); also an empty file, which holds nothing a tag
     // could damage.
     mp3,
-    // Anything else: a text, a picture, a file of another kind or of junk.
+    // Anything else: a text, a picture, junk.
     notMp3,
+    // A file that starts (after an ID3v2 tag, if any) with the signature of another audio
+    // container (FLAC, Ogg, RIFF/WAVE, AIFF, MP4, ...), even when its data happens to hold byte
+    // patterns that read as MPEG frame headers a frame apart: an ID3v1 trailer appended to it,
+    // or its "junk" before such a pattern cut away, would damage it.
+    otherAudio,
 };
 
-// The Status reason of a file that is not an MP3 stream.
+// The Status reasons of a file that is not an MP3 stream (notMp3, otherAudio).
 extern const char* const kNotAnMp3File;
+extern const char* const kOtherAudioFile;
 
-// The kind of a file from what the load found in it: its size, whether it starts with an ID3v2
-// tag header, and the MPEG analysis of its bytes.
-FileKind KindOfContent(long long fileSize, bool id3v2Header, const MpegFields& mpeg);
+// The reason a file of `kind` is left alone; nullptr for an MP3 stream.
+const char* NotMp3Reason(FileKind kind);
+
+// The kind of a file from what the load found in it: its size, its first bytes (the ID3v2 tag
+// header, if any, and what follows the tag as far as they reach) and the MPEG analysis of its
+// bytes.
+FileKind KindOfContent(long long fileSize, const uint8_t* head, size_t headSize,
+                       const MpegFields& mpeg);
 
 // The kind of the file at `path` as it is now. The name is looked at before it is opened, so a
 // FIFO, a device or a socket (or a link to one) is never opened; those and other files that are

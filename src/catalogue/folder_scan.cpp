@@ -877,12 +877,11 @@ void ReadTrackFile(std::string pathIn, bool listedRegular, FileRef& ref, FileSta
         mpeg = info.Numbers();
         // A name that says MP3 over bytes that are not (a link to a text, a renamed picture):
         // listed with the reason every changing command refuses it for.
-        if (state.fileError == 0 && state.osError == 0 &&
-            KindOfContent(size, Id3v2CompleteSize(head.data(), head.size()) != 0, mpeg) ==
-                FileKind::notMp3) {
-            state.fileError = causeInvalidFile;
-            state.reason = kNotAnMp3File;
-        }
+        if (state.fileError == 0 && state.osError == 0)
+            if (const char* reason = NotMp3Reason(KindOfContent(size, head.data(), head.size(), mpeg))) {
+                state.fileError = causeInvalidFile;
+                state.reason = reason;
+            }
     } else {
         mpeg = CMpegAudioInfo::NoHeaderFields(size);
     }

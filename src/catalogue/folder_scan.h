@@ -128,7 +128,7 @@ std::vector<UnreadFolder> LoadPaths(TrackCatalogue& cat, const NamedPaths& named
 
 // Reads one file into the records (the state gets the failure codes of a read that failed).
 // A file whose bytes are not an MP3 stream (file_kind.h) is read as it is and gets the state
-// of a refusal (causeInvalidFile with the reason kNotAnMp3File), which its Status shows.
+// of a refusal (causeInvalidFile with the reason NotMp3Reason gives), which its Status shows.
 // A path longer than PATH_MAX is opened relative to its folders (PathAt).
 void ReadTrackFile(const std::string& path, FileRef& ref, FileState& state, Id3v1Fields& v1,
                    Id3v2Fields& v2, MpegFields& mpeg);

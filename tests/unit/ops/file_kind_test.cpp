@@ -37,12 +37,23 @@ std::vector<Content> contents() {
     Put(junkFirst, FixtureAudio());
     Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     Put(png, Bytes(600, 0x42));
+    // Other containers whose data holds MPEG frames a frame apart (as real FLAC data can).
+    Bytes flac = ToBytes("fLaC");
+    Put(flac, FixtureAudio());
+    Bytes taggedOgg = Id3v2Tag(3, Id3v2TextFrame("TIT2", "T"));
+    Put(taggedOgg, ToBytes("OggS"));
+    Put(taggedOgg, FixtureAudio());
+    Bytes m4a = {0, 0, 0, 0x20, 'f', 't', 'y', 'p', 'M', '4', 'A', ' '};
+    Put(m4a, FixtureAudio());
     return {
         {"text", ToBytes("key=value\nother=1\n"), FileKind::notMp3},
         {"picture", png, FileKind::notMp3},
         {"trailer-only", Id3v1Trailer({.title = "t"}), FileKind::notMp3},
         // One frame and nothing after it: no second header confirms it.
         {"single-frame", Frame(FrameSpec{}), FileKind::notMp3},
+        {"flac", flac, FileKind::otherAudio},
+        {"tagged-ogg", taggedOgg, FileKind::otherAudio},
+        {"m4a", m4a, FileKind::otherAudio},
         {"empty", {}, FileKind::mp3},
         {"tag-only", Id3v2Tag(3, Id3v2TextFrame("TIT2", "T")), FileKind::mp3},
         {"tagless", FixtureAudio(), FileKind::mp3},
@@ -65,7 +76,9 @@ class FileKindTest : public OpsTest {
                       0);
         }
     }
-    static std::string refusal() { return "ERROR: " + std::string(kNotAnMp3File); }
+    static std::string refusal(FileKind kind = FileKind::notMp3) {
+        return "ERROR: " + std::string(NotMp3Reason(kind));
+    }
 };
 
 TEST_F(FileKindTest, TheLoadAndEveryChangeJudgeTheBytesBehindTheName) {
@@ -79,7 +92,7 @@ TEST_F(FileKindTest, TheLoadAndEveryChangeJudgeTheBytesBehindTheName) {
             SCOPED_TRACE(name);
             EXPECT_EQ(KindOfFile(dir.file(name + ".mp3")), c.kind);
             EXPECT_EQ(status(ListId::v1, name + ".mp3"),
-                      c.kind == FileKind::mp3 ? "" : refusal());
+                      c.kind == FileKind::mp3 ? "" : refusal(c.kind));
         }
 
     // A plan skips them with the reason: tags and renames alike.
@@ -94,9 +107,9 @@ TEST_F(FileKindTest, TheLoadAndEveryChangeJudgeTheBytesBehindTheName) {
     for (size_t i = 0; i < rows.size(); ++i) {
         const std::string path = RowPath(cat, ListId::v1, rows[i]);
         SCOPED_TRACE(path);
-        const bool refused = KindOfFile(path) == FileKind::notMp3;
-        EXPECT_EQ(tagPlans[i].skipReason, refused ? kNotAnMp3File : "");
-        EXPECT_EQ(namePlans[i].skipReason, refused ? kNotAnMp3File : "");
+        const char* reason = NotMp3Reason(KindOfFile(path));
+        EXPECT_EQ(tagPlans[i].skipReason, reason ? reason : "");
+        EXPECT_EQ(namePlans[i].skipReason, reason ? reason : "");
     }
 
     // The run: each refused file (and each link's target) keeps every byte; the others are
@@ -106,8 +119,8 @@ TEST_F(FileKindTest, TheLoadAndEveryChangeJudgeTheBytesBehindTheName) {
         for (const std::string& name : {std::string(c.name), "link-" + std::string(c.name)}) {
             SCOPED_TRACE(name);
             const std::string path = dir.file(name + ".mp3");
-            if (c.kind == FileKind::notMp3) {
-                EXPECT_EQ(status(ListId::v1, name + ".mp3"), refusal());
+            if (c.kind != FileKind::mp3) {
+                EXPECT_EQ(status(ListId::v1, name + ".mp3"), refusal(c.kind));
                 EXPECT_EQ(ReadFileBytes(path), c.bytes);
             } else {
                 EXPECT_EQ(status(ListId::v1, name + ".mp3"), "OK");
@@ -115,7 +128,7 @@ TEST_F(FileKindTest, TheLoadAndEveryChangeJudgeTheBytesBehindTheName) {
             }
         }
     for (const Content& c : contents())
-        if (c.kind == FileKind::notMp3)
+        if (c.kind != FileKind::mp3)
             EXPECT_EQ(ReadFileBytes(dir.file("store/" + std::string(c.name))), c.bytes) << c.name;
 
     // A name typed in the list: the link keeps its name.
