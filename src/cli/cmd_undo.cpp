@@ -84,8 +84,10 @@ const Registration reg({
     "before and after the audio, the file's name and place, and its modification time. The\n"
     "audio is never rewritten. A file changed since the batch is left as it is and reported as\n"
     "\"ERROR: Changed since the batch; left as it is\". The undo is recorded too, so undoing\n"
-    "it again redoes the batch. The journal keeps the newest JournalBatches batches (100) and\n"
-    "at most JournalMaxMiB MiB (512); bJournal=0 in [Preferences] turns it off.\n"
+    "it again redoes the batch. A batch cut short (the program was killed) is undone too: a\n"
+    "file it renamed or moved is found at its new place by its identity. --list only reads\n"
+    "the journal. The journal keeps the newest JournalBatches batches (100) and at most\n"
+    "JournalMaxMiB MiB (512); bJournal=0 in [Preferences] turns it off.\n"
     "Prints one line per file: its status (OK or ERROR: ...), a tab, its path.",
     &runUndo,
     false,

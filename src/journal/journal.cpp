@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <unistd.h>
 
 #include "catalogue/settings_store.h"
 #include "platform/file_error.h"
@@ -140,8 +141,7 @@ Journal::Journal(JournalOptions options) : options_(std::move(options)) {}
 Journal::~Journal() {
     if (batch_)
         endBatch();
-    if (db_)
-        sqlite3_close_v2(db_);
+    close();
 }
 
 void Journal::fail(const std::string& what, int rc) {
@@ -153,7 +153,8 @@ void Journal::fail(const std::string& what, int rc) {
         inTransaction_ = false;
     }
     throw JournalError("The undo journal " + options_.path + " cannot be " + what + ": " + reason,
-                       err ? err : EIO);
+                       err ? err : EIO,
+                       "The undo journal cannot be " + what + " (" + options_.path + "): " + reason);
 }
 
 void Journal::exec(const char* sql) {
@@ -187,30 +188,76 @@ void Journal::run(const char* sql, std::initializer_list<Param> params) {
         fail("written");
 }
 
-void Journal::open(bool create) {
+void Journal::close() {
     if (db_)
+        sqlite3_close_v2(db_);
+    db_ = nullptr;
+    readOnly_ = false;
+    columns_.clear();
+}
+
+void Journal::failOpen(const std::string& what, int rc) {
+    const int err = db_ ? sqlite3_system_errno(db_) : 0;
+    const std::string reason =
+        err ? OsErrorText(err) : db_ ? std::string(sqlite3_errmsg(db_)) : sqlite3_errstr(rc);
+    close();
+    throw JournalError("The undo journal " + options_.path + " cannot be " + what + ": " + reason,
+                       err ? err : EIO,
+                       "The undo journal cannot be " + what + " (" + options_.path + "): " + reason);
+}
+
+void Journal::readColumns() {
+    columns_.clear();
+    sqlite3_stmt* raw = nullptr;
+    if (sqlite3_prepare_v2(db_, "PRAGMA table_info(entry)", -1, &raw, nullptr) != SQLITE_OK)
         return;
-    struct stat st {};
-    if (!create && ::stat(options_.path.c_str(), &st) != 0)
-        return; // no journal yet
-    std::string failedAt;
-    if (int err = makeFolders(parentOf(options_.path), failedAt); err != 0)
-        throw JournalError("The undo journal cannot be written: the folder " + failedAt +
-                               " cannot be made: " + OsErrorText(err),
-                           err);
-    int rc = sqlite3_open_v2(options_.path.c_str(), &db_,
-                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                             nullptr);
-    if (rc != SQLITE_OK) {
-        int err = db_ ? sqlite3_system_errno(db_) : 0;
-        std::string reason = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
-        if (db_)
-            sqlite3_close_v2(db_);
-        db_ = nullptr;
-        throw JournalError("The undo journal " + options_.path + " cannot be opened: " +
-                               (err ? OsErrorText(err) : reason),
-                           err ? err : EIO);
+    while (sqlite3_step(raw) == SQLITE_ROW)
+        columns_.insert(columnBlob(raw, 1));
+    sqlite3_finalize(raw);
+}
+
+void Journal::open(bool create) {
+    if (db_ && !(readOnly_ && create))
+        return;
+    if (!create) {
+        openReadOnly();
+        return;
     }
+    close(); // a read-only connection gives way to one that writes
+    std::string failedAt;
+    if (int err = makeFolders(parentOf(options_.path), failedAt); err != 0) {
+        const std::string cause = "the folder " + failedAt + " cannot be made: " + OsErrorText(err);
+        throw JournalError("The undo journal cannot be written: " + cause, err,
+                           "The undo journal cannot be written (" + options_.path + "): " + cause);
+    }
+    // The database holds old tags: it is the user's alone, and so are its write-ahead log and
+    // shared-memory index, which SQLite creates with the database's mode. So the database is
+    // made (or made private) here first, whatever the umask and the folder's mode; a log and
+    // index an older version left readable by others are made private too.
+    {
+        const int fd = ::open(options_.path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            const int err = errno;
+            throw JournalError("The undo journal " + options_.path +
+                                   " cannot be written: " + OsErrorText(err),
+                               err,
+                               "The undo journal cannot be written (" + options_.path +
+                                   "): " + OsErrorText(err));
+        }
+        struct stat st {};
+        if (::fstat(fd, &st) == 0 && (st.st_mode & 077) != 0)
+            ::fchmod(fd, st.st_mode & 0700);
+        ::close(fd);
+        for (const char* companion : {"-wal", "-shm"}) {
+            const std::string p = options_.path + companion;
+            if (::lstat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 077) != 0)
+                ::chmod(p.c_str(), st.st_mode & 0700);
+        }
+    }
+    int rc = sqlite3_open_v2(options_.path.c_str(), &db_,
+                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (rc != SQLITE_OK)
+        failOpen("opened", rc);
     try {
         sqlite3_busy_timeout(db_, 10000);
         // The write-ahead log stays when the database is closed: the next batch writes over
@@ -244,22 +291,82 @@ void Journal::open(bool create) {
              " created BLOB,"
              " trash_kind INTEGER NOT NULL DEFAULT 0,"
              " trash_info BLOB,"
-             " trash_text BLOB);"
+             " trash_text BLOB,"
+             " move_path BLOB,"
+             " move_folders BLOB,"
+             " move_dev INTEGER,"
+             " move_ino INTEGER,"
+             " move_size INTEGER,"
+             " move_mtime_s INTEGER,"
+             " move_mtime_ns INTEGER);"
              "CREATE INDEX IF NOT EXISTS entry_batch ON entry(batch);");
-        // A journal made before moves to the trash were recorded gets their columns.
-        sqlite3_stmt* probe = nullptr;
-        if (sqlite3_prepare_v2(db_, "SELECT trash_kind FROM entry LIMIT 0", -1, &probe,
-                               nullptr) != SQLITE_OK)
+        // A journal made by an older version gets the columns it lacks.
+        readColumns();
+        if (!columns_.count("trash_kind"))
             exec("ALTER TABLE entry ADD COLUMN trash_kind INTEGER NOT NULL DEFAULT 0;"
                  "ALTER TABLE entry ADD COLUMN trash_info BLOB;"
                  "ALTER TABLE entry ADD COLUMN trash_text BLOB;");
-        sqlite3_finalize(probe);
+        if (!columns_.count("move_path"))
+            exec("ALTER TABLE entry ADD COLUMN move_path BLOB;"
+                 "ALTER TABLE entry ADD COLUMN move_folders BLOB;"
+                 "ALTER TABLE entry ADD COLUMN move_dev INTEGER;"
+                 "ALTER TABLE entry ADD COLUMN move_ino INTEGER;"
+                 "ALTER TABLE entry ADD COLUMN move_size INTEGER;"
+                 "ALTER TABLE entry ADD COLUMN move_mtime_s INTEGER;"
+                 "ALTER TABLE entry ADD COLUMN move_mtime_ns INTEGER;");
+        readColumns();
     } catch (...) {
-        sqlite3_close_v2(db_);
-        db_ = nullptr;
+        close();
         throw;
     }
-    ::chmod(options_.path.c_str(), 0600);
+}
+
+void Journal::openReadOnly() {
+    struct stat st {};
+    if (::stat(options_.path.c_str(), &st) != 0)
+        return; // no journal yet
+    // Read-only: nothing is written (a read-only or full disk reads as well). SQLite still
+    // shares the write-ahead log's index with writers when it can.
+    int rc = sqlite3_open_v2(options_.path.c_str(), &db_, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX,
+                             nullptr);
+    if (rc == SQLITE_OK) {
+        sqlite3_busy_timeout(db_, 10000);
+        rc = sqlite3_exec(db_, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+    }
+    if (rc != SQLITE_OK) {
+        // The log's index can be neither opened nor made (a read-only folder without one).
+        // With no log to read, nothing can be writing the database (a writer needs the log):
+        // it is read as an unchanging file. A log that holds batches cannot be read so.
+        const std::string wal = options_.path + "-wal";
+        const bool noLog = ::stat(wal.c_str(), &st) != 0 || st.st_size == 0;
+        if (!noLog)
+            failOpen("read", rc);
+        if (db_)
+            sqlite3_close_v2(db_);
+        db_ = nullptr;
+        std::string uri = "file:";
+        for (char c : options_.path) {
+            if (c == '%' || c == '?' || c == '#') {
+                static const char hex[] = "0123456789abcdef";
+                uri += '%';
+                uri += hex[(unsigned char)c >> 4];
+                uri += hex[c & 15];
+            } else {
+                uri += c;
+            }
+        }
+        uri += "?immutable=1";
+        rc = sqlite3_open_v2(uri.c_str(), &db_,
+                             SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr);
+        if (rc == SQLITE_OK)
+            rc = sqlite3_exec(db_, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK)
+            failOpen("read", rc);
+    }
+    readOnly_ = true;
+    readColumns();
+    if (columns_.empty())
+        close(); // a database without batches yet (made, never written)
 }
 
 void Journal::prune(int64_t keep) {
@@ -404,6 +511,12 @@ void Journal::recordAfter(const std::string& path) {
     flushAfter(false);
 }
 
+void Journal::storeAfter(const std::vector<After>& states) {
+    for (const After& a : states)
+        run("UPDATE entry SET done = 1, new_path = ?2, after_hash = ?3, created = ?4 WHERE id = ?1",
+            {a.entry, a.path, int64_t(a.hash), a.created});
+}
+
 // Stores the states after the changes: every second (so a crash loses little of them) and at
 // the end of the batch. A state not stored only makes undo restore that file without the
 // "changed since" check.
@@ -420,15 +533,48 @@ void Journal::flushAfter(bool force) {
     try {
         exec("BEGIN IMMEDIATE");
         inTransaction_ = true;
-        for (const After& a : pending)
-            run("UPDATE entry SET done = 1, new_path = ?2, after_hash = ?3, created = ?4 "
-                "WHERE id = ?1",
-                {a.entry, a.path, int64_t(a.hash), a.created});
+        storeAfter(pending);
         exec("COMMIT");
         inTransaction_ = false;
     } catch (const JournalError&) {
         // fail() rolled back: those states stay unknown.
     }
+}
+
+void Journal::recordMove(const std::string& newPath, const std::vector<std::string>& newFolders) {
+    if (!pending_)
+        return;
+    // The folders the move is going to make, deepest first.
+    std::vector<std::string> folders;
+    for (auto it = newFolders.rbegin(); it != newFolders.rend(); ++it) {
+        std::string dir = *it;
+        while (dir.size() > 1 && dir.back() == '/')
+            dir.pop_back();
+        struct stat st {};
+        if (!dir.empty() && ::lstat(dir.c_str(), &st) != 0 && errno == ENOENT)
+            folders.push_back(dir);
+    }
+    struct stat st {};
+    if (::lstat(pendingPath_.c_str(), &st) != 0)
+        st = {}; // the move fails too; nothing is found at the new path by this identity
+    // One commit: the move with the states after the changes before it.
+    std::vector<After> pending;
+    pending.swap(after_);
+    try {
+        exec("BEGIN IMMEDIATE");
+        inTransaction_ = true;
+        storeAfter(pending);
+        run("UPDATE entry SET move_path = ?2, move_folders = ?3, move_dev = ?4, move_ino = ?5, "
+            "move_size = ?6, move_mtime_s = ?7, move_mtime_ns = ?8 WHERE id = ?1",
+            {pending_, newPath, joinNul(folders), int64_t(st.st_dev), int64_t(st.st_ino),
+             int64_t(st.st_size), int64_t(st.st_mtim.tv_sec), int64_t(st.st_mtim.tv_nsec)});
+        exec("COMMIT");
+        inTransaction_ = false;
+    } catch (const JournalError&) {
+        after_.insert(after_.begin(), pending.begin(), pending.end()); // tried again later
+        throw;
+    }
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &lastFlush_);
 }
 
 void Journal::endBatch() {
@@ -481,10 +627,15 @@ std::vector<JournalEntry> Journal::entries(int64_t batch) {
     open(false);
     if (!db_)
         return out;
-    auto s = prepare("SELECT old_path, prefix, suffix, old_mtime_s, old_mtime_ns, done, new_path, "
-                     "after_hash, created, trash_kind, trash_info, trash_text FROM entry "
-                     "WHERE batch = ?1 ORDER BY id",
-                     {batch});
+    // A journal an older version made (read without being changed) may lack later columns.
+    std::string sql = "SELECT old_path, prefix, suffix, old_mtime_s, old_mtime_ns, done, new_path, "
+                      "after_hash, created";
+    for (const char* column : {"trash_kind", "trash_info", "trash_text", "move_path",
+                               "move_folders", "move_dev", "move_ino", "move_size",
+                               "move_mtime_s", "move_mtime_ns"})
+        sql += std::string(", ") + (columns_.count(column) ? column : "NULL");
+    sql += " FROM entry WHERE batch = ?1 ORDER BY id";
+    auto s = prepare(sql.c_str(), {batch});
     sqlite3_stmt* raw = s.get();
     int rc;
     while ((rc = sqlite3_step(raw)) == SQLITE_ROW) {
@@ -503,6 +654,13 @@ std::vector<JournalEntry> Journal::entries(int64_t batch) {
                                                                : JournalTrash::none;
         e.trashInfoPath = columnBlob(raw, 10);
         e.trashInfoText = columnBlob(raw, 11);
+        e.move.path = columnBlob(raw, 12);
+        e.move.folders = splitNul(columnBlob(raw, 13));
+        e.move.device = uint64_t(sqlite3_column_int64(raw, 14));
+        e.move.inode = uint64_t(sqlite3_column_int64(raw, 15));
+        e.move.size = uint64_t(sqlite3_column_int64(raw, 16));
+        e.move.modified.tv_sec = time_t(sqlite3_column_int64(raw, 17));
+        e.move.modified.tv_nsec = long(sqlite3_column_int64(raw, 18));
         out.push_back(std::move(e));
     }
     if (rc != SQLITE_DONE)

@@ -7,13 +7,16 @@
 // tag regions and modification time (so a crash at any moment leaves a record of every file
 // the batch may have changed). Just before a file is changed it is checked against its record
 // (a file changed meanwhile gets a new record, committed before the change). After the change
-// its path and a hash of its state then are stored, so undo can tell a file changed since. The
-// newest batches are kept (by count and by size), the oldest dropped.
+// its path and a hash of its state then are stored, so undo can tell a file changed since. A
+// change that gives a file a new name or place records that place (and the folders it makes)
+// with the file's identity, committed before the move, so undo finds the file wherever a crash
+// left it. The newest batches are kept (by count and by size), the oldest dropped.
 #include <cstdint>
 #include <initializer_list>
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <variant>
@@ -31,13 +34,19 @@ struct Settings;
 // The journal could not be opened, read or written. what() names the database and the cause.
 class JournalError : public std::runtime_error {
   public:
-    JournalError(const std::string& message, int osError)
-        : std::runtime_error(message), osError_(osError) {}
+    // `message` for what(); `status` the text a file's Status shows for it.
+    JournalError(const std::string& message, int osError, std::string status = {})
+        : std::runtime_error(message), osError_(osError),
+          status_(status.empty() ? message : std::move(status)) {}
     // The errno behind it (EIO when the database gave no system error).
     int osError() const { return osError_; }
+    // What the Status of a file the journal stopped says after "ERROR: ": "The undo journal
+    // cannot be written (<database>): <cause>".
+    const std::string& status() const { return status_; }
 
   private:
     int osError_;
+    std::string status_;
 };
 
 struct JournalOptions {
@@ -67,6 +76,15 @@ struct JournalBatch {
 
 enum class JournalTrash : int { none = 0, into = 1, outOf = 2 };
 
+// A move recorded before it was made: where the file goes, the folders the move makes
+// (deepest first) and the file's identity just before it (lstat).
+struct JournalMove {
+    std::string path; // empty: no move recorded
+    std::vector<std::string> folders;
+    uint64_t device = 0, inode = 0, size = 0;
+    timespec modified{};
+};
+
 // One file of a batch.
 struct JournalEntry {
     std::string oldPath;
@@ -80,6 +98,9 @@ struct JournalEntry {
     // the trash removes the .trashinfo; undo of a move out of it writes the .trashinfo again.
     JournalTrash trash = JournalTrash::none;
     std::string trashInfoPath, trashInfoText;
+    // A move to a new name or place, recorded before it (whether it happened is not known
+    // while `after` is false).
+    JournalMove move;
 };
 
 class Journal {
@@ -105,6 +126,11 @@ class Journal {
     // (`kind` into; its .trashinfo already written) or out of it (outOf; the .trashinfo is
     // removed after the move): committed before it returns. Throws JournalError.
     void recordTrash(JournalTrash kind, const std::string& infoPath, const std::string& infoText);
+    // Between recordBefore and a change that gives the file a new name or place: the path it
+    // is going to have, the folders of `newFolders` (shallowest first) that do not exist yet
+    // (the change makes them) and the file's identity, committed (with the states after the
+    // changes before it) before it returns. Throws JournalError: the file must not be moved.
+    void recordMove(const std::string& newPath, const std::vector<std::string>& newFolders = {});
     // After the change: the file is now at `path`. Never throws: a state that cannot be read
     // or stored stays unknown (undo then restores the file without the check).
     void recordAfter(const std::string& path);
@@ -113,6 +139,8 @@ class Journal {
     bool inBatch() const { return batch_ != 0; }
 
     // ---- Reading ----
+    // Reading only reads: the database is opened read-only (also on a read-only or full
+    // disk) until the next batch begins.
     // The batches, newest first (none when the database does not exist). Throws JournalError.
     std::vector<JournalBatch> batches();
     // The files of a batch in the order they were recorded. Throws JournalError.
@@ -120,6 +148,10 @@ class Journal {
 
   private:
     void open(bool create);
+    void openReadOnly();
+    void close();
+    [[noreturn]] void failOpen(const std::string& what, int rc);
+    void readColumns();
     void exec(const char* sql);
     // A statement with its parameters bound in order (numbers as integers, texts as blobs).
     using Param = std::variant<int64_t, std::string>;
@@ -143,9 +175,13 @@ class Journal {
         uint64_t hash = 0;
         std::string created;
     };
+    // Writes the states after changes (inside a transaction).
+    void storeAfter(const std::vector<After>& states);
 
     JournalOptions options_;
     sqlite3* db_ = nullptr;
+    bool readOnly_ = false; // db_ is a read-only connection
+    std::set<std::string> columns_; // the columns of the entry table
     int64_t batch_ = 0;
     bool inTransaction_ = false;
     // The entry recorded last whose state after the change is not stored yet.

@@ -37,25 +37,79 @@ void makeFolders(const std::string& dir) {
         throw FileError::fromErrno(errno, dir);
 }
 
+// The missing folders above `path`, shallowest first.
+std::vector<std::string> missingFolders(const std::string& path) {
+    std::vector<std::string> out;
+    for (std::string dir = parentOf(path); !dir.empty() && !exists(dir); dir = parentOf(dir))
+        out.insert(out.begin(), dir);
+    return out;
+}
+
 std::string errorStatus(const FileError& e) {
     return "ERROR: " + (e.osErrno() != 0 ? OsErrorText(e.osErrno()) : FileCauseText(e.cause()));
 }
 
-// Puts one file back. Returns its status.
-std::string undoEntry(const JournalEntry& e, Journal* record, std::string& where) {
-    where = e.after ? e.newPath : e.oldPath;
-    if (!e.after && e.trash == JournalTrash::into && !exists(where)) {
+// True when `path` is the very file the entry's recorded move was about to move.
+bool isSameInode(const JournalEntry& e, const std::string& path) {
+    struct stat st {};
+    return (e.move.device != 0 || e.move.inode != 0) && ::lstat(path.c_str(), &st) == 0 &&
+           uint64_t(st.st_dev) == e.move.device && uint64_t(st.st_ino) == e.move.inode;
+}
+
+// True when the file at `path` is the one the entry's recorded move was about to move: the
+// same file (device and inode) or, moved onto another file system (a copy there), a regular
+// file with its size, modification time and tag regions. Never a file that merely took the
+// name.
+bool isMovedFile(const JournalEntry& e, const std::string& path) {
+    const JournalMove& m = e.move;
+    struct stat st {};
+    if ((m.device == 0 && m.inode == 0) || ::lstat(path.c_str(), &st) != 0)
+        return false;
+    if (uint64_t(st.st_dev) == m.device)
+        return uint64_t(st.st_ino) == m.inode; // a move within a file system keeps the inode
+    if (!S_ISREG(st.st_mode) || uint64_t(st.st_size) != m.size ||
+        st.st_mtim.tv_sec != m.modified.tv_sec || st.st_mtim.tv_nsec != m.modified.tv_nsec)
+        return false;
+    try {
+        const TagRegions now = ReadTagRegions(path);
+        return now.prefix == e.prefix && now.suffix == e.suffix;
+    } catch (const FileError&) {
+        return false;
+    }
+}
+
+// Where the entry's file is now (before the undo).
+std::string locate(const JournalEntry& e) {
+    if (e.after)
+        return e.newPath;
+    // A move whose end was not stored (the program ended after it): the file is at its new
+    // place when the file there is the one that was moved.
+    // (A move onto another file system cut short between its copy and the removal of the
+    // source leaves the source, which is the file.)
+    if (!e.move.path.empty() && e.move.path != e.oldPath && !isSameInode(e, e.oldPath) &&
+        isMovedFile(e, e.move.path))
+        return e.move.path;
+    if (e.trash == JournalTrash::into && !exists(e.oldPath)) {
         // Moved into the trash by a step whose end was not stored: the file is in the trash.
         const std::string inTrash = TrashFilesPathOfInfo(e.trashInfoPath);
         if (!inTrash.empty() && exists(inTrash))
-            where = inTrash;
+            return inTrash;
     }
+    return e.oldPath;
+}
+
+// Puts one file back. Returns its status; `where` is where the file is after it.
+std::string undoEntry(const JournalEntry& e, Journal* record, const std::string& found,
+                      std::string& where) {
+    where = found;
     if (!exists(where))
         return "ERROR: " + OsErrorText(ENOENT);
     if (e.after && ReadTagRegions(where).stateHash() != e.afterHash)
         return kChangedSinceStatus;
     if (where != e.oldPath && exists(e.oldPath))
         return "ERROR: " + OsErrorText(EEXIST); // never replaces a file
+    // The folders the batch made for the file: gone again when the undo leaves them empty.
+    const std::vector<std::string>& made = e.after ? e.created : e.move.folders;
     // Back out of the trash (its .trashinfo goes), or back into it (its .trashinfo comes back).
     const bool infoBack = e.trash == JournalTrash::outOf && !exists(e.trashInfoPath);
     if (record) {
@@ -64,6 +118,8 @@ std::string undoEntry(const JournalEntry& e, Journal* record, std::string& where
             record->recordTrash(e.trash == JournalTrash::into ? JournalTrash::outOf
                                                               : JournalTrash::into,
                                 e.trashInfoPath, e.trashInfoText);
+        if (where != e.oldPath)
+            record->recordMove(e.oldPath, missingFolders(e.oldPath));
     }
     try {
         if (infoBack)
@@ -78,8 +134,12 @@ std::string undoEntry(const JournalEntry& e, Journal* record, std::string& where
                 throw;
             }
             where = e.oldPath;
-            for (const std::string& dir : e.created)
+            for (const std::string& dir : made)
                 ::rmdir(dir.c_str()); // only an empty folder goes
+        } else if (!e.after) {
+            // A move cut short before it happened may have made its folders.
+            for (const std::string& dir : made)
+                ::rmdir(dir.c_str());
         }
         if (e.trash == JournalTrash::into)
             RemoveTrashInfo(e.trashInfoPath);
@@ -115,13 +175,16 @@ UndoResult UndoBatches(Journal& journal, bool record, int64_t id, const UndoRepo
             paths.insert(e.oldPath);
             if (e.after)
                 paths.insert(e.newPath);
+            else if (!e.move.path.empty())
+                paths.insert(e.move.path);
         }
     };
     addPaths(journal.entries(found->id));
     for (auto it = std::make_reverse_iterator(found); it != all.rend(); ++it) {
         const std::vector<JournalEntry> entries = journal.entries(it->id);
         bool shares = std::any_of(entries.begin(), entries.end(), [&](const JournalEntry& e) {
-            return paths.count(e.oldPath) || (e.after && paths.count(e.newPath));
+            return paths.count(e.oldPath) || (e.after && paths.count(e.newPath)) ||
+                   (!e.after && !e.move.path.empty() && paths.count(e.move.path));
         });
         if (shares) {
             chain.push_back(&*it);
@@ -138,6 +201,8 @@ UndoResult UndoBatches(Journal& journal, bool record, int64_t id, const UndoRepo
             folders.insert(parentOf(e.oldPath));
             if (e.after)
                 folders.insert(parentOf(e.newPath));
+            else if (!e.move.path.empty() && exists(parentOf(e.move.path)))
+                folders.insert(parentOf(e.move.path));
         }
         for (const std::string& folder : folders) {
             const std::vector<std::string> lines = TidyNotices(TidyFolder(folder));
@@ -146,10 +211,12 @@ UndoResult UndoBatches(Journal& journal, bool record, int64_t id, const UndoRepo
         if (record)
             journal.beginBatch("Undo #" + std::to_string(batch.id) + " " + batch.operation);
         for (auto e = entries.rbegin(); e != entries.rend(); ++e) {
-            std::string where;
+            std::string found, where;
             std::string status;
             try {
-                status = undoEntry(*e, record ? &journal : nullptr, where);
+                found = locate(*e);
+                where = found;
+                status = undoEntry(*e, record ? &journal : nullptr, found, where);
             } catch (const FileError& err) {
                 status = errorStatus(err);
             } catch (const JournalError&) {
@@ -160,7 +227,7 @@ UndoResult UndoBatches(Journal& journal, bool record, int64_t id, const UndoRepo
                 ++result.restored;
             else
                 ++result.failed;
-            result.files.push_back(UndoFile{status, where, e->after ? e->newPath : e->oldPath});
+            result.files.push_back(UndoFile{status, where, found});
             report(status, where);
         }
         if (record)

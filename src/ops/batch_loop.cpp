@@ -100,6 +100,7 @@ bool RunBatch(BatchContext& ctx, ListId list, const std::vector<int>& selectedRo
     }
     tidyFolders(ctx, list, rows);
     int journalError = 0;
+    std::string journalStatus; // what the Status of each file the journal stopped says
     if (ctx.journal) {
         std::vector<std::string> paths;
         for (int row : rows)
@@ -109,6 +110,7 @@ bool RunBatch(BatchContext& ctx, ListId list, const std::vector<int>& selectedRo
             ctx.journal->beginBatch(label, paths);
         } catch (const JournalError& e) {
             journalError = e.osError();
+            journalStatus = e.status();
             ctx.notifier.notify(std::string(e.what()) + "\nNo file was changed.", NoticeKind::error);
         }
     }
@@ -119,6 +121,7 @@ bool RunBatch(BatchContext& ctx, ListId list, const std::vector<int>& selectedRo
         FileState state;
         if (journalError) {
             state.osError = journalError;
+            state.reason = journalStatus;
             cat.setRowState(list, row, state);
             continue;
         }
@@ -161,7 +164,9 @@ bool RunBatch(BatchContext& ctx, ListId list, const std::vector<int>& selectedRo
             }
         } catch (const JournalError& e) {
             journalError = e.osError();
+            journalStatus = e.status();
             state.osError = journalError;
+            state.reason = journalStatus;
             ctx.notifier.notify(std::string(e.what()) + "\nThe batch stopped before this file.",
                                 NoticeKind::error);
         } catch (const FileError&) {

@@ -88,8 +88,9 @@ FileState FailureState(const std::exception_ptr& failure);
 //  - the step's item has the file's tag regions as read just before it (`before`): the
 //    journal's record of the file, else (options.readBefore) a read of the loop's own;
 //  - with a journal: the batch is recorded in it, each file before its step; a journal that
-//    cannot be written stops the batch there (that row and every later one get its errno, the
-//    notifier its message), so no file is changed without its record.
+//    cannot be written stops the batch there (that row and every later one get its errno and
+//    a Status naming the journal, the notifier its message), so no file is changed without
+//    its record.
 // Returns true when the batch ran (even when files failed).
 bool RunBatch(BatchContext& ctx, ListId list, const std::vector<int>& rows,
               const std::string& label, const PerFileStep& perFile,

@@ -45,12 +45,14 @@ std::vector<FilePlan> PlanCleanFileNames(const TrackCatalogue& cat, ListId list,
     });
 }
 
-std::string ApplyCleanFileNameEntry(const FilePlan& plan) {
+std::string ApplyCleanFileNameEntry(const FilePlan& plan, Journal* journal) {
     MakeWritable(plan.path);
     if (plan.skipped())
         throw OsFailure(EEXIST);
     if (!plan.renamed())
         return plan.path;
+    if (journal)
+        journal->recordMove(plan.newPath);
     try {
         MoveFileNoReplace(plan.path, plan.newPath);
     } catch (const FileError& e) {
@@ -74,7 +76,7 @@ bool runCleanPlans(BatchContext& ctx, ListId list, const std::vector<int>& rows,
     return RunBatch(
         ctx, list, rows, label,
         [&](BatchItem& item) {
-            std::string newPath = ApplyCleanFileNameEntry(planOf(item.row, item.path));
+            std::string newPath = ApplyCleanFileNameEntry(planOf(item.row, item.path), ctx.journal);
             SetFilePath(ctx.cat, ctx.cat.indexOfRow(list, item.row), newPath);
             item.path = newPath;
         },

@@ -35,8 +35,9 @@ std::vector<FilePlan> PlanCleanFileNames(const TrackCatalogue& cat, ListId list,
                                          const CCaseCorrector& corrector);
 // Does what a plan entry says: makes the file writable, then renames it without replacing
 // anything (a skipped entry, or a rename the system refuses, throws a std::system_error with
-// the system's error). Returns the new path.
-std::string ApplyCleanFileNameEntry(const FilePlan& plan);
+// the system's error). Returns the new path. With a journal (the batch's), the new path is
+// recorded in it before the rename.
+std::string ApplyCleanFileNameEntry(const FilePlan& plan, Journal* journal = nullptr);
 // The batch "Cleaned Filename" over the entries of `plans` that are not skipped.
 bool ApplyCleanFileNamesPlan(BatchContext& ctx, ListId list, const std::vector<FilePlan>& plans);
 

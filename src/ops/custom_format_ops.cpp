@@ -347,12 +347,15 @@ std::vector<FilePlan> PlanRenameFromFormats(const TrackCatalogue& cat, ListId li
     });
 }
 
-std::string ApplyRenameEntry(TrackCatalogue& cat, ListId list, const FilePlan& plan) {
+std::string ApplyRenameEntry(TrackCatalogue& cat, ListId list, const FilePlan& plan,
+                             Journal* journal) {
     MakeWritable(plan.path);
     if (plan.skipReason == kEmptyNameFailure)
         throw FileError::refused(kEmptyNameFailure, plan.path);
     if (plan.skipped())
         throw OsFailure(EEXIST);
+    if (journal && plan.renamed())
+        journal->recordMove(plan.newPath, plan.newFolders);
     for (const std::string& folder : plan.newFolders)
         EnsureFolder(folder);
     if (!plan.renamed())
@@ -372,7 +375,9 @@ bool runRenamePlans(BatchContext& ctx, ListId list, const std::vector<int>& rows
     options.restoreTimes = false;
     return RunBatch(
         ctx, list, rows, RenameFromFormatsLabel(use),
-        [&](BatchItem& item) { item.path = ApplyRenameEntry(ctx.cat, list, planOf(item.row)); },
+        [&](BatchItem& item) {
+            item.path = ApplyRenameEntry(ctx.cat, list, planOf(item.row), ctx.journal);
+        },
         options);
 }
 

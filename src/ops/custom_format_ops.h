@@ -100,7 +100,10 @@ std::vector<FilePlan> PlanRenameFromFormats(const TrackCatalogue& cat, ListId li
 // creates the new folders, moves the file without replacing anything (a refusal throws a
 // std::system_error with the system's error), removes the folders the move emptied (up to
 // the folder it moved into) and gives the catalogue entry its new path. Returns the new path.
-std::string ApplyRenameEntry(TrackCatalogue& cat, ListId list, const FilePlan& plan);
+// With a journal (the batch's), the new path and the folders to be made are recorded in it
+// before any of them is made.
+std::string ApplyRenameEntry(TrackCatalogue& cat, ListId list, const FilePlan& plan,
+                             Journal* journal = nullptr);
 // The batch of Rename File over the entries of `plans` that are not skipped.
 bool ApplyRenamePlan(BatchContext& ctx, ListId list, const std::vector<FilePlan>& plans,
                      const FormatUse& use);

@@ -97,6 +97,7 @@ std::string RenameInList(TrackCatalogue& cat, ListId list, int row, const std::s
             journal->recordBefore(oldPath);
         } catch (const JournalError& e) {
             err = e.osError();
+            failure.reason = e.status();
         } catch (const FileError& e) {
             err = e.osErrno() != 0 ? e.osErrno() : EIO;
         }
@@ -117,7 +118,14 @@ std::string RenameInList(TrackCatalogue& cat, ListId list, int row, const std::s
     }
     if (renames) {
         try {
+            if (journal)
+                journal->recordMove(newPath);
             MoveFileNoReplace(oldPath, newPath);
+        } catch (const JournalError& e) {
+            failure.osError = e.osError();
+            failure.reason = e.status();
+            cat.setRowState(list, row, failure);
+            return std::string();
         } catch (const FileError& e) {
             failure.osError = e.osErrno() != 0 ? e.osErrno() : EIO;
             cat.setRowState(list, row, failure);

@@ -1031,7 +1031,7 @@ void CTagListPage::saveEditIntoFiles(const std::string& operation,
                                                         "\nThe edit was not saved into the file.",
                                                     NoticeKind::error);
                         journalFailed = true;
-                        throw FileError::fromErrno(e.osError(), path);
+                        throw FileError::refused(e.status(), path, e.osError());
                     }
                 }
                 write(path);

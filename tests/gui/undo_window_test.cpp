@@ -16,6 +16,8 @@
 
 #include "gui_fixture.h"
 #include "journal/undo.h"
+#include "platform/file_error.h"
+#include "ui/batch_errors_dlg.h"
 #include "ui/tag_box_id3v1.h"
 
 namespace tavrin::test {
@@ -232,6 +234,28 @@ TEST_F(UndoWindow, ATrashedFileComesBackIntoBothLists) {
     v1->filterBox()->clear();
     QApplication::processEvents();
     EXPECT_EQ(column(ListId::v1), (std::vector<std::string>{"a.mp3", "b.mp3", "c.mp3"}));
+}
+
+TEST_F(UndoWindow, AJournalThatCannotBeWrittenIsNamedInEachFilesStatus) {
+    // The state folder lies below a regular file: the journal can never be made.
+    WriteFileText(dir.file("plain"), "a file");
+    ::setenv("XDG_STATE_HOME", dir.file("plain/state").c_str(), 1);
+    std::vector<BatchFailure> listed;
+    win->showBatchErrors = [&](CBatchErrorsDlg& dlg) {
+        listed = dlg.failures();
+    };
+    massTagAlbum(QStringLiteral("New"));
+    EXPECT_EQ(fileHashes(), hashes);
+    const std::string cause = "The undo journal cannot be written (" +
+                              dir.file("plain/state/tavrin/journal.sqlite") + "): the folder " +
+                              dir.file("plain") + " cannot be made: " + OsErrorText(ENOTDIR);
+    EXPECT_EQ(column(ListId::v1, colV1Status), (std::vector<std::string>(3, "ERROR: " + cause)));
+    // The list of failed files names the journal too.
+    ASSERT_EQ(listed.size(), 3u);
+    for (const BatchFailure& f : listed)
+        EXPECT_EQ(f.cause, cause) << f.path;
+    ASSERT_FALSE(notes.notices.empty());
+    EXPECT_NE(notes.notices[0].text.find("No file was changed"), std::string::npos);
 }
 
 } // namespace
