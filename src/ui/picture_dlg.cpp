@@ -199,33 +199,35 @@ CPictureDlg::CPictureDlg(QWidget* parent) : QWidget(parent) {
     // The picture at the left keeps its size; the list, the description and the buttons
     // stretch with the page's width.
     auto* grid = new QGridLayout(this);
-    grid->setContentsMargins(6, 6, 6, 6);
-    grid->setHorizontalSpacing(8);
+    grid->setContentsMargins(4, 4, 4, 4);
+    grid->setHorizontalSpacing(6);
     grid->setVerticalSpacing(3);
-    grid->addWidget(ctrl_, 0, 0, 6, 1, Qt::AlignTop | Qt::AlignLeft);
-    grid->addWidget(typeLabel, 0, 1);
-    grid->addWidget(types_, 1, 1);
-    grid->addWidget(descriptionLabel, 2, 1);
-    grid->addWidget(description_, 3, 1);
-    auto* buttons = new QGridLayout;
-    buttons->setSpacing(4);
-    buttons->addWidget(open, 0, 0);
-    buttons->addWidget(load, 0, 1);
-    buttons->addWidget(remove, 1, 0, 1, 2);
-    buttons->addWidget(fromFolderButton, 2, 0);
-    buttons->addWidget(saveAs, 2, 1);
-    for (QPushButton* b : {open, load, remove, fromFolderButton, saveAs})
-        b->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-    grid->addLayout(buttons, 4, 1);
-    grid->setRowMinimumHeight(4, 0);
+    grid->addWidget(ctrl_, 0, 0, 8, 1, Qt::AlignTop | Qt::AlignLeft);
+    grid->addWidget(typeLabel, 0, 1, 1, 2);
+    grid->addWidget(types_, 1, 1, 1, 2);
+    grid->addWidget(descriptionLabel, 2, 1, 1, 2);
+    grid->addWidget(description_, 3, 1, 1, 2);
+    // The buttons in rows of the same grid, each at least as wide and tall as its text needs
+    // ("Save Picture As..." has a row of its own).
+    grid->addWidget(open, 4, 1);
+    grid->addWidget(load, 4, 2);
+    grid->addWidget(remove, 5, 1);
+    grid->addWidget(fromFolderButton, 5, 2);
+    grid->addWidget(saveAs, 6, 1, 1, 2);
+    for (QPushButton* b : {open, load, remove, fromFolderButton, saveAs}) {
+        b->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        b->setMinimumSize(b->sizeHint());
+    }
     info_ = new QLabel(this);
     info_->setObjectName(QStringLiteral("pictureInfo"));
     info_->setWordWrap(true);
     info_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    info_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    grid->addWidget(info_, 5, 1);
-    grid->setRowStretch(5, 1);
+    // The hint takes only the height left under the buttons (its whole text is its tooltip).
+    info_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+    grid->addWidget(info_, 7, 1, 1, 2);
+    grid->setRowStretch(7, 1);
     grid->setColumnStretch(1, 1);
+    grid->setColumnStretch(2, 1);
 
     pictureFolder = QDir::homePath().toStdString();
     pictureType = 0;
@@ -282,6 +284,7 @@ PictureInput CPictureDlg::pictureInput() const {
 
 void CPictureDlg::showInfo(const std::string& text) {
     info_->setText(QString::fromStdString(text));
+    info_->setToolTip(info_->text());
 }
 
 void CPictureDlg::showLoadedImageInfo() {

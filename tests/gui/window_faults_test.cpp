@@ -62,3 +62,35 @@ TEST_F(WindowFaults, ARefusedTrackLeavesTheTrackOnDiskShown) {
 
 } // namespace
 } // namespace tavrin::test
+
+#include <QLabel>
+#include <QPushButton>
+#include "ui/picture_dlg.h"
+
+namespace tavrin::test {
+namespace {
+
+TEST_F(WindowFaults, ThePicturePagesButtonsShowTheirTextsAtTheDesignedSize) {
+    open();
+    ASSERT_EQ(win->size(), win->minimumSize()); // the designed size (or the screen's)
+    win->selectTab(3);
+    QApplication::processEvents();
+    CPictureDlg* page = win->picturePage();
+    // A hint that wraps over several lines.
+    page->findChild<QLabel*>(QStringLiteral("pictureInfo"))->setText(QStringLiteral("Loaded image: Write Tags embeds it as Illustration. Loaded image: Write Tags "
+                   "embeds it as Illustration. Loaded image: Write Tags embeds it as "
+                   "Illustration."));
+    QApplication::processEvents();
+    for (QPushButton* b : page->findChildren<QPushButton*>()) {
+        SCOPED_TRACE(b->text().toStdString());
+        EXPECT_GE(b->height(), b->sizeHint().height());
+        EXPECT_GE(b->width(), b->fontMetrics().horizontalAdvance(b->text()) + 8);
+        EXPECT_TRUE(page->rect().contains(b->geometry()));
+        for (QPushButton* other : page->findChildren<QPushButton*>())
+            if (other != b)
+                EXPECT_FALSE(b->geometry().intersects(other->geometry())) << "overlaps";
+    }
+}
+
+} // namespace
+} // namespace tavrin::test
