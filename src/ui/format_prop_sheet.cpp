@@ -1,6 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/format_prop_sheet.h"
 
+#include <QScrollArea>
+#include <QScrollBar>
+
+#include "ui/fit_to_screen.h"
+
 #include <QDialogButtonBox>
 #include <QPushButton>
 #include <QTabWidget>
@@ -41,10 +46,21 @@ CFormatPropSheet::CFormatPropSheet(const QString& caption, Notifier& notifier, Q
     connect(rename_, &CFilerenamePropPage::changed, this, markChanged);
     connect(tabs_, &QTabWidget::currentChanged, this, &CFormatPropSheet::createPage);
 
+    // The pages scroll when the screen is too small for them (OK and Cancel stay in view).
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("sheetScroll"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidget(tabs_);
+    // As wide as the widest page (only the height scrolls).
+    scroll->setMinimumWidth(tabs_->minimumSizeHint().width() +
+                            scroll->verticalScrollBar()->sizeHint().width());
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(tabs_);
+    layout->addWidget(scroll, 1);
     layout->addWidget(buttons_);
     resize(620, 520);
+    FitToScreen(this);
 }
 
 QPushButton* CFormatPropSheet::okButton() const {

@@ -1,6 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/prefs_dlg.h"
 
+#include <QScrollArea>
+#include <QScrollBar>
+#include <algorithm>
+
+#include "ui/fit_to_screen.h"
+
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -55,8 +61,15 @@ CPrefsDlg::CPrefsDlg(QWidget* parent) : QDialog(parent) {
     captionLayout->addWidget(pageName_, 1);
     captionLayout->addWidget(constant_);
 
-    stack_ = new QStackedWidget(this);
+    // The pages scroll when the screen is too small for them (OK and Cancel stay in view).
+    auto* stackScroll = scroll_ = new QScrollArea(this);
+    stackScroll->setObjectName(QStringLiteral("pageScroll"));
+    stackScroll->setWidgetResizable(true);
+    stackScroll->setFrameShape(QFrame::NoFrame);
+    stackScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    stack_ = new QStackedWidget;
     stack_->setObjectName(QStringLiteral("pageStack"));
+    stackScroll->setWidget(stack_);
 
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(ok_);
@@ -66,13 +79,14 @@ CPrefsDlg::CPrefsDlg(QWidget* parent) : QDialog(parent) {
     left->addLayout(buttons);
     auto* right = new QVBoxLayout;
     right->addWidget(caption);
-    right->addWidget(stack_, 1);
+    right->addWidget(stackScroll, 1);
     auto* top = new QHBoxLayout(this);
     top->addLayout(left);
     top->addLayout(right, 1);
 
     connect(tree_, &QTreeWidget::currentItemChanged, this, &CPrefsDlg::onTreeSelection);
     resize(760, 520);
+    FitToScreen(this);
 }
 
 CPrefsDlg::~CPrefsDlg() = default;
@@ -86,6 +100,11 @@ void CPrefsDlg::AddPage(CSAPrefsSubDlg* page, const QString& caption, CSAPrefsSu
         item = new QTreeWidgetItem(tree_, QStringList(caption));
     page->setParent(stack_);
     page->hide();
+    // As wide as the widest page (only the height scrolls).
+    scroll_->setMinimumWidth(std::max(scroll_->minimumWidth(),
+                                      page->minimumSizeHint().width() +
+                                          scroll_->verticalScrollBar()->sizeHint().width()));
+    FitToScreen(this);
     entries_.push_back({page, caption, item});
 }
 

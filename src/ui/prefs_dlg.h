@@ -5,6 +5,7 @@
 // the first time they are shown; leaving a page first takes its values (a page may refuse);
 // OK takes the values of every built page and then runs their OK steps; Cancel runs their
 // cancel steps. F1 reaches the page shown.
+#include <QScrollArea>
 #include <QDialog>
 #include <QString>
 #include <vector>
@@ -68,6 +69,7 @@ class CPrefsDlg : public QDialog {
     void selectInTree(CSAPrefsSubDlg* page);
 
     QTreeWidget* tree_;
+    QScrollArea* scroll_ = nullptr; // holds the pages; scrolls them on a small screen
     QStackedWidget* stack_;
     QLabel* pageName_;
     QLabel* constant_;

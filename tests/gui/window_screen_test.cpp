@@ -24,6 +24,11 @@
 #include "gui_fixture.h"
 #include "ui/mpeg_info_dlg.h"
 #include "ui/tag_box_id3v1.h"
+#include "ui/format_prop_sheet.h"
+#include "ui/prefs_dlg.h"
+#include "ui/prefs_show_preferences.h"
+#include "prefs_test_support.h"
+#include <QPushButton>
 
 namespace tavrin::test {
 namespace {
@@ -223,7 +228,35 @@ TEST_F(ScreenChild, StoredLowerHeightClamped) {
     }
 }
 
+// Every button of a dialog lies inside it, and the dialog (with a frame) on the screen.
+void ExpectDialogFits(QDialog& dlg) {
+    dlg.show();
+    QApplication::processEvents();
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_LE(dlg.height(), available.height()) << dlg.objectName().toStdString();
+    EXPECT_LE(dlg.width(), available.width()) << dlg.objectName().toStdString();
+    for (QPushButton* b : dlg.findChildren<QPushButton*>()) {
+        if (!b->isVisibleTo(&dlg) || (b->text() != "OK" && b->text() != "Cancel"))
+            continue;
+        EXPECT_TRUE(dlg.rect().contains(RectIn(b, &dlg))) << b->text().toStdString();
+    }
+    dlg.hide();
+}
+
+TEST_F(ScreenChild, DialogsFitTheScreen) {
+    PrefsFixtureLists lists;
+    std::unique_ptr<CPrefsDlg> prefs = BuildPreferences(1, lists.target, nullptr);
+    ExpectDialogFits(*prefs);
+    RecordingNotifier notifier;
+    CFormatPropSheet sheet(QStringLiteral("Custom Format Options"), notifier);
+    ExpectDialogFits(sheet);
+}
+
 } // namespace
+
+TEST_F(WindowScreen, At1600x1000AndScale2PreferencesAndFormatOptionsFitWithOkAndCancel) {
+    EXPECT_EQ(RunOnScreen("DialogsFitTheScreen", 1600, 1000, "2"), "");
+}
 
 TEST_F(WindowScreen, ALowerHeightStoredOnAnotherScreenLeavesEveryTagFieldShown) {
     EXPECT_EQ(RunOnScreen("StoredLowerHeightClamped", 1600, 1000, "1"), "");
