@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace tavrin {
 
@@ -15,10 +16,12 @@ class CMainApp {
     CMainApp();
     ~CMainApp();
 
-    // Start-up: builds and opens the main window (settings from `settingsPath`), loads
-    // `folder` when one is given (else the working folder when "bAutoLoad" is set), and runs
+    // Start-up: builds and opens the main window (settings from `settingsPath`), loads the
+    // files and folders of `paths` when there are any (CMainDlg::loadCommandLine, with their
+    // subfolders when `recurse`), else the working folder when "bAutoLoad" is set, and runs
     // the window until it ends. Returns the program's exit status.
-    int InitInstance(const std::string& settingsPath, const std::string& folder);
+    int InitInstance(const std::string& settingsPath, const std::vector<std::string>& paths,
+                     bool recurse = false);
 
     CMainDlg* mainWindow() const { return window_.get(); }
 

@@ -189,6 +189,13 @@ class CMainDlg : public QMainWindow, public ProgressSink, public Notifier, publi
     // folder becomes the working folder; several things make the folder they lie in the
     // working folder, and Refresh then loads the dropped folders and the files the list shows.
     void loadDropped(const std::vector<std::string>& paths);
+    // The files and folders named on the command line (`tavrin [--recurse] PATH...`, as the
+    // desktop's Open With starts it), relative to the current folder or absolute: loaded as a
+    // drop of them is, the folders with their subfolders when `recurse` (for this run; the
+    // folder picker's choice in the settings stays). A path that cannot be read and a file
+    // that is not an MP3 file are named in one message after the others are loaded. A folder
+    // named alone is the working folder of this run only.
+    void loadCommandLine(const std::vector<std::string>& paths, bool recurse);
     void selectTab(int tab);
     void switchTab();
     void switchWindowFocus();
@@ -377,6 +384,9 @@ class CMainDlg : public QMainWindow, public ProgressSink, public Notifier, publi
     std::vector<std::string> droppedFolders_;
     bool showsDrop_ = false;
     bool commandLineFolder_ = false;
+    // `tavrin --recurse`: subfolders for this run; the picker's own choice, kept in the settings.
+    bool recurseForRun_ = false;
+    bool recurseChoice_ = false;
     bool exitAfterLoad_ = false;
     bool closing_ = false;
 

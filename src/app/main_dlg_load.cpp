@@ -8,6 +8,7 @@
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QDir>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -79,6 +80,7 @@ void CMainDlg::addFiles() {
     }
     filterIndex = picker.filterIndex;
     recurse = picker.recurse;
+    recurseForRun_ = false; // the user's own choice from now on
     showsDrop_ = false;
     std::string folder = picker.folderPath.toStdString();
     while (folder.size() > 1 && folder.back() == '/')
@@ -194,6 +196,42 @@ void CMainDlg::loadDropped(const std::vector<std::string>& paths) {
     ready = true;
     if (exitAfterLoad_)
         exitProgram();
+}
+
+void CMainDlg::loadCommandLine(const std::vector<std::string>& paths, bool recurseFolders) {
+    if (!ready || loading)
+        return;
+    // Each path on its own: one that cannot be read, or a file that is not an MP3 file, is
+    // named; the others are loaded as one drop.
+    std::vector<std::string> loadable;
+    std::string problems;
+    for (const std::string& typed : paths) {
+        std::string path = QDir::cleanPath(QFileInfo(QString::fromStdString(typed)).absoluteFilePath())
+                               .toStdString();
+        try {
+            const NamedPaths named = SortOutPaths({path});
+            if (named.items.empty()) {
+                problems += "\n\"" + path + "\": not an MP3 file";
+                continue;
+            }
+        } catch (const UnreadablePath& e) {
+            problems += "\n" + std::string(e.what());
+            continue;
+        }
+        loadable.push_back(path);
+    }
+    if (recurseFolders && !recurse) {
+        recurseChoice_ = recurse;
+        recurseForRun_ = true;
+        recurse = true;
+    }
+    if (!loadable.empty()) {
+        const std::string kept = persistentFolder_; // the settings keep their folder
+        loadDropped(loadable);
+        persistentFolder_ = kept;
+    }
+    if (!problems.empty())
+        notify("Not loaded:" + problems, NoticeKind::error);
 }
 
 void CMainDlg::dragEnterEvent(QDragEnterEvent* event) {

@@ -167,7 +167,7 @@ void CMainDlg::placeSplitter() {
 
 void CMainDlg::storeWindowState() {
     settings_.initialPath = persistentFolder_;
-    settings_.recurse = recurse ? 1 : 0;
+    settings_.recurse = (recurseForRun_ ? recurseChoice_ : recurse) ? 1 : 0;
     settings_.filterIndex = filterIndex;
     settings_.nTab = currentTab;
     QRect frame = frameGeometry();

@@ -103,7 +103,7 @@ ParsedArgs ParseArgs(const Command& command, const std::vector<std::string>& arg
     bool optionsEnded = false;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
-        if (optionsEnded || a.size() < 2 || a.compare(0, 2, "--") != 0) {
+        if (optionsEnded || a.size() < 2 || (a.compare(0, 2, "--") != 0 && a != "-h")) {
             parsed.paths.push_back(a);
             continue;
         }
@@ -112,6 +112,8 @@ ParsedArgs ParseArgs(const Command& command, const std::vector<std::string>& arg
             continue;
         }
         std::string name = a.substr(2);
+        if (a == "-h")
+            name = "help"; // -h is --help (a file named -h: ./-h, or after --)
         std::string value;
         bool inlineValue = false;
         size_t eq = name.find('=');
@@ -212,7 +214,9 @@ std::string ProgramHelp() {
     out += "\nOptions:\n"
            "  --settings FILE         read the settings from FILE (never written) instead of\n"
            "                          setup.ini\n"
-           "  --help                  show this help; COMMAND --help shows a command's help\n"
+           "  -h, --help              show this help; COMMAND --help (or -h) shows a command's\n"
+           "                          help\n"
+           "  -V, --version           show the version and the licence\n"
            "\nExit status: 0 every file OK, 1 a file failed or a subfolder could not be read\n"
            "(named on stderr), 2 a usage error or a PATH that cannot be read.\n";
     return out;

@@ -9,6 +9,7 @@
 #include "catalogue/settings_store.h"
 #include "cli/cli_common.h"
 #include "platform/file_error.h"
+#include "platform/version.h"
 
 using namespace tavrin;
 using namespace tavrin::cli;
@@ -33,10 +34,14 @@ int main(int argc, char** argv) {
     bool named = false;
     size_t i = 0;
     // Options before the command.
-    while (i < args.size() && args[i].rfind("--", 0) == 0) {
+    while (i < args.size() && args[i].rfind("-", 0) == 0) {
         const std::string& a = args[i];
-        if (a == "--help") {
+        if (a == "--help" || a == "-h") {
             printOut(ProgramHelp());
+            return exitOk;
+        }
+        if (a == "--version" || a == "-V") {
+            printOut(VersionText("tavrin-cli"));
             return exitOk;
         }
         if (a == "--settings" || a.rfind("--settings=", 0) == 0) {

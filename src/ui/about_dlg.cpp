@@ -9,17 +9,21 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "platform/version.h"
 #include "ui/help.h"
 #include "ui/static_link.h"
 
 namespace tavrin {
 
 QString CAboutDlg::noticeText() {
-    QString version = QCoreApplication::applicationVersion();
-    QString text = QStringLiteral("Tavrin");
-    if (!version.isEmpty())
-        text += QStringLiteral(" ") + version;
-    return text + QStringLiteral(" \u2014 MP3 tag editor for ID3v1.1 and ID3v2.x tags");
+    return QStringLiteral("Tavrin ") + QString::fromLatin1(kVersion) +
+           QStringLiteral(" \u2014 MP3 tag editor for ID3v1.1 and ID3v2.x tags");
+}
+
+QString CAboutDlg::licenceText() {
+    return QStringLiteral("Free software under the GNU General Public License, version 3 or "
+                          "later (%1):\nyou may share and change it. There is NO WARRANTY.")
+        .arg(QString::fromLatin1(kLicence));
 }
 
 CAboutDlg::CAboutDlg(const QString& makerUrl, QWidget* parent) : QDialog(parent) {
@@ -35,6 +39,8 @@ CAboutDlg::CAboutDlg(const QString& makerUrl, QWidget* parent) : QDialog(parent)
 
     notice_ = new QLabel(noticeText(), group);
     notice_->setObjectName(QStringLiteral("notice"));
+    licence_ = new QLabel(licenceText(), group);
+    licence_->setObjectName(QStringLiteral("licence"));
     address_ = new CStaticLink(makerUrl, group);
     address_->setObjectName(QStringLiteral("address"));
     address_->setText(makerUrl);
@@ -51,8 +57,9 @@ CAboutDlg::CAboutDlg(const QString& makerUrl, QWidget* parent) : QDialog(parent)
     grid->addWidget(icon, 0, 0, 2, 1, Qt::AlignTop);
     grid->addWidget(notice_, 0, 1);
     grid->addWidget(address_, 1, 1, Qt::AlignLeft);
-    grid->addWidget(ok, 2, 0, 1, 2, Qt::AlignHCenter);
-    grid->setRowMinimumHeight(2, 40);
+    grid->addWidget(licence_, 2, 1);
+    grid->addWidget(ok, 3, 0, 1, 2, Qt::AlignHCenter);
+    grid->setRowMinimumHeight(3, 40);
 
     auto* top = new QVBoxLayout(this);
     top->addWidget(group);

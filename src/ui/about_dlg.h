@@ -18,12 +18,16 @@ class CAboutDlg : public QDialog {
 
     CStaticLink* addressLink() const { return address_; }
     QLabel* noticeLabel() const { return notice_; }
+    QLabel* licenceLabel() const { return licence_; }
 
-    // The notice line shown above the address.
+    // The notice line shown above the address: the name and version.
     static QString noticeText();
+    // The licence lines under the address.
+    static QString licenceText();
 
   private:
     QLabel* notice_ = nullptr;
+    QLabel* licence_ = nullptr;
     CStaticLink* address_ = nullptr;
 };
 

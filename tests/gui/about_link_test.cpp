@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
+#include "platform/version.h"
 #include "prefs_test_support.h"
 #include "ui/about_dlg.h"
 #include "ui/help.h"
@@ -131,7 +132,12 @@ TEST(AboutDialog, ShowsTheMakersAddressAsALink) {
     CAboutDlg dlg(QStringLiteral("https://maker.example/"));
     EXPECT_EQ(dlg.windowTitle(), "Tavrin");
     EXPECT_EQ(dlg.addressLink()->text(), "https://maker.example/");
-    EXPECT_FALSE(dlg.noticeLabel()->text().isEmpty());
+    // The version (the project's one number) and the licence.
+    EXPECT_EQ(dlg.noticeLabel()->text(),
+              QStringLiteral("Tavrin %1 \u2014 MP3 tag editor for ID3v1.1 and ID3v2.x tags")
+                  .arg(QString::fromLatin1(kVersion)));
+    EXPECT_TRUE(dlg.licenceLabel()->text().contains(QStringLiteral("GPL-3.0-or-later")));
+    EXPECT_TRUE(dlg.licenceLabel()->isVisibleTo(&dlg));
     dlg.addressLink()->follow();
     ASSERT_EQ(rec.opened.size(), 1);
     EXPECT_EQ(rec.opened[0], QUrl(QStringLiteral("https://maker.example/")));
