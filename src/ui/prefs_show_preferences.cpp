@@ -3,6 +3,7 @@
 
 #include "catalogue/settings_store.h"
 #include "catalogue/track_catalogue.h"
+#include "platform/version.h"
 #include "ui/prefs_colors_page.h"
 #include "ui/prefs_copy_tags_page.h"
 #include "ui/prefs_correct_case_page.h"
@@ -68,7 +69,7 @@ std::unique_ptr<CPrefsDlg> BuildPreferences(int startPage, PrefsTarget& target, 
     const bool known = startPage >= 1 && startPage <= 10;
     dlg->SetStartPage(known ? byCode[startPage - 1] : v1Columns);
     dlg->SetTitle(QStringLiteral("Preferences"));
-    dlg->SetConstantText(QStringLiteral("Tavrin 0.1"));
+    dlg->SetConstantText(QStringLiteral("Tavrin ") + QString::fromLatin1(kVersion));
     return dlg;
 }
 

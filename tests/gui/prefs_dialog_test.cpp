@@ -9,6 +9,7 @@
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
+#include "platform/version.h"
 #include "prefs_test_support.h"
 #include "ui/prefs_colors_page.h"
 #include "ui/prefs_column_chooser_page.h"
@@ -39,7 +40,7 @@ TEST(PrefsDialog, TreeHoldsTheTenPagesInOrderUnderTheirParents) {
     EXPECT_EQ(children(tree->topLevelItem(1)),
               (QStringList{"ID3v2.x Export Tags", "ID3v2.x Show/Hide Columns"}));
     EXPECT_EQ(dlg->windowTitle(), "Preferences");
-    EXPECT_EQ(dlg->constantText(), "Tavrin 0.1"); // this program and its version
+    EXPECT_EQ(dlg->constantText(), QString("Tavrin ") + kVersion); // this program and its version
     EXPECT_EQ(dlg->pages().size(), 10u);
 }
 
