@@ -48,22 +48,6 @@ long trackNumber(std::string_view s) {
     return n;
 }
 
-// A genre stored as a number of the genre table ("17", "(17)") by its name.
-std::string genreName(std::string_view s) {
-    s = trimmed(s);
-    std::string_view digits = s;
-    if (digits.size() > 2 && digits.front() == '(' && digits.back() == ')')
-        digits = digits.substr(1, digits.size() - 2);
-    if (!digits.empty() && digits.size() <= 3 &&
-        std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-        const int n = std::stoi(std::string(digits));
-        const std::vector<std::string>& names = CId3v1File::GenreNames();
-        if (n < static_cast<int>(names.size()))
-            return names[size_t(n)];
-    }
-    return std::string(s);
-}
-
 // The same text, or the ID3v1.1 field holds the start of the longer ID3v2.x text and is full.
 bool sameText(std::string_view v1, std::string_view v2, size_t slot) {
     v1 = trimmed(v1);
@@ -289,7 +273,7 @@ bool TagsDiffer(const Id3v1Fields& v1, const Id3v2Fields& v2) {
     return !sameText(v1.title, v2.title, 30) || !sameText(v1.artist, v2.artist, 30) ||
            !sameText(v1.album, v2.album, 30) || !sameText(v1.year, v2.year, 4) ||
            trackNumber(v1.track) != trackNumber(v2.track) ||
-           !sameText(genreName(v1.genre), genreName(v2.genre), 0);
+           !sameText(CId3v1File::GenreShownText(v1.genre), CId3v1File::GenreShownText(v2.genre), 0);
 }
 
 void FilterTexts::build(const TrackCatalogue& cat, ListId list) {

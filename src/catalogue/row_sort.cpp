@@ -7,6 +7,7 @@
 
 #include "mpeg/mpeg_audio_info.h"
 #include "platform/utf8_case.h"
+#include "tags/id3v1_file.h"
 
 namespace tavrin {
 
@@ -164,7 +165,10 @@ struct RowKeys {
             });
         case colGenre:
             return tag(a, [&](auto& ra) {
-                return tag(b, [&](auto& rb) { return CompareTextNoCase(ra.genre, rb.genre); });
+                return tag(b, [&](auto& rb) {
+                    return CompareTextNoCase(CId3v1File::GenreShownText(ra.genre),
+                                             CId3v1File::GenreShownText(rb.genre));
+                });
             });
         case colFilePath: {
             int r = CompareTextNoCase(FolderPart(cat.refs[a].path), FolderPart(cat.refs[b].path));
@@ -285,7 +289,7 @@ SortKey MakeSortKey(const TrackCatalogue& cat, ListId list, int i, int column) {
             k.n = LeadingNumber(rec.track);
             break;
         case colGenre:
-            k.t1 = FoldedKey(rec.genre);
+            k.t1 = FoldedKey(CId3v1File::GenreShownText(rec.genre)); // as the list shows it
             break;
         case colFilePath:
             k.t1 = FoldedKey(FolderPart(ref.path));

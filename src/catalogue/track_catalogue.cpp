@@ -8,6 +8,7 @@
 #include "mpeg/mpeg_audio_info.h"
 #include "platform/codepage.h"
 #include "platform/file_error.h"
+#include "tags/id3v1_file.h"
 #include "tags/image_header.h"
 #include "tags/tag_fields.h"
 
@@ -213,6 +214,8 @@ std::string TrackCatalogue::cellText(ListId list, int row, int column) const {
         return sharedCellText(ref, mp, column);
     }
     const Id3v2Fields& f = v2Tags[index];
+    if (column == colGenre)
+        return CId3v1File::GenreShownText(f.genre); // "(13)" reads "Pop"
     if (TagField field; FieldOfColumn(column, field))
         return FieldText(f, field);
     switch (column) {
@@ -236,6 +239,15 @@ std::string TrackCatalogue::cellText(ListId list, int row, int column) const {
     default:
         return sharedCellText(ref, mp, column);
     }
+}
+
+std::string TrackCatalogue::editText(ListId list, int row, int column) const {
+    if (list == ListId::v2 && column == colGenre && row >= 0 && row < rowCount(list)) {
+        const int index = indexOfRow(list, row);
+        if (index >= 0 && static_cast<size_t>(index) < v2Tags.size())
+            return v2Tags[size_t(index)].genre;
+    }
+    return cellText(list, row, column);
 }
 
 void TrackCatalogue::buildPathIndex() const {

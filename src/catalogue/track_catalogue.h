@@ -100,6 +100,9 @@ public:
     // FileName and FilePath are texts too: a name that is not UTF-8 is shown read in the ID3v1
     // code page (ReadInputPath); a file is always reached by refs[].path, never by this text.
     std::string cellText(ListId list, int row, int column) const;
+    // The text a tag box edits: the cell's text, but the ID3v2.x Genre as stored ("(13)", which
+    // the cell shows as "Pop"), so a write of the box leaves the stored text as it is.
+    std::string editText(ListId list, int row, int column) const;
     int columnCount(ListId list) const { return list == ListId::v1 ? kV1Columns : kV2Columns; }
     const std::string& columnName(ListId list, int column) const;
     // The column whose name is `name` (letter case ignored), -1 when none.

@@ -90,7 +90,13 @@ void CopyTagsOfFile(const TrackCatalogue& cat, CopyDirection direction, int inde
         for (TagField field : kCopyFieldOrder) {
             if (!fields.has(field))
                 continue;
-            const std::string text = FieldText(source, field);
+            std::string text = FieldText(source, field);
+            // A trailer without a track reads "0", and a genre byte outside the table reads
+            // "Other": neither holds a value, so the ID3v2.x tag gets no TRCK or TCON for them.
+            if (field == TagField::track && LeadingInteger(text) == 0)
+                text.clear();
+            if (field == TagField::genre && CId3v1File::ReadGenreByte(path) >= CId3v1File::kGenreCount)
+                text.clear();
             if (text.empty())
                 changes.removeField(ToId3v2Field(field), CommentRemoval::all);
             else

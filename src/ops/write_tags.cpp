@@ -247,7 +247,7 @@ CommonFieldTexts CommonTextsOfRows(const TrackCatalogue& cat, ListId list,
             std::string& text = common.text[static_cast<size_t>(field)];
             if (common.differ.has(field))
                 continue;
-            std::string cell = cat.cellText(list, row, column);
+            std::string cell = cat.editText(list, row, column);
             if (first)
                 text = std::move(cell);
             else if (cell != text) {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "tags/id3v1_file.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
@@ -480,6 +481,64 @@ int CId3v1File::GenreNumber(std::string_view name) {
 const std::vector<std::string>& CId3v1File::GenreNames() {
     static const std::vector<std::string> names(kGenreTable, kGenreTable + kGenreCount);
     return names;
+}
+
+int CId3v1File::ReadGenreByte(const std::string& path) {
+    if (!HasMp3Extension(path))
+        return -1;
+    UniqueFd fd = UniqueFd::openRead(path);
+    long long size = FileSize(fd.get(), path);
+    Trailer trailer{};
+    if (!ReadTrailer(fd.get(), path, size, trailer))
+        return -1;
+    return trailer[kGenreByte];
+}
+
+namespace {
+
+bool allDigits(std::string_view s) {
+    return !s.empty() && s.size() <= 3 &&
+           std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// The name a genre reference stands for ("13", "RX", "CR"); empty for none.
+std::string referenceName(std::string_view ref) {
+    if (ref == "RX")
+        return "Remix";
+    if (ref == "CR")
+        return "Cover";
+    if (!allDigits(ref))
+        return std::string();
+    int n = 0;
+    for (char c : ref)
+        n = n * 10 + (c - '0');
+    return n < CId3v1File::kGenreCount ? CId3v1File::kGenreTable[n] : std::string();
+}
+
+} // namespace
+
+std::string CId3v1File::GenreShownText(std::string_view stored) {
+    std::string_view s = stored;
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
+        s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t'))
+        s.remove_suffix(1);
+    if (s.size() >= 2 && s[0] == '(' && s[1] == '(')
+        return std::string(s.substr(1));
+    if (!s.empty() && s.front() == '(') {
+        const size_t close = s.find(')');
+        if (close != std::string_view::npos) {
+            const std::string name = referenceName(s.substr(1, close - 1));
+            const std::string_view rest = s.substr(close + 1);
+            if (!name.empty() && rest.empty())
+                return name;
+            if (!name.empty() && rest.front() != '(')
+                return std::string(rest);
+        }
+        return std::string(stored);
+    }
+    const std::string name = allDigits(s) ? referenceName(s) : std::string();
+    return name.empty() ? std::string(stored) : name;
 }
 
 } // namespace tavrin

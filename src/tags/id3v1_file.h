@@ -109,6 +109,15 @@ class CId3v1File {
     static int GenreNumber(std::string_view name);
     // The 148 names in table order (for genre lists).
     static const std::vector<std::string>& GenreNames();
+    // The genre byte of the trailer (0..255); -1 for a file without one.
+    static int ReadGenreByte(const std::string& path);
+
+    // An ID3v2.x genre text as users read it: a number of the table, alone or in
+    // parentheses ("13", "(13)"), shows its name ("Pop"); "(RX)" and "(CR)" show "Remix" and
+    // "Cover"; a reference followed by a refinement ("(17)Rock", "(13)Britpop") shows the
+    // refinement; "((" at the start stands for one "(". Anything else, a number outside the
+    // table among it ("(255)"), is shown as stored.
+    static std::string GenreShownText(std::string_view stored);
 };
 
 } // namespace tavrin

@@ -80,7 +80,7 @@ class CTagBox : public QWidget, public TagBoxView {
     std::string title, artist, album, year, comment;
     // The box was edited since the last check (set by CheckModified).
     bool modified = false;
-    // A genre was picked from the list since the last check.
+    // A genre was picked from the list (or, in the ID3v2.x box, typed) since the last check.
     bool genreChanged = false;
     // The contents were put there by the program: edits made before this mark was set do not
     // count as a modification.

@@ -61,13 +61,15 @@ CId3v2TagBox::CId3v2TagBox(QWidget* parent) : CTagBox(ListId::v2, parent) {
     genre_->setCompleter(nullptr); // a typed genre stays as typed
     genre_->addItems(SortedGenreNames());
     genre_->setMaxVisibleItems(20);
-    // Typing takes the text into the member at once; it is not an edit that CheckModified
-    // reports. Picking a name from the list is.
+    // Typing takes the text into the member at once and is an edit, as picking a name from
+    // the list is: leaving the file saves it.
     connect(genre_, &QComboBox::editTextChanged, this, [this](const QString& text) {
         if (programChange_)
             return;
         userTyped(TagField::genre);
         genre = text.toStdString();
+        genreChanged = true;
+        loadedByProgram = false;
     });
     connect(genre_, &QComboBox::activated, this, [this](int i) {
         userTyped(TagField::genre);

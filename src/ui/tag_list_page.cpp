@@ -829,7 +829,7 @@ void CTagListPage::ShowRow(int row) {
         texts.year = cell(row, colYear);
         texts.comment = cell(row, colComment);
         texts.track = cell(row, colTrack);
-        texts.genre = cell(row, colGenre);
+        texts.genre = cat_.editText(list_, row, colGenre); // as stored: "(13)", not "Pop"
         if (list_ == ListId::v2)
             for (TagField f : ExtraFields())
                 texts.more[ExtraSlot(f)] = cell(row, FieldInfo(f).column);

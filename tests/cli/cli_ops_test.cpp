@@ -147,6 +147,19 @@ TEST_F(CliOps, PictureWithTypeAndDescription) {
     EXPECT_EQ(ReadId3v2Fields(file("a.mp3"), false).noPicture, 1);
 }
 
+TEST_F(CliOps, CopyToV2OfATrailerWithoutTrackOrGenreWritesNoTrckOrTcon) {
+    const std::string path = dir.file("none.mp3");
+    WriteFileBytes(path, Mp3({}, Id3v1Trailer({.title = "Bare", .track = 0, .genre = 255})));
+    ProcessResult r = run({"copy", "--to", "v2", path});
+    ASSERT_EQ(r.exitStatus, 0) << r.err;
+    const Bytes bytes = ReadFileBytes(path);
+    const std::string text(bytes.begin(), bytes.end());
+    EXPECT_NE(text.find("TIT2"), std::string::npos);
+    EXPECT_EQ(text.find("TRCK"), std::string::npos); // not "0"
+    EXPECT_EQ(text.find("TCON"), std::string::npos); // not "Other"
+    EXPECT_EQ(ReadId3v2Fields(path, false).title, "Bare");
+}
+
 TEST_F(CliOps, CopyAndSync) {
     ProcessResult r = run({"copy", "--to", "v2", "--fields", "title,genre", music});
     ASSERT_EQ(r.exitStatus, 0) << r.err;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTest>
@@ -235,6 +236,43 @@ TEST_F(EditSave, AnEditWritesOnlyTheFieldsTheUserChanged) {
                                                "COMM[iTunNORM|eng]= 00000A3F",
                                                "COMM[|deu]=Kommentar"};
     EXPECT_EQ(stored, expected);
+}
+
+TEST_F(EditSave, ANumericGenreShowsItsNameAndAGenreTypedByHandIsSavedOnLeaving) {
+    openFiles();
+    ASSERT_TRUE(ApplyId3v2Changes(paths[0], Id3v2Changes().setField(Id3v2Field::genre, "(13)")));
+    ASSERT_TRUE(ApplyId3v2Changes(paths[1], Id3v2Changes().setField(Id3v2Field::genre, "Rock")));
+    win->runCommand(cmdRefresh);
+    win->selectTab(1);
+    CTagListPage* p = page(Box::v2);
+    EXPECT_EQ(p->model()->index(0, colGenre).data().toString(), QStringLiteral("Pop"));
+    p->filterBox()->setText(QStringLiteral("Genre:Pop"));
+    EXPECT_EQ(column(ListId::v2), std::vector<std::string>{"a.mp3"});
+    p->filterBox()->clear();
+
+    // The box edits the stored text; Write Tags with every field ticked keeps it as stored.
+    clickRow(Box::v2, 0);
+    EXPECT_EQ(win->v2TagBox()->genreCombo()->currentText(), QStringLiteral("(13)"));
+    edit(Box::v2, QStringLiteral("New"));
+    win->v2TagBox()->setTicked(TagField::genre, true);
+    win->runCommand(cmdWriteTags);
+    EXPECT_EQ(ReadId3v2Fields(paths[0], false).title, "New");
+    EXPECT_EQ(ListId3v2Frames(paths[0]).frames.size(), 3u); // TIT2, USLT, TCON
+    for (const Id3v2FrameInfo& f : ListId3v2Frames(paths[0]).frames)
+        if (f.id == "TCON")
+            EXPECT_EQ(f.value, "(13)");
+    EXPECT_EQ(p->model()->index(0, colGenre).data().toString(), QStringLiteral("Pop"));
+
+    // Typed into the box's genre, not picked from its list, and the row left: it is written.
+    QLineEdit* genre = win->v2TagBox()->genreCombo()->lineEdit();
+    genre->setFocus();
+    genre->selectAll();
+    QTest::keyClick(genre, Qt::Key_Delete);
+    QTest::keyClicks(genre, QStringLiteral("Shoegaze"));
+    clickRow(Box::v2, 1);
+    EXPECT_EQ(ReadId3v2Fields(paths[0], false).genre, "Shoegaze");
+    EXPECT_EQ(ReadId3v2Fields(paths[0], false).title, "New"); // nothing else
+    EXPECT_EQ(ReadId3v2Fields(paths[1], false).genre, "Rock");
 }
 
 } // namespace

@@ -269,7 +269,7 @@ TEST(Id3v1TagBox, EmptyLeavesTrackZeroAndGenreOther) {
     EXPECT_EQ(box.genreList()->currentText(), QStringLiteral("Other"));
 }
 
-TEST(Id3v2TagBox, ATypedGenreStaysAsTypedAndIsNoEdit) {
+TEST(Id3v2TagBox, ATypedGenreStaysAsTypedAndIsAnEdit) {
     CId3v2TagBox box;
     box.show();
     box.showTexts(RowTexts());
@@ -278,9 +278,15 @@ TEST(Id3v2TagBox, ATypedGenreStaysAsTypedAndIsNoEdit) {
     genreEdit->clear();
     QTest::keyClicks(genreEdit, QStringLiteral("(17)"));
     EXPECT_EQ(box.genre, "(17)");
-    EXPECT_FALSE(box.CheckModified());
+    EXPECT_TRUE(box.hasEdits());
+    EXPECT_TRUE(box.CheckModified());
+    EXPECT_FALSE(box.CheckModified()); // reported once
     ASSERT_TRUE(box.takeContents());
     EXPECT_EQ(box.values().genre, "(17)");
+
+    // A genre the program puts into the box is no edit.
+    box.showTexts(RowTexts());
+    EXPECT_FALSE(box.CheckModified());
 
     // Picking a name from the list is an edit.
     int blues = box.genreCombo()->findText(QStringLiteral("Blues"));

@@ -101,8 +101,10 @@ TEST(RowFilter, ExpressionsSelectExactlyTheirFiles) {
         {"Title:Over:", ListId::v1, "d"},               // a bare text keeps its ':'
         {"FileName:=c.mp3", ListId::v2, "c"},           // any column by its header name
         {"FilePath:/music/a", ListId::v2, "a"},
-        {"-rock", ListId::v2, "bcd"},                   // c's "(17)" is shown as stored; d has no ID3v2 tag
-        {"Genre:rock -Title:rock", ListId::v2, "aef"},  // d has no ID3v2 genre
+        {"-rock", ListId::v2, "bd"},                    // c's "(17)" is shown as "Rock"; d has no ID3v2 tag
+        {"Genre:rock -Title:rock", ListId::v2, "acef"}, // d has no ID3v2 genre
+        {"Genre:=Rock", ListId::v2, "acefg"},           // the name, not the stored number
+        {"Genre:17", ListId::v2, ""},
         {"has:v1", ListId::v2, "abdefg"},
         {"-has:v1", ListId::v2, "c"},
         {"has:v2", ListId::v1, "abcefg"},

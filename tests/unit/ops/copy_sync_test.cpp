@@ -2,6 +2,7 @@
 // Copy Tags in both directions and Synchronize Tags.
 #include "ops/copy_sync.h"
 
+#include <algorithm>
 #include <climits>
 
 #include "ops_fixtures.h"
@@ -117,6 +118,44 @@ TEST_F(OpsTest, CopyToV2TakesOnlyTheChosenFieldsAndKeepsDescribedComments) {
     ASSERT_TRUE(CopyTags(ctx, ListId::v1, {0}, CopyDirection::v1ToV2, fields));
     EXPECT_EQ(MutagenFrames(dir.file("a.mp3")),
               Edited(before, {"COMM[|", "TCON="}, {"COMM[|eng]=v1 comment", "TCON=Rock"}));
+}
+
+TEST_F(OpsTest, CopyToV2WritesNoTrackOrGenreForATrailerWithoutThem) {
+    if (!MutagenAvailable())
+        GTEST_SKIP() << "python3-mutagen missing";
+    struct Case {
+        const char* name;
+        Bytes v2;
+        int genre, track;
+        std::vector<std::string> frames;
+    };
+    const std::vector<std::string> v1Texts = {"VERSION=2.3.0", "TALB=V1 Album", "TIT2=V1 Title",
+                                              "TPE1=V1 Artist", "TYER=2001"};
+    auto with = [&](std::vector<std::string> more) {
+        std::vector<std::string> all = v1Texts;
+        all.insert(all.end(), more.begin(), more.end());
+        std::sort(all.begin() + 1, all.end());
+        return all;
+    };
+    const Case cases[] = {
+        // Track 0 and genre byte 255 hold nothing: no TRCK "0", no TCON "Other".
+        {"no ID3v2 tag", {}, 255, 0, with({"COMM[|XXX]=v1 comment"})},
+        // Genre 12 is the genre "Other" itself and is copied.
+        {"genre Other", {}, 12, 0, with({"COMM[|XXX]=v1 comment", "TCON=Other"})},
+        {"a track", {}, 200, 4, with({"COMM[|XXX]=v1 comment", "TRCK=4"})},
+        // The texts the ID3v2.x tag had for them go, as an empty ID3v1.1 text's would.
+        {"over an ID3v2 tag", TagWithComments(), 255, 0,
+         with({"COMM[desc|eng]=described", "COMM[|eng]=v1 comment", "TCOM=Composer",
+               "TPE2=Band"})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        put("a.mp3", Mp3(c.v2, V1(c.genre, c.track)));
+        load();
+        ASSERT_TRUE(CopyTags(ctx, ListId::v1, {0}, CopyDirection::v1ToV2, FieldSet::All()));
+        EXPECT_EQ(status(ListId::v1, "a.mp3"), "OK");
+        EXPECT_EQ(MutagenFrames(dir.file("a.mp3")), c.frames);
+    }
 }
 
 // ---- Copy ID3v1.1 <- ID3v2.x ----------------------------------------------------------------

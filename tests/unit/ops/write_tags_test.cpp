@@ -111,6 +111,34 @@ INSTANTIATE_TEST_SUITE_P(
                       V2Case{"GenreAsGiven", TagField::genre, "(17)", {"TCON="}, {"TCON=(17)"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(OpsTest, ANumericGenreIsShownByNameAndKeptAsStoredByOtherWrites) {
+    if (!MutagenAvailable())
+        GTEST_SKIP() << "python3-mutagen missing";
+    Bytes frames;
+    Put(frames, Text23("TIT2", "Old"));
+    Put(frames, Text23("TCON", "(13)"));
+    put("a.mp3", Mp3(Id3v2Tag(3, frames, 128)));
+    load();
+    EXPECT_EQ(cell(ListId::v2, "a.mp3", colGenre), "Pop");
+    auto tconBytes = [&] {
+        const Bytes file = ReadFileBytes(dir.file("a.mp3"));
+        const std::string text(file.begin(), file.end());
+        const size_t at = text.find("TCON");
+        return at == std::string::npos ? std::string() : text.substr(at, 10 + 5);
+    };
+    const std::string before = tconBytes();
+    ASSERT_FALSE(before.empty());
+
+    TagBoxValues box;
+    box.title = "New";
+    box.ticked = FieldSet::Of(TagField::title);
+    ASSERT_TRUE(MassTag(ctx, ListId::v2, allRows(ListId::v2), box));
+    EXPECT_EQ(MutagenFrames(dir.file("a.mp3")),
+              (std::vector<std::string>{"VERSION=2.3.0", "TCON=(13)", "TIT2=New"}));
+    EXPECT_EQ(tconBytes(), before);
+    EXPECT_EQ(cell(ListId::v2, "a.mp3", colGenre), "Pop");
+}
+
 TEST_F(OpsTest, AFieldTickedButDisabledIsNotWritten) {
     put("a.mp3", Mp3(FullTag()));
     load();

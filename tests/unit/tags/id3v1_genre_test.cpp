@@ -58,5 +58,36 @@ TEST(Id3v1Genres, OutOfRangeAndUnknown) {
         EXPECT_EQ(CId3v1File::GenreNumber(CId3v1File::GenreName(i)), i);
 }
 
+TEST(Id3v1Genres, Id3v2GenreTextAsShown) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"(13)", "Pop"},
+        {"13", "Pop"},
+        {"0", "Blues"},
+        {"(0)", "Blues"},
+        {"(147)", "Synthpop"},
+        {"(17)Rock", "Rock"},
+        {"(13)Britpop", "Britpop"},    // the refinement is what the tag means
+        {"(RX)", "Remix"},
+        {"(CR)", "Cover"},
+        {"(RX)Dub Mix", "Dub Mix"},
+        {"((Live)", "(Live)"},         // "((" stands for one "("
+        {" (13) ", "Pop"},
+        {"Rock", "Rock"},
+        {"", ""},
+        {"(255)", "(255)"},            // outside the table: as stored
+        {"255", "255"},
+        {"148", "148"},
+        {"1000", "1000"},
+        {"(13", "(13"},                // unclosed
+        {"()", "()"},
+        {"(rx)", "(rx)"},
+        {"(17)(13)", "(17)(13)"},      // more than one reference: as stored
+        {"13 Pop", "13 Pop"},
+        {"-1", "-1"},
+    };
+    for (auto [stored, shown] : cases)
+        EXPECT_EQ(CId3v1File::GenreShownText(stored), shown) << stored;
+}
+
 } // namespace
 } // namespace tavrin
