@@ -19,6 +19,7 @@ struct Track {
     MpegFields mpeg = {};
     int noTag = 0;
     int noLyrics = 0;
+    std::string genre = {}; // the ID3v2.x genre as stored
 };
 
 // A catalogue whose rows are in catalogue order, as after a load before sorting.
@@ -43,6 +44,7 @@ TrackCatalogue MakeCatalogue(const std::vector<Track>& tracks) {
         v2.year = t.year;
         v2.noTag = t.noTag;
         v2.noLyrics = t.noLyrics;
+        v2.genre = t.genre;
         v2.noPicture = 1;
         cat.setEntry(static_cast<int>(i), ref, FileState{}, v1, v2, t.mpeg);
     }
@@ -128,6 +130,25 @@ TEST(SortRows, AlbumThenTrackNumerically) {
     SortRows(cat, ListId::v2, colAlbum, true);
     EXPECT_EQ(Names(cat, ListId::v2),
               (std::vector<std::string>{"c.mp3", "d.mp3", "b.mp3", "a.mp3"}));
+}
+
+TEST(SortRows, GenreByTheNameTheListShows) {
+    auto genre = [](const char* path, const char* stored) {
+        Track t;
+        t.path = path;
+        t.genre = stored;
+        return t;
+    };
+    TrackCatalogue cat = MakeCatalogue({genre("/m/a.mp3", "(17)"), genre("/m/b.mp3", "Punk"),
+                                        genre("/m/c.mp3", "13"), genre("/m/d.mp3", "(0)"),
+                                        genre("/m/e.mp3", "(9)Metalcore")});
+    // Blues, Metalcore, Pop, Punk, Rock
+    const std::vector<std::string> order = {"d.mp3", "e.mp3", "c.mp3", "b.mp3", "a.mp3"};
+    SortRows(cat, ListId::v2, colGenre, true);
+    EXPECT_EQ(Names(cat, ListId::v2), order);
+    const std::vector<int>& rows = cat.rows(ListId::v2);
+    for (size_t r = 1; r < rows.size(); ++r)
+        EXPECT_LT(CompareRows(cat, ListId::v2, rows[r - 1], rows[r], colGenre, true), 0) << r;
 }
 
 // The MPEG numbers of a file of `size` bytes whose first frame header is `header` at 0.
