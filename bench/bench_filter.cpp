@@ -40,7 +40,8 @@ TrackCatalogue makeCatalogue(int n) {
     TrackCatalogue cat;
     cat.resize(n);
     for (int i = 0; i < n; ++i) {
-        const std::string name = std::to_string(i % 20 + 1) + " " + word(rng) + " " + word(rng) + ".mp3";
+        const std::string name =
+            std::to_string(i % 20 + 1) + " " + word(rng) + " " + word(rng) + ".mp3";
         Id3v2Fields v2;
         v2.title = word(rng) + " " + word(rng);
         v2.artist = artists[rng() % 300];
@@ -82,8 +83,9 @@ int main() {
         FilterTexts texts;
         texts.build(cat, list);
         std::printf("  lower-case texts made once: %.1f ms\n", msSince(start));
-        for (const std::string typed : {std::string("kalo mi"), std::string("Artist:\"ka ri\" -has:picture"),
-                                        std::string("-Comment:\"\" version:2.4 ßa")}) {
+        for (const std::string typed :
+             {std::string("kalo mi"), std::string("Artist:\"ka ri\" -has:picture"),
+              std::string("-Comment:\"\" version:2.4 ßa")}) {
             double worst = 0, total = 0;
             size_t shown = 0;
             for (size_t n = 1; n <= typed.size(); ++n) {

@@ -39,8 +39,8 @@ std::string frame23(const std::string& id, const std::string& text) {
 }
 
 std::string mp3File(int i) {
-    std::string frames = frame23("TIT2", "Title " + std::to_string(i)) +
-                         frame23("TPE1", "Artist") + frame23("TALB", "Album");
+    std::string frames = frame23("TIT2", "Title " + std::to_string(i)) + frame23("TPE1", "Artist") +
+                         frame23("TALB", "Album");
     const std::string padding(2048, '\0');
     std::string out = "ID3\x03" + std::string(2, '\0') +
                       syncsafe(uint32_t(frames.size() + padding.size())) + frames + padding;
@@ -84,7 +84,8 @@ double runMassTag(const std::string& folder, Journal* journal, int round) {
 
 int main(int argc, char** argv) {
     const int count = argc > 1 ? std::atoi(argv[1]) : 1000;
-    std::string parent = argc > 2 ? argv[2] : (std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp");
+    std::string parent =
+        argc > 2 ? argv[2] : (std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp");
     std::string root = parent + "/tavrin-bench-journal-XXXXXX";
     if (!::mkdtemp(root.data())) {
         std::perror("mkdtemp");

@@ -15,8 +15,8 @@
 #include "catalogue/folder_scan.h"
 #include "mpeg/mpeg_audio_info.h"
 #include "ops/find_replace.h"
-#include "platform/utf8_case.h"
 #include "platform/file_error.h"
+#include "platform/utf8_case.h"
 #include "tags/appended_tags.h"
 #include "tags/id3v1_file.h"
 #include "tags/id3v2_access.h"
@@ -145,9 +145,16 @@ inline std::vector<uint8_t> Id3v2TagFromBytes(const uint8_t* data, size_t size) 
     }
     body.resize(body.size() + 16, 0); // padding
     const size_t n = body.size();
-    const uint8_t header[10] = {'I', 'D', '3', uint8_t(version), 0, tagFlags,
-                                uint8_t((n >> 21) & 0x7F), uint8_t((n >> 14) & 0x7F),
-                                uint8_t((n >> 7) & 0x7F), uint8_t(n & 0x7F)};
+    const uint8_t header[10] = {'I',
+                                'D',
+                                '3',
+                                uint8_t(version),
+                                0,
+                                tagFlags,
+                                uint8_t((n >> 21) & 0x7F),
+                                uint8_t((n >> 14) & 0x7F),
+                                uint8_t((n >> 7) & 0x7F),
+                                uint8_t(n & 0x7F)};
     body.insert(body.begin(), header, header + 10);
     return body;
 }

@@ -18,8 +18,9 @@ int CMainApp::InitInstance(const std::string& settingsPath, const std::vector<st
     window_->show();
     if (!paths.empty()) {
         // What the command line names is loaded as soon as the window is on the screen.
-        QTimer::singleShot(0, window_.get(),
-                           [w = window_.get(), paths, recurse] { w->loadCommandLine(paths, recurse); });
+        QTimer::singleShot(0, window_.get(), [w = window_.get(), paths, recurse] {
+            w->loadCommandLine(paths, recurse);
+        });
     } else if (window_->autoLoadWanted()) {
         // The working folder is loaded as soon as the window is on the screen.
         QTimer::singleShot(0, window_.get(), [w = window_.get()] { w->refresh(); });

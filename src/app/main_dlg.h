@@ -358,15 +358,16 @@ class CMainDlg : public QMainWindow, public ProgressSink, public Notifier, publi
     FormatUse formatUse();
     // Runs a batch over the selected rows of the current list, then shows the changes.
     // `afterRun` runs once the rows show the result, before failures are reported.
-    template <typename Batch> void runBatch(Batch batch, const std::function<void()>& afterRun = {});
+    template <typename Batch>
+    void runBatch(Batch batch, const std::function<void()>& afterRun = {});
     void afterBatch();
     // The preview before a batch over the selection of the current list (for an operation
     // whose preference `showPreview` is on; the dialog's check box sets it): `plan` makes the
     // plans. Returns the entries to apply (none without a selection: the batch then says so),
     // nullopt when nothing is to be done (Cancel, or OK with nothing to apply).
-    std::optional<std::vector<FilePlan>> previewBatch(
-        const QString& operation, int& showPreview,
-        const std::function<std::vector<FilePlan>(ListId, const std::vector<int>&)>& plan);
+    std::optional<std::vector<FilePlan>>
+    previewBatch(const QString& operation, int& showPreview,
+                 const std::function<std::vector<FilePlan>(ListId, const std::vector<int>&)>& plan);
     // After a batch over these files (catalogue indices): when any failed, the status line
     // names the count and a window lists each failed file with its cause.
     void reportFailures(const std::vector<int>& files);

@@ -20,15 +20,15 @@
 #include "ops/case_corrector.h"
 #include "ops/clean_filenames.h"
 #include "ops/convert_version.h"
-#include "ops/cover_art.h"
-#include "ops/find_replace.h"
-#include "ops/import_text.h"
 #include "ops/copy_sync.h"
+#include "ops/cover_art.h"
 #include "ops/custom_format_ops.h"
 #include "ops/export_list.h"
-#include "ops/number_tracks.h"
 #include "ops/file_commands.h"
+#include "ops/find_replace.h"
 #include "ops/fix_encoding.h"
+#include "ops/import_text.h"
+#include "ops/number_tracks.h"
 #include "ops/remove_tags.h"
 #include "ops/trash_files.h"
 #include "ops/write_tags.h"
@@ -186,10 +186,9 @@ void CMainDlg::writeTags() {
     };
     if (fromNames && settings_.bPreviewTagFromNames) {
         const TagOperation op = WriteTagsOperation(input, *this);
-        auto chosen = previewBatch(tr("Write Tags"), settings_.bPreviewTagFromNames,
-                                   [&](ListId, const std::vector<int>& rows) {
-                                       return PlanTagOperation(cat_, op, rows);
-                                   });
+        auto chosen = previewBatch(
+            tr("Write Tags"), settings_.bPreviewTagFromNames,
+            [&](ListId, const std::vector<int>& rows) { return PlanTagOperation(cat_, op, rows); });
         if (!chosen)
             return;
         runBatch([&](BatchContext& ctx, ListId,
@@ -289,10 +288,9 @@ void CMainDlg::correctCaseOfTags() {
     CCaseCorrector corrector = CaseCorrectorFromSettings(settings_);
     if (settings_.bPreviewCorrectCase) {
         const TagOperation op = CaseOperation(currentList(), corrector);
-        auto chosen = previewBatch(tr("Correct Case of Tags"), settings_.bPreviewCorrectCase,
-                                   [&](ListId, const std::vector<int>& rows) {
-                                       return PlanTagOperation(cat_, op, rows);
-                                   });
+        auto chosen = previewBatch(
+            tr("Correct Case of Tags"), settings_.bPreviewCorrectCase,
+            [&](ListId, const std::vector<int>& rows) { return PlanTagOperation(cat_, op, rows); });
         if (chosen)
             runBatch([&](BatchContext& ctx, ListId, const std::vector<int>&) {
                 ApplyTagPlan(ctx, op, *chosen);
@@ -359,16 +357,16 @@ void CMainDlg::replaceText() {
     const bool names = dlg.fileName();
     const TagOperation op = ReplaceOperation(currentList(), fields, replacer);
     int showPreview = 1;
-    auto chosen = previewBatch(tr("Replace"), showPreview,
-                               [&](ListId list, const std::vector<int>& rows) {
-                                   std::vector<FilePlan> plans;
-                                   if (!fields.empty())
-                                       plans = PlanTagOperation(cat_, op, rows);
-                                   if (names)
-                                       for (FilePlan& p : PlanReplaceInNames(cat_, list, rows, replacer))
-                                           plans.push_back(std::move(p));
-                                   return plans;
-                               });
+    auto chosen =
+        previewBatch(tr("Replace"), showPreview, [&](ListId list, const std::vector<int>& rows) {
+            std::vector<FilePlan> plans;
+            if (!fields.empty())
+                plans = PlanTagOperation(cat_, op, rows);
+            if (names)
+                for (FilePlan& p : PlanReplaceInNames(cat_, list, rows, replacer))
+                    plans.push_back(std::move(p));
+            return plans;
+        });
     if (!chosen)
         return;
     // The tags first, then the names (an entry with a new name is a rename).
@@ -425,10 +423,9 @@ void CMainDlg::coversFromFolder() {
         return;
     const TagOperation op = CoverFromFolderOperation(options);
     int showPreview = 1;
-    auto chosen = previewBatch(tr("Covers From Folder"), showPreview,
-                               [&](ListId, const std::vector<int>& rows) {
-                                   return PlanTagOperation(cat_, op, rows);
-                               });
+    auto chosen = previewBatch(
+        tr("Covers From Folder"), showPreview,
+        [&](ListId, const std::vector<int>& rows) { return PlanTagOperation(cat_, op, rows); });
     if (chosen)
         runBatch([&](BatchContext& ctx, ListId, const std::vector<int>& rows) {
             if (rows.empty())
@@ -490,10 +487,9 @@ void CMainDlg::fixTextEncoding() {
         FixEncodingOperation(currentList(), FixEncodingOptions{*from, choose.v1Box()->isChecked()});
     // The preview is always shown: it is where the repaired texts are checked.
     int showPreview = 1;
-    auto plans = previewBatch(tr("Fix Text Encoding"), showPreview,
-                              [&](ListId, const std::vector<int>& rows) {
-                                  return PlanTagOperation(cat_, op, rows);
-                              });
+    auto plans = previewBatch(
+        tr("Fix Text Encoding"), showPreview,
+        [&](ListId, const std::vector<int>& rows) { return PlanTagOperation(cat_, op, rows); });
     if (plans)
         runBatch([&](BatchContext& ctx, ListId, const std::vector<int>&) {
             ApplyTagPlan(ctx, op, *plans);

@@ -99,8 +99,7 @@ void CMainDlg::onFilenameFormatClicked() {
 }
 
 void CMainDlg::onDirectoryFormatClicked() {
-    onFormatUseClicked(useDirectoryFormat_->isChecked(), directoryFormats_,
-                       activeDirectoryFormat_);
+    onFormatUseClicked(useDirectoryFormat_->isChecked(), directoryFormats_, activeDirectoryFormat_);
 }
 
 void CMainDlg::onFilenameFormatChosen(int index) {

@@ -6,9 +6,9 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QDir>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -113,8 +113,8 @@ void CMainDlg::refresh() {
     }
     runLoad(false);
     for (int i = 0; i < 2; ++i)
-        page(static_cast<ListId>(i))->restoreSort(views[i].column, views[i].ascending,
-                                                  views[i].scroll);
+        page(static_cast<ListId>(i))
+            ->restoreSort(views[i].column, views[i].ascending, views[i].scroll);
     for (TagBoxView* box : tagBoxes_)
         if (box)
             box->setLoadedByProgram();
@@ -206,8 +206,9 @@ void CMainDlg::loadCommandLine(const std::vector<std::string>& paths, bool recur
     std::vector<std::string> loadable;
     std::string problems;
     for (const std::string& typed : paths) {
-        std::string path = QDir::cleanPath(QFileInfo(QString::fromStdString(typed)).absoluteFilePath())
-                               .toStdString();
+        std::string path =
+            QDir::cleanPath(QFileInfo(QString::fromStdString(typed)).absoluteFilePath())
+                .toStdString();
         try {
             const NamedPaths named = SortOutPaths({path});
             if (named.items.empty()) {

@@ -39,11 +39,22 @@ namespace {
 // Whether the bytes at `p` (`n` of them) start another audio container than an MPEG stream.
 bool OtherContainerAt(const uint8_t* p, size_t n) {
     const auto starts = [&](size_t at, std::string_view magic) {
-        return n >= at + magic.size() && std::equal(magic.begin(), magic.end(), p + at,
-                                                    [](char a, uint8_t b) { return uint8_t(a) == b; });
+        return n >= at + magic.size() &&
+               std::equal(magic.begin(), magic.end(), p + at,
+                          [](char a, uint8_t b) { return uint8_t(a) == b; });
     };
     static constexpr std::string_view kAtStart[] = {
-        "fLaC", "OggS", "RIFF", "RIFX", "RF64", "FORM", "MAC ", "wvpk", "TTA1", "MPCK", "MP+",
+        "fLaC",
+        "OggS",
+        "RIFF",
+        "RIFX",
+        "RF64",
+        "FORM",
+        "MAC ",
+        "wvpk",
+        "TTA1",
+        "MPCK",
+        "MP+",
         "\x30\x26\xB2\x75\x8E\x66\xCF\x11", // ASF (WMA)
     };
     for (std::string_view magic : kAtStart)
@@ -146,7 +157,8 @@ FileKind KindOfFile(const std::string& path) {
             Id3v2CompleteSize(reinterpret_cast<const uint8_t*>(head.data()), head.size());
         if (tagSize >= head.size() && static_cast<long long>(tagSize) < size) {
             head.resize(16);
-            head.resize(readAt(raw, head.data(), head.size(), static_cast<long long>(tagSize), path));
+            head.resize(
+                readAt(raw, head.data(), head.size(), static_cast<long long>(tagSize), path));
             return OtherContainerAt(reinterpret_cast<const uint8_t*>(head.data()), head.size())
                        ? FileKind::otherAudio
                        : FileKind::mp3;

@@ -218,8 +218,7 @@ std::string statusText(const TrackCatalogue& cat, const TrackListing& listing) {
         text += "; " + std::to_string(listing.waiting) + " recovery copies waiting";
     if (!listing.unreadFolders.empty())
         text += "; " + std::to_string(listing.unreadFolders.size()) +
-                (listing.unreadFolders.size() == 1 ? " folder" : " folders") +
-                " could not be read";
+                (listing.unreadFolders.size() == 1 ? " folder" : " folders") + " could not be read";
     return text;
 }
 
@@ -314,7 +313,8 @@ class FolderWalk {
                 continue;
             // A copy is sized exactly: a listed path becomes the record's (100,000 of them stay
             // for the session).
-            listing_.files.push_back({std::string(path_), kind == EntryKind::file && e.type == DT_REG});
+            listing_.files.push_back(
+                {std::string(path_), kind == EntryKind::file && e.type == DT_REG});
         }
         frames_.clear();
         return true;
@@ -405,7 +405,7 @@ class FolderWalk {
     const bool recurse_;
     const bool tidy_;
     TrackListing& listing_;
-    std::vector<char> buffer_; // getdents64's buffer, shared by every folder
+    std::vector<char> buffer_;  // getdents64's buffer, shared by every folder
     std::vector<Frame> frames_; // the folders from the walked one to the current one
     std::string path_;          // the current folder or entry
 };
@@ -612,9 +612,8 @@ void ReadListedFiles(TrackCatalogue& cat, TrackListing& listing, const ScanHooks
     progress.setStatusText(statusText(cat, listing));
 }
 
-std::vector<UnreadFolder> ScanFolder(TrackCatalogue& cat, const std::string& folder,
-                                     bool recurse, const ScanHooks& hooks,
-                                     ProgressSink& progress) {
+std::vector<UnreadFolder> ScanFolder(TrackCatalogue& cat, const std::string& folder, bool recurse,
+                                     const ScanHooks& hooks, ProgressSink& progress) {
     TrackListing listing = ListTrackFiles(folder, recurse, hooks);
     ReadListedFiles(cat, listing, hooks, progress);
     return std::move(listing.unreadFolders);
@@ -645,9 +644,8 @@ void sizeForReading(TrackCatalogue& cat, int counted, const ScanHooks& hooks,
 
 } // namespace
 
-std::vector<UnreadFolder> LoadFolder(TrackCatalogue& cat, const std::string& folder,
-                                     bool recurse, const ScanHooks& hooks,
-                                     ProgressSink& progress) {
+std::vector<UnreadFolder> LoadFolder(TrackCatalogue& cat, const std::string& folder, bool recurse,
+                                     const ScanHooks& hooks, ProgressSink& progress) {
     cat.count = 0;
     cat.countedFiles = 0;
     TrackListing listing = ListTrackFiles(folder, recurse, hooks);
@@ -878,7 +876,8 @@ void ReadTrackFile(std::string pathIn, bool listedRegular, FileRef& ref, FileSta
         // A name that says MP3 over bytes that are not (a link to a text, a renamed picture):
         // listed with the reason every changing command refuses it for.
         if (state.fileError == 0 && state.osError == 0)
-            if (const char* reason = NotMp3Reason(KindOfContent(size, head.data(), head.size(), mpeg))) {
+            if (const char* reason =
+                    NotMp3Reason(KindOfContent(size, head.data(), head.size(), mpeg))) {
                 state.fileError = causeInvalidFile;
                 state.reason = reason;
             }

@@ -78,22 +78,22 @@ TrackListing ListTrackFiles(const std::string& folder, bool recurse, const ScanH
 // advances `progress` one step per file and ends with "Status: %d Files" (followed by the
 // number of files put back from recovery copies, when there were any, and the number of
 // folders that could not be read: "; 2 folders could not be read"). A folder that could not be
-// listed changes nothing but the status text, which says so when the folder exists. The files are read on `hooks.readers` threads, each into its
-// own record; `count` always covers the files read so far without a gap, and a stop keeps
-// exactly those (a file read beyond a gap is left out).
+// listed changes nothing but the status text, which says so when the folder exists. The files are
+// read on `hooks.readers` threads, each into its own record; `count` always covers the files read
+// so far without a gap, and a stop keeps exactly those (a file read beyond a gap is left out).
 void ReadListedFiles(TrackCatalogue& cat, TrackListing& listing, const ScanHooks& hooks,
                      ProgressSink& progress);
 
 // ListTrackFiles, then ReadListedFiles; returns the folders that could not be read.
 std::vector<UnreadFolder> ScanFolder(TrackCatalogue& cat, const std::string& folder, bool recurse,
-                const ScanHooks& hooks, ProgressSink& progress);
+                                     const ScanHooks& hooks, ProgressSink& progress);
 
 // A whole load as "Add Files" and "Refresh" run it after the folder is chosen: one walk that
 // lists the files (their number is `countedFiles`), a "Reading" progress run over them, the
 // catalogue sized once, filled, shrunk to `count`, linked.
 // (Sorting the row orders is the list pages' part.) Returns the folders that could not be read.
 std::vector<UnreadFolder> LoadFolder(TrackCatalogue& cat, const std::string& folder, bool recurse,
-                const ScanHooks& hooks, ProgressSink& progress);
+                                     const ScanHooks& hooks, ProgressSink& progress);
 
 // A file or folder named to LoadPaths that cannot be read; what() names it and the cause
 // ("cannot read folder \"/music/x\": Permission denied").
@@ -117,14 +117,14 @@ struct NamedPaths {
 NamedPaths SortOutPaths(const std::vector<std::string>& paths);
 
 // Loads named files and folders into one list: a folder as "Add Files" loads it (into
-// subfolders when `recurse`), a file as it is (its folder tidied as a listed one is). Every folder is listed first (one walk each) so
-// the catalogue is sized once, then everything is read in the order named, as one listing
-// (ReadListedFiles); a file reached twice (named and inside a named folder, or a folder named
-// twice) is listed and read once. Ends linked, with "Status: %d Files" (and the recovery
-// copies put back and the folders not read, as a folder load says them). The row orders are
-// left unsorted. Returns the folders that could not be read.
+// subfolders when `recurse`), a file as it is (its folder tidied as a listed one is). Every folder
+// is listed first (one walk each) so the catalogue is sized once, then everything is read in the
+// order named, as one listing (ReadListedFiles); a file reached twice (named and inside a named
+// folder, or a folder named twice) is listed and read once. Ends linked, with "Status: %d Files"
+// (and the recovery copies put back and the folders not read, as a folder load says them). The row
+// orders are left unsorted. Returns the folders that could not be read.
 std::vector<UnreadFolder> LoadPaths(TrackCatalogue& cat, const NamedPaths& named, bool recurse,
-               const ScanHooks& hooks, ProgressSink& progress);
+                                    const ScanHooks& hooks, ProgressSink& progress);
 
 // Reads one file into the records (the state gets the failure codes of a read that failed).
 // A file whose bytes are not an MP3 stream (file_kind.h) is read as it is and gets the state

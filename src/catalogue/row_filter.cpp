@@ -113,8 +113,8 @@ class Parser {
             if (!first.quoted && !exact && !value.quoted && presetOf(first, value, t))
                 return t;
             t.column = columnOf(first);
-            t.kind = exact || value.text.empty() ? RowFilter::Term::exact
-                                                 : RowFilter::Term::contains;
+            t.kind =
+                exact || value.text.empty() ? RowFilter::Term::exact : RowFilter::Term::contains;
             t.text = FilterFold(value.text);
             return t;
         }
@@ -167,9 +167,12 @@ class Parser {
             P preset;
         };
         static const Known known[] = {
-            {"has", "v1", P::hasV1},           {"has", "v2", P::hasV2},
-            {"has", "lyrics", P::hasLyrics},   {"has", "picture", P::hasPicture},
-            {"version", "2.3", P::version23},  {"version", "2.4", P::version24},
+            {"has", "v1", P::hasV1},
+            {"has", "v2", P::hasV2},
+            {"has", "lyrics", P::hasLyrics},
+            {"has", "picture", P::hasPicture},
+            {"version", "2.3", P::version23},
+            {"version", "2.4", P::version24},
             {"status", "error", P::statusError},
         };
         bool nameKnown = false;
@@ -189,8 +192,8 @@ class Parser {
         for (const Known& k : known)
             if (equalsIgnoringCase(name.text, k.name))
                 choices += std::string(choices.empty() ? "" : ", ") + k.name + ":" + k.value;
-        fail(value.start, "\"" + value.text + "\" is not known after " + name.text + ": (" +
-                              choices + ")");
+        fail(value.start,
+             "\"" + value.text + "\" is not known after " + name.text + ": (" + choices + ")");
     }
 
     int findColumn(std::string_view name) const {

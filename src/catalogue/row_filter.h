@@ -61,9 +61,10 @@ class FilterTexts {
 
     int columns_ = 0;
     std::string text_;
-    std::vector<uint32_t> starts_; // entry * columns + column -> start in text_; one more at the end
-    std::vector<int> rowOf_;       // while building: the list's row of each entry (-1: none)
-    size_t next_ = 0;              // the first entry without its texts
+    std::vector<uint32_t>
+        starts_;             // entry * columns + column -> start in text_; one more at the end
+    std::vector<int> rowOf_; // while building: the list's row of each entry (-1: none)
+    size_t next_ = 0;        // the first entry without its texts
 };
 
 class RowFilter {
@@ -78,8 +79,16 @@ class RowFilter {
     bool matches(const TrackCatalogue& cat, ListId list, int row,
                  const FilterTexts* texts = nullptr) const;
 
-    enum class Preset { hasV1, hasV2, hasLyrics, hasPicture, version23, version24, v1NotV2,
-                        statusError };
+    enum class Preset {
+        hasV1,
+        hasV2,
+        hasLyrics,
+        hasPicture,
+        version23,
+        version24,
+        v1NotV2,
+        statusError
+    };
     struct Term {
         enum Kind { anyText, contains, exact, named } kind = anyText; // named: a preset
         bool negated = false;

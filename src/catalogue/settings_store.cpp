@@ -123,8 +123,7 @@ void loadExportList(const IniFile& ini, const std::string& prefix, int columns,
 
 // A stored list of `known` columns (written before the list had its later columns) gets the
 // later columns appended: in order at the end, with width 0 (hidden).
-std::vector<int> readColumnOrder(const IniFile& ini, const char* section, int columns,
-                                 int known) {
+std::vector<int> readColumnOrder(const IniFile& ini, const char* section, int columns, int known) {
     std::vector<int> v;
     if (!ParseIntList(ini.readString(section, "ColOrder"), -1, v))
         return {};
@@ -142,8 +141,7 @@ std::vector<int> readColumnOrder(const IniFile& ini, const char* section, int co
     return v;
 }
 
-std::vector<int> readColumnWidths(const IniFile& ini, const char* section, int columns,
-                                  int known) {
+std::vector<int> readColumnWidths(const IniFile& ini, const char* section, int columns, int known) {
     std::vector<int> v;
     if (!ParseIntList(ini.readString(section, "ColWidth"), -1, v))
         return {};

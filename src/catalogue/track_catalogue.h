@@ -18,14 +18,42 @@ enum class ListId { v1 = 0, v2 = 1 };
 
 // Column indices, the same in both lists up to 21.
 enum Column : int {
-    colFileName = 0, colTitle, colArtist, colAlbum, colYear, colComment, colTrack, colGenre,
-    colFilePath, colTagInfo, colFileSize, colHeaderPosition, colLength, colMpegVersion,
-    colBitrate, colFrequency, colMode, colFrames, colCrc, colCopyright, colOriginal, colEmphasis,
+    colFileName = 0,
+    colTitle,
+    colArtist,
+    colAlbum,
+    colYear,
+    colComment,
+    colTrack,
+    colGenre,
+    colFilePath,
+    colTagInfo,
+    colFileSize,
+    colHeaderPosition,
+    colLength,
+    colMpegVersion,
+    colBitrate,
+    colFrequency,
+    colMode,
+    colFrames,
+    colCrc,
+    colCopyright,
+    colOriginal,
+    colEmphasis,
     colV1Status = 22,
-    colLyrics = 22, colPicture = 23, colV2Status = 24,
+    colLyrics = 22,
+    colPicture = 23,
+    colV2Status = 24,
     // The ID3v2.x list's added fields (tags/tag_fields.h), after its Status column.
-    colAlbumArtist = 25, colDisc, colComposer, colBpm, colPublisher, colOriginalArtist,
-    colCopyrightText, colEncodedBy, colUrl,
+    colAlbumArtist = 25,
+    colDisc,
+    colComposer,
+    colBpm,
+    colPublisher,
+    colOriginalArtist,
+    colCopyrightText,
+    colEncodedBy,
+    colUrl,
 };
 constexpr int kV1Columns = 23;
 constexpr int kV2Columns = 34;
@@ -42,7 +70,7 @@ std::string statusText(const FileState& state);
 std::optional<MpegItem> MpegItemOfColumn(int column);
 
 class TrackCatalogue {
-public:
+  public:
     TrackCatalogue();
 
     int count = 0;
@@ -108,7 +136,7 @@ public:
     // The column whose name is `name` (letter case ignored), -1 when none.
     int columnOfName(ListId list, std::string_view name) const;
 
-private:
+  private:
     // Open addressing over catalogue indices (-1: free), by the hash of their paths. A cell
     // whose entry's path changed is simply not matched; the table is rebuilt when it fills.
     struct PathIndex {

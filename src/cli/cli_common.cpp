@@ -392,8 +392,8 @@ std::vector<int> ParseColumns(const std::string& text, ListId list) {
     size_t pos = 0;
     while (pos <= text.size()) {
         size_t comma = text.find(',', pos);
-        const std::string part = trimmed(
-            text.substr(pos, comma == std::string::npos ? std::string::npos : comma - pos));
+        const std::string part =
+            trimmed(text.substr(pos, comma == std::string::npos ? std::string::npos : comma - pos));
         const bool digits =
             !part.empty() && part.size() <= 3 &&
             std::all_of(part.begin(), part.end(), [](char c) { return c >= '0' && c <= '9'; });

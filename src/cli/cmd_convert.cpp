@@ -22,7 +22,8 @@ const Registration reg({
         DryRunOption(),
     },
     "Writes each file's leading ID3v2 tag again as ID3v2.3 or ID3v2.4; the audio is not\n"
-    "changed. Dates map: TDRC \"2004-05-06T12:00\" <-> TYER \"2004\", TDAT \"0605\", TIME \"1200\";\n"
+    "changed. Dates map: TDRC \"2004-05-06T12:00\" <-> TYER \"2004\", TDAT \"0605\", TIME "
+    "\"1200\";\n"
     "TDOR <-> TORY; TIPL <-> IPLS. In ID3v2.3 the values of a multi-value text are joined by\n"
     "\" / \" and UTF-8 texts become UTF-16. Every other frame keeps its content. A frame that has\n"
     "no form in the target version (TSOP, RVA2 in ID3v2.3; RVAD, TRDA in ID3v2.4) is kept and\n"

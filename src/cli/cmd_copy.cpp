@@ -15,7 +15,8 @@ int runCopy(Context& ctx) {
     FieldSet fields = FieldSet::FromFlags(ctx.settings.arCopyTag);
     if (ctx.args.has("fields")) {
         std::string bad;
-        std::optional<FieldSet> parsed = FieldSet::Parse(ctx.args.value("fields"), &bad, FieldSet::Classic());
+        std::optional<FieldSet> parsed =
+            FieldSet::Parse(ctx.args.value("fields"), &bad, FieldSet::Classic());
         if (!parsed)
             throw UsageError("--fields: \"" + bad +
                              "\" is not one of title, artist, album, year, comment, genre, track");

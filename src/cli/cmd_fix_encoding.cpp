@@ -39,8 +39,8 @@ std::string codePageHelp() {
         "Prints each file's Status and path; --dry-run prints each value that changes.\n"
         "Code pages (any other single-byte code page iconv knows works too):\n";
     for (const CodePageName& page : CommonCodePages())
-        text += "  " + std::string(page.name) + std::string(14 - std::string(page.name).size(), ' ') +
-                page.languages + "\n";
+        text += "  " + std::string(page.name) +
+                std::string(14 - std::string(page.name).size(), ' ') + page.languages + "\n";
     text.pop_back();
     return text;
 }

@@ -121,7 +121,8 @@ const Registration reg({
     {
         {"format", "F",
          "how a line reads, with the placeholders of tag-from-name: \"<Track>. <Artist> - "
-         "<Title>\" (not needed for Tavrin's own tab-delimited export)", true},
+         "<Title>\" (not needed for Tavrin's own tab-delimited export)",
+         true},
         {"file", "TEXT",
          "the text file (UTF-8; a line that is not is read in the ID3v1 code page; at most "
          "64 MiB)"},

@@ -13,8 +13,9 @@ int numberOption(const Context& ctx, const std::string& name, int fallback, int 
     if (!ctx.args.has(name))
         return fallback;
     const std::string t = ctx.args.value(name);
-    const bool digits = !t.empty() && t.size() <= 6 &&
-                        std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; });
+    const bool digits = !t.empty() && t.size() <= 6 && std::all_of(t.begin(), t.end(), [](char c) {
+        return c >= '0' && c <= '9';
+    });
     if (!digits || std::stoi(t) > most)
         throw UsageError("--" + name + " must be a number from 0 to " + std::to_string(most));
     return std::stoi(t);

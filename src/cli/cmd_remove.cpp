@@ -46,7 +46,8 @@ const Registration reg({
     "ID3v1.1 trailer that ended the file is kept. With --what v2 a file is cut only where an\n"
     "audio frame begins. With --what extra-v2 the first ID3v2 tag and the audio keep their\n"
     "bytes; only the ID3v2 tags right behind the first one (a writer that prepended a new tag\n"
-    "instead of replacing the old one) are cut out; TagInfo shows them (\"ID3v2.x Tag + 1 more\").\n"
+    "instead of replacing the old one) are cut out; TagInfo shows them (\"ID3v2.x Tag + 1 "
+    "more\").\n"
     "Prints one line per file: its status (OK or ERROR: ...), a tab, its path.",
     &runRemove,
 });

@@ -20,8 +20,7 @@ const Registration reg({
     {
         {"list", "v1|v2", "the tag to write: v1 ID3v1.1 (default), v2 ID3v2.x"},
         {"format", "F", "filename format, e.g. \"<Artist> - <Title>\"", true},
-        {"dir-format", "D", "directory format, e.g. \"<Current Folder>/<Artist>/<Album>/\"",
-         true},
+        {"dir-format", "D", "directory format, e.g. \"<Current Folder>/<Artist>/<Album>/\"", true},
         {"preserve-times", "", "keep each file's modification time"},
         DryRunOption(),
     },

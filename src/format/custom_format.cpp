@@ -182,7 +182,8 @@ void CCustomFormat::ApplyTokensV1(const std::string& path, const CFormatPattern&
                 CId3v1File::WriteTrack(path, track);
             break;
         default:
-            if (const TagFieldInfo* row = FieldOfPlaceholderCode(PlaceholderCodeOf(p.placeholders[i]));
+            if (const TagFieldInfo* row =
+                    FieldOfPlaceholderCode(PlaceholderCodeOf(p.placeholders[i]));
                 row && !row->v1)
                 break; // ID3v1.1 has no slot for it
             notifier_.notify(kTaggingError, NoticeKind::plain);
@@ -200,7 +201,8 @@ void CCustomFormat::ApplyTokensV2(const std::string& path, const CFormatPattern&
         const int code = PlaceholderCodeOf(p.placeholders[i]);
         if (code == phIgnore)
             continue;
-        if (const TagFieldInfo* row = FieldOfPlaceholderCode(code); row && row->v2 != Id3v2Field::genre)
+        if (const TagFieldInfo* row = FieldOfPlaceholderCode(code);
+            row && row->v2 != Id3v2Field::genre)
             changes.addField(row->v2, token);
         else
             notifier_.notify(kTaggingError, NoticeKind::plain);
@@ -280,8 +282,8 @@ void CCustomFormat::TagFoldersV2(const std::string& path) {
 namespace {
 // The texts a name is made of, white space cut at their right ends.
 CCustomFormat::RenderFields renderFieldsV2(const Id3v2Fields& f) {
-    CCustomFormat::RenderFields r{f.artist, f.title, f.album, f.year, f.comment, f.genre, f.track,
-                                  {}};
+    CCustomFormat::RenderFields r{f.artist,  f.title, f.album, f.year,
+                                  f.comment, f.genre, f.track, {}};
     for (TagField field : ExtraFields())
         r.more[ExtraSlot(field)] = FieldText(f, field);
     // A name shows the disc's number: "1" of "1/2" (a '/' cannot be part of a name).

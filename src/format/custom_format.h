@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "catalogue/track_catalogue.h"
-#include "tags/tag_fields.h"
 #include "format/format_parser.h"
 #include "platform/notifier.h"
+#include "tags/tag_fields.h"
 
 namespace tavrin {
 

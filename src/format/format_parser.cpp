@@ -35,7 +35,9 @@ void stripLeading(std::string& s, char c) {
     s.erase(0, n);
 }
 
-std::string quoted(const std::string& s) { return "\"" + s + "\""; }
+std::string quoted(const std::string& s) {
+    return "\"" + s + "\"";
+}
 
 // The first character of `text` found in `set`, as a quoted text ("" when none).
 std::string firstIllegal(const std::string& text, const char* set) {
@@ -104,8 +106,8 @@ std::string CFormatParser::SeparatorFault(const std::string& text, const std::st
         return what + " " + quoted(text) + " holds a stray " + firstIllegal(text, "<>") + ". " +
                kPlaceholderHint;
     if (text.find_first_of(kFileNameIllegal) != std::string::npos)
-        return what + " " + quoted(text) + " holds " + firstIllegal(text, kFileNameIllegal) +
-               ": " + kIllegalIntro + kFileNameIllegal;
+        return what + " " + quoted(text) + " holds " + firstIllegal(text, kFileNameIllegal) + ": " +
+               kIllegalIntro + kFileNameIllegal;
     return {};
 }
 

@@ -22,8 +22,9 @@ void LoadProgramSettings(const std::string& iniPath, Settings& s, Notifier& noti
     if (!SetId3v1CodePage(s.id3v1CodePage)) {
         const std::string problem = Id3v1CodePageProblem(s.id3v1CodePage);
         SetId3v1CodePage(kDefaultId3v1CodePage);
-        notifier.notify("The ID3v1 code page \"" + s.id3v1CodePage + "\" in the settings cannot be used (" +
-                            problem + "); using " + Id3v1CodePage() + ".",
+        notifier.notify("The ID3v1 code page \"" + s.id3v1CodePage +
+                            "\" in the settings cannot be used (" + problem + "); using " +
+                            Id3v1CodePage() + ".",
                         NoticeKind::error);
     }
     SetNewId3v2Version(s.id3v2Version);

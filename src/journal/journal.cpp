@@ -146,15 +146,16 @@ Journal::~Journal() {
 
 void Journal::fail(const std::string& what, int rc) {
     int err = db_ ? sqlite3_system_errno(db_) : 0;
-    std::string reason = err ? OsErrorText(err)
-                             : db_ ? std::string(sqlite3_errmsg(db_)) : sqlite3_errstr(rc);
+    std::string reason = err   ? OsErrorText(err)
+                         : db_ ? std::string(sqlite3_errmsg(db_))
+                               : sqlite3_errstr(rc);
     if (inTransaction_ && db_) {
         sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
         inTransaction_ = false;
     }
-    throw JournalError("The undo journal " + options_.path + " cannot be " + what + ": " + reason,
-                       err ? err : EIO,
-                       "The undo journal cannot be " + what + " (" + options_.path + "): " + reason);
+    throw JournalError(
+        "The undo journal " + options_.path + " cannot be " + what + ": " + reason, err ? err : EIO,
+        "The undo journal cannot be " + what + " (" + options_.path + "): " + reason);
 }
 
 void Journal::exec(const char* sql) {
@@ -198,12 +199,13 @@ void Journal::close() {
 
 void Journal::failOpen(const std::string& what, int rc) {
     const int err = db_ ? sqlite3_system_errno(db_) : 0;
-    const std::string reason =
-        err ? OsErrorText(err) : db_ ? std::string(sqlite3_errmsg(db_)) : sqlite3_errstr(rc);
+    const std::string reason = err   ? OsErrorText(err)
+                               : db_ ? std::string(sqlite3_errmsg(db_))
+                                     : sqlite3_errstr(rc);
     close();
-    throw JournalError("The undo journal " + options_.path + " cannot be " + what + ": " + reason,
-                       err ? err : EIO,
-                       "The undo journal cannot be " + what + " (" + options_.path + "): " + reason);
+    throw JournalError(
+        "The undo journal " + options_.path + " cannot be " + what + ": " + reason, err ? err : EIO,
+        "The undo journal cannot be " + what + " (" + options_.path + "): " + reason);
 }
 
 void Journal::readColumns() {
@@ -238,11 +240,10 @@ void Journal::open(bool create) {
         const int fd = ::open(options_.path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
         if (fd < 0) {
             const int err = errno;
-            throw JournalError("The undo journal " + options_.path +
-                                   " cannot be written: " + OsErrorText(err),
-                               err,
-                               "The undo journal cannot be written (" + options_.path +
-                                   "): " + OsErrorText(err));
+            throw JournalError(
+                "The undo journal " + options_.path + " cannot be written: " + OsErrorText(err),
+                err,
+                "The undo journal cannot be written (" + options_.path + "): " + OsErrorText(err));
         }
         struct stat st {};
         if (::fstat(fd, &st) == 0 && (st.st_mode & 077) != 0)
@@ -327,8 +328,8 @@ void Journal::openReadOnly() {
         return; // no journal yet
     // Read-only: nothing is written (a read-only or full disk reads as well). SQLite still
     // shares the write-ahead log's index with writers when it can.
-    int rc = sqlite3_open_v2(options_.path.c_str(), &db_, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX,
-                             nullptr);
+    int rc = sqlite3_open_v2(options_.path.c_str(), &db_,
+                             SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc == SQLITE_OK) {
         sqlite3_busy_timeout(db_, 10000);
         rc = sqlite3_exec(db_, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
@@ -502,9 +503,9 @@ void Journal::recordAfter(const std::string& path) {
         const TagRegions after = ReadTagRegions(path);
         // The folders of a trash are the trash's, never the batch's to remove.
         after_.push_back(After{entry, path, after.stateHash(),
-                               pendingTrash_ ? std::string()
-                                             : joinNul(createdFolders(pendingPath_, path,
-                                                                      pendingStart_))});
+                               pendingTrash_
+                                   ? std::string()
+                                   : joinNul(createdFolders(pendingPath_, path, pendingStart_))});
     } catch (const FileError&) {
         // The file cannot be read: its state stays unknown.
     }
@@ -604,8 +605,8 @@ std::vector<JournalBatch> Journal::batches() {
     open(false);
     if (!db_)
         return out;
-    auto s = prepare("SELECT id, started, operation, files, finished FROM batch ORDER BY id DESC",
-                     {});
+    auto s =
+        prepare("SELECT id, started, operation, files, finished FROM batch ORDER BY id DESC", {});
     sqlite3_stmt* raw = s.get();
     int rc;
     while ((rc = sqlite3_step(raw)) == SQLITE_ROW) {
@@ -630,9 +631,9 @@ std::vector<JournalEntry> Journal::entries(int64_t batch) {
     // A journal an older version made (read without being changed) may lack later columns.
     std::string sql = "SELECT old_path, prefix, suffix, old_mtime_s, old_mtime_ns, done, new_path, "
                       "after_hash, created";
-    for (const char* column : {"trash_kind", "trash_info", "trash_text", "move_path",
-                               "move_folders", "move_dev", "move_ino", "move_size",
-                               "move_mtime_s", "move_mtime_ns"})
+    for (const char* column :
+         {"trash_kind", "trash_info", "trash_text", "move_path", "move_folders", "move_dev",
+          "move_ino", "move_size", "move_mtime_s", "move_mtime_ns"})
         sql += std::string(", ") + (columns_.count(column) ? column : "NULL");
     sql += " FROM entry WHERE batch = ?1 ORDER BY id";
     auto s = prepare(sql.c_str(), {batch});
@@ -650,8 +651,9 @@ std::vector<JournalEntry> Journal::entries(int64_t batch) {
         e.afterHash = uint64_t(sqlite3_column_int64(raw, 7));
         e.created = splitNul(columnBlob(raw, 8));
         const int trash = sqlite3_column_int(raw, 9);
-        e.trash = trash == 1 ? JournalTrash::into : trash == 2 ? JournalTrash::outOf
-                                                               : JournalTrash::none;
+        e.trash = trash == 1   ? JournalTrash::into
+                  : trash == 2 ? JournalTrash::outOf
+                               : JournalTrash::none;
         e.trashInfoPath = columnBlob(raw, 10);
         e.trashInfoText = columnBlob(raw, 11);
         e.move.path = columnBlob(raw, 12);

@@ -92,8 +92,8 @@ struct JournalEntry {
     timespec oldModified{};
     bool after = false; // the state after the change is known (the step ended)
     std::string newPath;
-    uint64_t afterHash = 0;            // TagRegions::stateHash() after the change
-    std::vector<std::string> created;  // folders the change created, deepest first
+    uint64_t afterHash = 0;           // TagRegions::stateHash() after the change
+    std::vector<std::string> created; // folders the change created, deepest first
     // A move into or out of the trash: the .trashinfo and what it holds. Undo of a move into
     // the trash removes the .trashinfo; undo of a move out of it writes the .trashinfo again.
     JournalTrash trash = JournalTrash::none;
@@ -155,8 +155,8 @@ class Journal {
     void exec(const char* sql);
     // A statement with its parameters bound in order (numbers as integers, texts as blobs).
     using Param = std::variant<int64_t, std::string>;
-    std::unique_ptr<sqlite3_stmt, void (*)(sqlite3_stmt*)> prepare(const char* sql,
-                                                                   std::initializer_list<Param> params);
+    std::unique_ptr<sqlite3_stmt, void (*)(sqlite3_stmt*)>
+    prepare(const char* sql, std::initializer_list<Param> params);
     // Runs a statement that returns no rows. Throws JournalError.
     void run(const char* sql, std::initializer_list<Param> params);
     [[noreturn]] void fail(const std::string& what, int rc = 0);
@@ -180,7 +180,7 @@ class Journal {
 
     JournalOptions options_;
     sqlite3* db_ = nullptr;
-    bool readOnly_ = false; // db_ is a read-only connection
+    bool readOnly_ = false;         // db_ is a read-only connection
     std::set<std::string> columns_; // the columns of the entry table
     int64_t batch_ = 0;
     bool inTransaction_ = false;

@@ -15,8 +15,7 @@ namespace tavrin {
 // One file's result: "OK" or "ERROR: <cause>", and the file's path (where it now is).
 using UndoReport = std::function<void(const std::string& status, const std::string& path)>;
 
-inline constexpr const char* kChangedSinceStatus =
-    "ERROR: Changed since the batch; left as it is";
+inline constexpr const char* kChangedSinceStatus = "ERROR: Changed since the batch; left as it is";
 
 // One file undone: its status, where it is now and where it was before the undo.
 struct UndoFile {
@@ -28,8 +27,8 @@ struct UndoFile {
 struct UndoResult {
     int restored = 0;
     int failed = 0;
-    std::vector<UndoFile> files; // in the order undone
-    std::vector<int64_t> batches; // the batches undone, in the order undone
+    std::vector<UndoFile> files;      // in the order undone
+    std::vector<int64_t> batches;     // the batches undone, in the order undone
     std::vector<std::string> notices; // what tidying the folders did (writes a crash cut short)
 };
 

@@ -296,8 +296,7 @@ void CMpegAudioInfo::Analyze(const std::string& path) {
     long long start = static_cast<long long>(tagSize);
     try {
         start = static_cast<long long>(
-            FindStackedId3v2Tags(bytes(), head.size(), tagSize, static_cast<uint64_t>(size),
-                                 reader)
+            FindStackedId3v2Tags(bytes(), head.size(), tagSize, static_cast<uint64_t>(size), reader)
                 .end);
     } catch (const FileError&) {
         // Not readable past the first tag: the analysis below meets the same failure.

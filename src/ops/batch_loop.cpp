@@ -46,7 +46,8 @@ void tidyFolders(BatchContext& ctx, ListId list, const std::vector<int>& rows) {
     for (const std::string& folder : folders) {
         TidyReport report = TidyFolder(folder);
         for (const std::string& line : TidyNotices(report))
-            ctx.notifier.notify(line, report.failed.empty() ? NoticeKind::plain : NoticeKind::error);
+            ctx.notifier.notify(line,
+                                report.failed.empty() ? NoticeKind::plain : NoticeKind::error);
     }
 }
 
@@ -111,7 +112,8 @@ bool RunBatch(BatchContext& ctx, ListId list, const std::vector<int>& selectedRo
         } catch (const JournalError& e) {
             journalError = e.osError();
             journalStatus = e.status();
-            ctx.notifier.notify(std::string(e.what()) + "\nNo file was changed.", NoticeKind::error);
+            ctx.notifier.notify(std::string(e.what()) + "\nNo file was changed.",
+                                NoticeKind::error);
         }
     }
     JournalBatchGuard journalGuard(journalError ? nullptr : ctx.journal);

@@ -76,8 +76,8 @@ FileState FailureState(const std::exception_ptr& failure);
 //  - each folder of the rows is tidied first (TidyFolder: a write a crash interrupted is
 //    undone from its recovery copy, and the notifier says so);
 //  - per row: a fresh FileState, CheckChangeable (a file that is not an MP3 stream, or whose
-//    path is too long to change, fails with the reason and is not touched), the step, RefreshRow of the row and of the same file's row
-//    in the other list (`list` first), stepProgress();
+//    path is too long to change, fails with the reason and is not touched), the step, RefreshRow of
+//    the row and of the same file's row in the other list (`list` first), stepProgress();
 //  - a FileError stores its cause in the row's state (fileError); a std::system_error its
 //    code (osError), running out of memory ENOMEM; the row then gets no refresh and no
 //    progress step and the loop goes on; ChangedSinceLoaded is the exception: both lists

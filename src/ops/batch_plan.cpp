@@ -422,21 +422,25 @@ bool RunTagOperation(BatchContext& ctx, const TagOperation& op, const std::vecto
                          ctx.ready, ctx.preserveTimes, ctx.journal};
     BatchOptions options;
     options.readBefore = bool(op.reads);
-    const bool ran = RunBatch(counted, op.list, rows, op.label, [&](BatchItem& item) {
-        if (op.reads && item.before) {
-            const ListFields fields = op.reads(item.row);
-            if (!fields.empty())
-                checkAsLoaded(ctx.cat, ctx.cat.indexOfRow(op.list, item.row), fields,
-                              *item.before, item.path);
-        }
-        std::vector<std::string> reports;
-        op.step(StepTarget{ctx.cat, op.list, item.row, item.path, item.path, nullptr, &reports});
-        if (!reports.empty()) {
-            FileState said;
-            said.reason = join(reports);
-            ctx.cat.setRowState(op.list, item.row, said);
-        }
-    }, options);
+    const bool ran = RunBatch(
+        counted, op.list, rows, op.label,
+        [&](BatchItem& item) {
+            if (op.reads && item.before) {
+                const ListFields fields = op.reads(item.row);
+                if (!fields.empty())
+                    checkAsLoaded(ctx.cat, ctx.cat.indexOfRow(op.list, item.row), fields,
+                                  *item.before, item.path);
+            }
+            std::vector<std::string> reports;
+            op.step(
+                StepTarget{ctx.cat, op.list, item.row, item.path, item.path, nullptr, &reports});
+            if (!reports.empty()) {
+                FileState said;
+                said.reason = join(reports);
+                ctx.cat.setRowState(op.list, item.row, said);
+            }
+        },
+        options);
     if (ran && total > 0 && op.statusAfter)
         ctx.progress.setStatusText(op.statusAfter(done, total));
     return ran;
@@ -468,8 +472,8 @@ std::vector<FilePlan> PlanTagOperation(TrackCatalogue& cat, const TagOperation& 
             // the plan skips it.
             if (op.reads)
                 if (const ListFields fields = op.reads(row); !fields.empty())
-                    checkAsLoaded(cat, cat.indexOfRow(op.list, row), fields,
-                                  before.shown.v1Tags[0], before.shown.v2Tags[0], plan.path);
+                    checkAsLoaded(cat, cat.indexOfRow(op.list, row), fields, before.shown.v1Tags[0],
+                                  before.shown.v2Tags[0], plan.path);
             std::vector<std::string> notes;
             std::vector<FieldChange> told;
             op.step(StepTarget{cat, op.list, row, plan.path, copy, &notes, &plan.notes, &told});

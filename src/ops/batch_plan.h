@@ -136,8 +136,7 @@ struct ListFields {
 
 struct TagOperation {
     TagOperation() = default;
-    TagOperation(std::string label, ListId list,
-                 std::function<void(const StepTarget&)> step = {},
+    TagOperation(std::string label, ListId list, std::function<void(const StepTarget&)> step = {},
                  std::function<std::string(int done, int total)> statusAfter = {})
         : label(std::move(label)), list(list), step(std::move(step)),
           statusAfter(std::move(statusAfter)) {}

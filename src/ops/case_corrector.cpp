@@ -5,9 +5,9 @@
 #include <utility>
 
 #include "catalogue/settings_store.h"
-#include "platform/utf8_case.h"
 #include "platform/codepage.h"
 #include "platform/file_ops.h"
+#include "platform/utf8_case.h"
 #include "tags/id3v1_file.h"
 #include "tags/id3v2_access.h"
 
@@ -257,19 +257,19 @@ void CorrectTagCase(TrackCatalogue& cat, ListId list, int row, const std::string
         return latin1 ? corrector.CorrectCase(text, Latin1CaseChange) : corrector.CorrectCase(text);
     };
     Id3v2Changes changes;
-    for (Id3v2Field field : {Id3v2Field::title, Id3v2Field::artist, Id3v2Field::album,
-                             Id3v2Field::year, Id3v2Field::comment, Id3v2Field::genre,
-                             Id3v2Field::track})
+    for (Id3v2Field field :
+         {Id3v2Field::title, Id3v2Field::artist, Id3v2Field::album, Id3v2Field::year,
+          Id3v2Field::comment, Id3v2Field::genre, Id3v2Field::track})
         changes.fixField(field, fix);
     ApplyId3v2Changes(path, changes);
 }
 
 TagOperation CaseOperation(ListId list, const CCaseCorrector& corrector) {
     TagOperation op{"Corrected Case of Tags", list, [list, corrector](const StepTarget& target) {
-        if (list == ListId::v1)
-            target.noteMissingV1Tag();
-        CorrectTagCase(target.cat, list, target.row, target.filePath, corrector);
-    }};
+                        if (list == ListId::v1)
+                            target.noteMissingV1Tag();
+                        CorrectTagCase(target.cat, list, target.row, target.filePath, corrector);
+                    }};
     // The fields whose case is corrected: the user chose to correct what the list showed.
     ListFields reads;
     reads.of(list) = list == ListId::v1 ? FieldSet::Of(TagField::title)

@@ -95,7 +95,8 @@ void CopyTagsOfFile(const TrackCatalogue& cat, CopyDirection direction, int inde
             // "Other": neither holds a value, so the ID3v2.x tag gets no TRCK or TCON for them.
             if (field == TagField::track && LeadingInteger(text) == 0)
                 text.clear();
-            if (field == TagField::genre && CId3v1File::ReadGenreByte(path) >= CId3v1File::kGenreCount)
+            if (field == TagField::genre &&
+                CId3v1File::ReadGenreByte(path) >= CId3v1File::kGenreCount)
                 text.clear();
             if (text.empty())
                 changes.removeField(ToId3v2Field(field), CommentRemoval::all);
@@ -115,9 +116,9 @@ void CopyTagsOfFile(const TrackCatalogue& cat, CopyDirection direction, int inde
 
 TagOperation CopyOperation(ListId list, CopyDirection direction, FieldSet fields) {
     TagOperation op{"Copied Tags", list, [direction, fields](const StepTarget& target) {
-        CopyTagsOfFile(target.cat, direction, target.index(),
-                       target.filePath, fields);
-    }};
+                        CopyTagsOfFile(target.cat, direction, target.index(), target.filePath,
+                                       fields);
+                    }};
     // The texts copied come from one list and replace those the other showed.
     op.reads = ReadsOfEveryRow(ListFields{fields, fields});
     return op;
@@ -166,8 +167,8 @@ void SyncTagsOfFile(const TrackCatalogue& cat, int index, const std::string& pat
 
 TagOperation SyncOperation(ListId list) {
     TagOperation op{"Synchronized Tags", list, [](const StepTarget& target) {
-        SyncTagsOfFile(target.cat, target.index(), target.filePath);
-    }};
+                        SyncTagsOfFile(target.cat, target.index(), target.filePath);
+                    }};
     // Each of the classic fields is read from both lists and may fill either tag.
     op.reads = ReadsOfEveryRow(ListFields{FieldSet::Classic(), FieldSet::Classic()});
     return op;

@@ -114,16 +114,15 @@ std::string takeInput(const InputText& in, const char* what, const std::string& 
 // The path the directory format splits, its folder names in UTF-8: with the root "<Current
 // Folder>/" the folders the levels match (the others are not read), else every folder (the
 // root is compared with them).
-std::string foldersAsText(const std::string& path, const CDirectoryFormat& format,
-                          bool& decoded) {
+std::string foldersAsText(const std::string& path, const CDirectoryFormat& format, bool& decoded) {
     const size_t lastSlash = path.rfind('/');
     if (lastSlash == std::string::npos)
         return path;
     size_t from = 0; // the folders read start here
     if (format.root == kCurrentFolderRoot) {
         from = lastSlash;
-        for (size_t level = 0; level < format.levels.size() && from > 0 && from != std::string::npos;
-             ++level)
+        for (size_t level = 0;
+             level < format.levels.size() && from > 0 && from != std::string::npos; ++level)
             from = path.rfind('/', from - 1);
         from = from == std::string::npos ? 0 : from;
     }
@@ -179,19 +178,20 @@ TagOperation TagFromFormatsOperation(ListId list, const FormatUse& use, Notifier
     auto engine = std::make_shared<CCustomFormat>(notifier);
     engine->nameFormat = use.nameFormat;
     engine->dirFormat = use.dirFormat;
-    return {TagFromFormatsLabel(use), list, [engine, list, use, boxFields](const StepTarget& target) {
-        const std::string& path = target.filePath;
-        if (!HasMp3Extension(path))
-            return; // a file that fails the ".mp3" rule is never changed
-        ReadNameTexts(use, target.namePath); // a name it cannot read refuses the file first
-        MakeWritable(path);
-        if (list == ListId::v1)
-            CId3v1File::CreateTagIfMissing(path);
-        if (boxFields)
-            boxFields(path);
-        TagFileFromFormats(*engine, list, use, target.namePath, path, target.notes,
-                           target.reports);
-    }};
+    return {TagFromFormatsLabel(use), list,
+            [engine, list, use, boxFields](const StepTarget& target) {
+                const std::string& path = target.filePath;
+                if (!HasMp3Extension(path))
+                    return; // a file that fails the ".mp3" rule is never changed
+                ReadNameTexts(use, target.namePath); // a name it cannot read refuses the file first
+                MakeWritable(path);
+                if (list == ListId::v1)
+                    CId3v1File::CreateTagIfMissing(path);
+                if (boxFields)
+                    boxFields(path);
+                TagFileFromFormats(*engine, list, use, target.namePath, path, target.notes,
+                                   target.reports);
+            }};
 }
 
 bool TagFromFormats(BatchContext& ctx, ListId list, const std::vector<int>& rows,
@@ -225,9 +225,8 @@ std::string renderedFileName(const TrackCatalogue& cat, ListId list, int index,
 // The folder (ending in '/') the directory format gives the file at catalogue `index` from its
 // fields of `list`; `newFolders` gets each level's folder, outermost first.
 std::string folderByDirectoryFormat(const TrackCatalogue& cat, ListId list, int index,
-                                    const CDirectoryFormat& dirFormat,
-                                    const RenameOptions& options, CCustomFormat& engine,
-                                    std::vector<std::string>& newFolders) {
+                                    const CDirectoryFormat& dirFormat, const RenameOptions& options,
+                                    CCustomFormat& engine, std::vector<std::string>& newFolders) {
     const FileRef& ref = cat.refs[size_t(index)];
     std::vector<std::string> parts;
     if (list == ListId::v1)

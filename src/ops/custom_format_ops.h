@@ -62,8 +62,7 @@ void TagFileFromFormats(CCustomFormat& engine, ListId list, const FormatUse& use
 
 // What a file name or its folders that do not fit the format give: nothing.
 inline constexpr const char* kNameDoesNotMatch = "the file name does not match the filename format";
-inline constexpr const char* kFoldersDoNotMatch =
-    "the folders do not match the directory format";
+inline constexpr const char* kFoldersDoNotMatch = "the folders do not match the directory format";
 
 // Write Tags with formats as a tag operation (batch_plan.h): per file, the ID3v1.1 trailer
 // is created when missing (ID3v1.1 list), `boxFields(path)` runs (the tag edit box's ticked

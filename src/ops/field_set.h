@@ -26,10 +26,10 @@ inline constexpr std::array<TagField, 7> kCopyFieldOrder = {
 
 // Every field: the seven classic ones in box order, then the added ID3v2 fields.
 inline constexpr std::array<TagField, kTagFieldCount> kAllFieldOrder = {
-    TagField::title,       TagField::artist,    TagField::album,          TagField::year,
-    TagField::comment,     TagField::genre,     TagField::track,          TagField::albumArtist,
-    TagField::disc,        TagField::composer,  TagField::bpm,            TagField::publisher,
-    TagField::originalArtist, TagField::copyright, TagField::encodedBy,   TagField::url};
+    TagField::title,          TagField::artist,    TagField::album,     TagField::year,
+    TagField::comment,        TagField::genre,     TagField::track,     TagField::albumArtist,
+    TagField::disc,           TagField::composer,  TagField::bpm,       TagField::publisher,
+    TagField::originalArtist, TagField::copyright, TagField::encodedBy, TagField::url};
 
 // The lower-case name of a field ("title", ... "track", "albumartist"), as --fields spells it.
 std::string_view FieldName(TagField field);
@@ -48,8 +48,7 @@ class FieldSet {
     constexpr bool has(TagField f) const { return (bits_ >> unsigned(f)) & 1u; }
     constexpr bool empty() const { return bits_ == 0; }
     constexpr FieldSet& set(TagField f, bool on = true) {
-        bits_ = on ? uint16_t(bits_ | (1u << unsigned(f)))
-                   : uint16_t(bits_ & ~(1u << unsigned(f)));
+        bits_ = on ? uint16_t(bits_ | (1u << unsigned(f))) : uint16_t(bits_ & ~(1u << unsigned(f)));
         return *this;
     }
     constexpr FieldSet with(TagField f) const { return FieldSet(*this).set(f); }

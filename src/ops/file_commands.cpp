@@ -41,13 +41,12 @@ std::string NameKeepingExtension(const std::string& oldName, const std::string& 
             return typedName;
     }
     const std::string ext = oldName.substr(dot); // with the dot
-    const bool hasIt =
-        typedName.size() >= ext.size() &&
-        std::equal(ext.begin(), ext.end(), typedName.end() - std::ptrdiff_t(ext.size()),
-                   [](char a, char b) {
-                       return std::tolower(static_cast<unsigned char>(a)) ==
-                              std::tolower(static_cast<unsigned char>(b));
-                   });
+    const bool hasIt = typedName.size() >= ext.size() &&
+                       std::equal(ext.begin(), ext.end(),
+                                  typedName.end() - std::ptrdiff_t(ext.size()), [](char a, char b) {
+                                      return std::tolower(static_cast<unsigned char>(a)) ==
+                                             std::tolower(static_cast<unsigned char>(b));
+                                  });
     if (!hasIt)
         return typedName + ext;
     if (typedName.size() == ext.size())
@@ -68,9 +67,9 @@ std::string RenameInList(TrackCatalogue& cat, ListId list, int row, const std::s
         slash == std::string::npos ? std::string() : oldPath.substr(0, slash + 1);
     // The name as the list shows it (a name that is not UTF-8 is shown read in the ID3v1 code
     // page) keeps the file's own name: a file is never renamed because its name was shown.
-    const std::string newPath =
-        typedName == ReadInputPath(cat.refs[size_t(index)].name).text ? oldPath
-                                                                      : folder + typedName;
+    const std::string newPath = typedName == ReadInputPath(cat.refs[size_t(index)].name).text
+                                    ? oldPath
+                                    : folder + typedName;
 
     cat.setRowState(list, row, FileState{});
     FileState failure;

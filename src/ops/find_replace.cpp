@@ -306,28 +306,28 @@ TagOperation ReplaceOperation(ListId list, FieldSet fields, const TextReplacer& 
     ListFields reads;
     reads.of(list) = fields & FieldSet::Classic();
     TagOperation op{"Replaced", list, [list, fields, replacer](const StepTarget& target) {
-                const std::string& path = target.filePath;
-                if (!HasMp3Extension(path))
-                    return;
-                if (list == ListId::v1 && target.cat.v1Tags[size_t(target.index())].noTag) {
-                    target.note(kNoV1Tag);
-                    return;
-                }
-                TagBoxValues box;
-                for (TagField field : kBoxFieldOrder) {
-                    if (!fields.has(field))
-                        continue;
-                    const std::string old =
-                        target.cat.cellText(list, target.row, ColumnOfField(field));
-                    const std::string now = replacer.apply(old);
-                    if (now != old)
-                        SetBoxField(box, list, field, now, target.namePath);
-                }
-                if (box.ticked.empty())
-                    return;
-                MakeWritable(path);
-                WriteBoxFields(list, box, path);
-            }};
+                        const std::string& path = target.filePath;
+                        if (!HasMp3Extension(path))
+                            return;
+                        if (list == ListId::v1 && target.cat.v1Tags[size_t(target.index())].noTag) {
+                            target.note(kNoV1Tag);
+                            return;
+                        }
+                        TagBoxValues box;
+                        for (TagField field : kBoxFieldOrder) {
+                            if (!fields.has(field))
+                                continue;
+                            const std::string old =
+                                target.cat.cellText(list, target.row, ColumnOfField(field));
+                            const std::string now = replacer.apply(old);
+                            if (now != old)
+                                SetBoxField(box, list, field, now, target.namePath);
+                        }
+                        if (box.ticked.empty())
+                            return;
+                        MakeWritable(path);
+                        WriteBoxFields(list, box, path);
+                    }};
     op.reads = ReadsOfEveryRow(reads);
     return op;
 }

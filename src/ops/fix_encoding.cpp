@@ -42,9 +42,9 @@ std::vector<V1Repair> planV1(const std::string& path, const SingleByteCodePage& 
             continue; // reads the same already
         const std::string encoded = Id3v1Encode(*text);
         if (Id3v1Decode(encoded) != *text || encoded.size() > stored[i].fieldSize)
-            throw FileError::refused("Tag left unchanged: the ID3v1 code page " +
-                                         Id3v1CodePage() + " cannot hold the ID3v1.1 " +
-                                         kFields[i].name + " \"" + *text + "\"",
+            throw FileError::refused("Tag left unchanged: the ID3v1 code page " + Id3v1CodePage() +
+                                         " cannot hold the ID3v1.1 " + kFields[i].name + " \"" +
+                                         *text + "\"",
                                      path, EILSEQ);
         repairs.push_back({kFields[i].write, std::move(*text)});
     }
@@ -61,11 +61,10 @@ void FixTextEncoding(const StepTarget& target, const FixEncodingOptions& options
         v1 = planV1(path, from); // refuses before the ID3v2 tag is written
     MakeWritable(path);
     std::vector<Id3v2RecodedText> recoded;
-    ApplyId3v2Changes(path,
-                      Id3v2Changes().recodeLatin1(
-                          from.name(),
-                          [&from](std::string_view bytes) { return from.decode(bytes); },
-                          &recoded));
+    ApplyId3v2Changes(
+        path,
+        Id3v2Changes().recodeLatin1(
+            from.name(), [&from](std::string_view bytes) { return from.decode(bytes); }, &recoded));
     for (Id3v2RecodedText& r : recoded)
         target.tell({"ID3v2 " + r.where, std::move(r.oldText), std::move(r.newText)});
     for (const V1Repair& repair : v1)

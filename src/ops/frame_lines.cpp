@@ -29,8 +29,9 @@ std::string FramesFileLine(const std::string& path, const Id3v2FrameListing& lis
 }
 
 std::vector<std::string> FrameCells(const Id3v2FrameInfo& frame) {
-    return {frame.id,       frame.description,          frame.language, frame.encoding,
-            std::to_string(frame.size), frame.flags, frame.value};
+    return {frame.id,       frame.description,          frame.language,
+            frame.encoding, std::to_string(frame.size), frame.flags,
+            frame.value};
 }
 
 std::string FrameLine(const Id3v2FrameInfo& frame) {

@@ -15,8 +15,8 @@ std::string FramesFileLine(const std::string& path, const Id3v2FrameListing& lis
 std::string FrameLine(const Id3v2FrameInfo& frame);
 
 // The column names of a frame line after "FRAME" (the window's table headers).
-inline constexpr const char* kFrameColumns[] = {"ID",       "Description", "Language", "Encoding",
-                                                "Size",     "Flags",       "Value"};
+inline constexpr const char* kFrameColumns[] = {"ID",   "Description", "Language", "Encoding",
+                                                "Size", "Flags",       "Value"};
 // The texts of a frame's columns, in kFrameColumns order.
 std::vector<std::string> FrameCells(const Id3v2FrameInfo& frame);
 

@@ -28,8 +28,9 @@ inline constexpr long long kMaxDecodedPixels = 100LL * 1000 * 1000;
 
 // Decodes a JPEG (grey, RGB/YCbCr, CMYK) or PNG (any depth; transparency composed over
 // white) completely: a cut or damaged image fails (libjpeg's warnings of corrupt or missing
-// data, a PNG chunk whose CRC fails or a PNG that ends before its IEND chunk). `atLeast` > 0 lets a large JPEG be decoded at 1/2, 1/4 or 1/8 of its size (the
-// decoder's own scaling) as long as its larger side stays >= atLeast. Throws ImageError.
+// data, a PNG chunk whose CRC fails or a PNG that ends before its IEND chunk). `atLeast` > 0 lets a
+// large JPEG be decoded at 1/2, 1/4 or 1/8 of its size (the decoder's own scaling) as long as its
+// larger side stays >= atLeast. Throws ImageError.
 RgbImage DecodeImage(const uint8_t* data, size_t size, int atLeast = 0);
 inline RgbImage DecodeImage(const std::vector<uint8_t>& data, int atLeast = 0) {
     return DecodeImage(data.data(), data.size(), atLeast);

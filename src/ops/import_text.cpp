@@ -53,7 +53,8 @@ std::string lineProblem(const ImportLine& line, bool isExport) {
     const std::string head = "line " + std::to_string(line.number);
     if (!line.problem.empty())
         return head + " is " + line.problem + ": " + line.text;
-    return head + (isExport ? " does not have the header's columns: " : " does not match the format: ") +
+    return head +
+           (isExport ? " does not have the header's columns: " : " does not match the format: ") +
            line.text;
 }
 
@@ -171,26 +172,26 @@ TagOperation ImportOperation(ListId list, const ImportText& text, std::vector<in
         (*lineOfRow)[rows[i]] = text.lines[i];
     const bool isExport = text.isExport;
     TagOperation op{"Imported", list, [list, lineOfRow, isExport](const StepTarget& target) {
-                const std::string& path = target.filePath;
-                if (!HasMp3Extension(path))
-                    return;
-                const auto found = lineOfRow->find(target.row);
-                if (found == lineOfRow->end()) {
-                    target.note("no line for this file");
-                    return;
-                }
-                const ImportLine& line = found->second;
-                if (!line.matched)
-                    throw FileError::refused(lineProblem(line, isExport), target.namePath);
-                TagBoxValues box;
-                for (const auto& [field, value] : line.fields)
-                    SetBoxField(box, list, field, value, target.namePath);
-                MakeWritable(path);
-                // The ID3v1.1 list gets a trailer when the file has none, as Mass Tag does.
-                WriteTagsOfFile(list, box, path, false);
-                if (line.decoded)
-                    target.report(ReadAsNote());
-            }};
+                        const std::string& path = target.filePath;
+                        if (!HasMp3Extension(path))
+                            return;
+                        const auto found = lineOfRow->find(target.row);
+                        if (found == lineOfRow->end()) {
+                            target.note("no line for this file");
+                            return;
+                        }
+                        const ImportLine& line = found->second;
+                        if (!line.matched)
+                            throw FileError::refused(lineProblem(line, isExport), target.namePath);
+                        TagBoxValues box;
+                        for (const auto& [field, value] : line.fields)
+                            SetBoxField(box, list, field, value, target.namePath);
+                        MakeWritable(path);
+                        // The ID3v1.1 list gets a trailer when the file has none, as Mass Tag does.
+                        WriteTagsOfFile(list, box, path, false);
+                        if (line.decoded)
+                            target.report(ReadAsNote());
+                    }};
     // The fields a line fills replace the texts the list showed (an export edited and read
     // back holds the texts of the load).
     op.reads = [list, lineOfRow](int row) {

@@ -21,7 +21,7 @@
 namespace tavrin {
 
 struct ImportLine {
-    int number = 0;   // 1-based line number in the text
+    int number = 0; // 1-based line number in the text
     // The line as read (no line end), in UTF-8: a line that is not UTF-8 is read in the ID3v1
     // code page (ReadInputText).
     std::string text;
@@ -51,9 +51,10 @@ inline constexpr size_t kMaxImportTextBytes = size_t(64) << 20;
 std::string ImportTooLargeMessage(const std::string& path);
 
 // Splits the text into lines (LF or CR LF; a UTF-8 byte order mark and the empty lines at the
-// end are dropped); each line is read on its own by ReadInputText. When the first line is an export header (ExportHeaderFields over
-// `columnNames`, the list's column names) the other lines are read as export rows; otherwise
-// each line is matched with `format`, and without a format no line matches.
+// end are dropped); each line is read on its own by ReadInputText. When the first line is an export
+// header (ExportHeaderFields over `columnNames`, the list's column names) the other lines are read
+// as export rows; otherwise each line is matched with `format`, and without a format no line
+// matches.
 ImportText ParseImportText(const std::string& text, const CFormatPattern* format,
                            const std::vector<std::string>& columnNames);
 
@@ -71,8 +72,9 @@ std::string ImportCountProblem(const ImportText& text, size_t files);
 // The batch "Imported" into the tag of `list`: the n-th of `rows` in list order gets the
 // n-th line. A file whose line does not match fails with the line in its Status; a file
 // without a line is left alone; a file whose line was read in the ID3v1 code page says so in
-// its Status ("OK: read as CP1252"), one whose line cannot be read fails. ID3v1.1: a genre must be a name of the genre list, a track a
-// number (or the file fails with the reason); a file without a trailer gets one.
+// its Status ("OK: read as CP1252"), one whose line cannot be read fails. ID3v1.1: a genre must be
+// a name of the genre list, a track a number (or the file fails with the reason); a file without a
+// trailer gets one.
 TagOperation ImportOperation(ListId list, const ImportText& text, std::vector<int> rows);
 
 } // namespace tavrin

@@ -28,8 +28,9 @@ std::vector<std::pair<int, int>> numbersOfRows(const TrackCatalogue& cat, ListId
     groups.reserve(rows.size());
     for (int row : rows) {
         const TrackCatalogue& c = cat;
-        groups.push_back(options.perFolder ? ParentFolder(c.refs[size_t(c.indexOfRow(list, row))].path)
-                                           : std::string());
+        groups.push_back(options.perFolder
+                             ? ParentFolder(c.refs[size_t(c.indexOfRow(list, row))].path)
+                             : std::string());
         ++groupSize[groups.back()];
     }
     std::vector<std::pair<int, int>> out;
@@ -84,20 +85,20 @@ TagOperation NumberTracksOperation(const TrackCatalogue& cat, ListId list,
     for (size_t k = 0; k < rows.size(); ++k)
         (*trackOf)[cat.indexOfRow(list, rows[k])] = texts[k];
     TagOperation op{"Numbered Tracks", list,
-            [list, trackOf](const StepTarget& target) {
-                auto it = trackOf->find(target.index());
-                if (it == trackOf->end())
-                    return; // a row that was not numbered
-                TagBoxValues box;
-                box.ticked.set(TagField::track);
-                box.track = it->second;
-                box.trackNumber = std::stoi(it->second);
-                WriteTagsOfFile(list, box, target.filePath, false);
-            },
-            [](int done, int total) {
-                return "Status: Numbered " + std::to_string(done) + " of " +
-                       std::to_string(total) + " Files";
-            }};
+                    [list, trackOf](const StepTarget& target) {
+                        auto it = trackOf->find(target.index());
+                        if (it == trackOf->end())
+                            return; // a row that was not numbered
+                        TagBoxValues box;
+                        box.ticked.set(TagField::track);
+                        box.track = it->second;
+                        box.trackNumber = std::stoi(it->second);
+                        WriteTagsOfFile(list, box, target.filePath, false);
+                    },
+                    [](int done, int total) {
+                        return "Status: Numbered " + std::to_string(done) + " of " +
+                               std::to_string(total) + " Files";
+                    }};
     // The track the list showed is replaced.
     ListFields reads;
     reads.of(list) = FieldSet::Of(TagField::track);

@@ -22,8 +22,8 @@ long long lengthSeconds(const std::string& text) {
     size_t pos = 0;
     while (pos <= text.size()) {
         size_t colon = text.find(':', pos);
-        std::string part = text.substr(pos, colon == std::string::npos ? std::string::npos
-                                                                        : colon - pos);
+        std::string part =
+            text.substr(pos, colon == std::string::npos ? std::string::npos : colon - pos);
         if (part.empty() || part.size() > 6 ||
             part.find_first_not_of("0123456789") != std::string::npos)
             return -1;
@@ -67,8 +67,8 @@ std::string PlaylistText(const TrackCatalogue& cat, ListId list, const std::vect
             throw FileError::refused("a playlist cannot hold a path with a line break", ref.path);
         const std::string artist = cat.cellText(list, row, colArtist);
         const std::string title = cat.cellText(list, row, colTitle);
-        std::string shown = !artist.empty() && !title.empty() ? artist + " - " + title
-                                                              : artist + title;
+        std::string shown =
+            !artist.empty() && !title.empty() ? artist + " - " + title : artist + title;
         if (shown.empty()) {
             shown = ref.name;
             if (shown.size() > 4 && shown[shown.size() - 4] == '.')

@@ -40,8 +40,8 @@ std::vector<int> ShowUndoInCatalogue(TrackCatalogue& cat, const std::vector<Undo
         if (f.status != "OK") {
             const std::string prefix = "ERROR: ";
             state.fileError = causeInvalidFile;
-            state.reason = f.status.rfind(prefix, 0) == 0 ? f.status.substr(prefix.size())
-                                                           : f.status;
+            state.reason =
+                f.status.rfind(prefix, 0) == 0 ? f.status.substr(prefix.size()) : f.status;
         }
         for (ListId list : {ListId::v1, ListId::v2}) {
             int row = rowOfIndex(cat, list, index);

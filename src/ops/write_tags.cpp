@@ -220,8 +220,8 @@ void SetBoxField(TagBoxValues& box, ListId list, TagField field, const std::stri
         break;
     case TagField::track:
         if (list == ListId::v1) {
-            const bool digits = text.size() <= 3 &&
-                                text.find_first_not_of("0123456789") == std::string::npos;
+            const bool digits =
+                text.size() <= 3 && text.find_first_not_of("0123456789") == std::string::npos;
             if (!digits || (!text.empty() && std::stoi(text) > 255))
                 throw FileError::refused("\"" + text + "\" is not an ID3v1.1 track (0..255)", path);
             box.trackNumber = text.empty() ? 0 : std::stoi(text); // empty: no track
@@ -281,13 +281,14 @@ bool MassTag(BatchContext& ctx, ListId list, const std::vector<int>& rows,
 
 TagOperation LyricsOperation(const std::string& lyricsText) {
     return {"Tagged Lyrics", ListId::v2, [lyricsText](const StepTarget& target) {
-        const std::string& path = target.filePath;
-        if (!HasMp3Extension(path))
-            return; // a file that fails the ".mp3" rule is never changed
-        MakeWritable(path);
-        // setLyrics cuts the trailing white space and removes the lyrics when nothing is left.
-        ApplyId3v2Changes(path, Id3v2Changes().setLyrics(lyricsText));
-    }};
+                const std::string& path = target.filePath;
+                if (!HasMp3Extension(path))
+                    return; // a file that fails the ".mp3" rule is never changed
+                MakeWritable(path);
+                // setLyrics cuts the trailing white space and removes the lyrics when nothing is
+                // left.
+                ApplyId3v2Changes(path, Id3v2Changes().setLyrics(lyricsText));
+            }};
 }
 
 bool TagLyrics(BatchContext& ctx, const std::vector<int>& rows, const std::string& lyricsText) {

@@ -89,8 +89,8 @@ void WriteBoxFields(ListId list, const TagBoxValues& box, const std::string& pat
 
 // Writes the box into one file: makes it writable, on the ID3v1.1 list creates the trailer
 // when it is missing (even with no field ticked), writes the box's fields (WriteBoxFields)
-// and, when `preserveTimes` is set, puts the modification time back. Used by Mass Tag and by the list
-// pages when the user leaves an edited row.
+// and, when `preserveTimes` is set, puts the modification time back. Used by Mass Tag and by the
+// list pages when the user leaves an edited row.
 void WriteTagsOfFile(ListId list, const TagBoxValues& box, const std::string& path,
                      bool preserveTimes);
 
@@ -140,8 +140,9 @@ void CheckImageToEmbed(const std::string& path, const std::vector<uint8_t>& data
 // Picture tab: the batch "Tagged Picture" over the ID3v2.x list. The first picture of the
 // same type in each file is replaced by the picture, with the MIME type PictureMimeType gives
 // for pictureExt and the image's bytes. The image file is read once; a failure to read it is
-// each row's error, also when it does not decode (CheckImageToEmbed). Without a picture (pictureSize 0, or an image file that is now empty) no
-// row is touched and the status line says that nothing was written.
+// each row's error, also when it does not decode (CheckImageToEmbed). Without a picture
+// (pictureSize 0, or an image file that is now empty) no row is touched and the status line says
+// that nothing was written.
 bool TagPicture(BatchContext& ctx, const std::vector<int>& rows, const PictureInput& picture);
 inline constexpr const char* kNoPictureWritten = "Status: No picture to write: nothing was written";
 

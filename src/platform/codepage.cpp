@@ -125,7 +125,7 @@ std::unique_ptr<ByteTable> makeByteTable(iconv_t decode) {
         size_t n = static_cast<size_t>(outp - out);
         if (r == static_cast<size_t>(-1)) {
             if (errno != EILSEQ)
-                return nullptr; // the start of a longer sequence: not a single-byte page
+                return nullptr;      // the start of a longer sequence: not a single-byte page
             table->utf8[b][0] = '?'; // undefined here, as the converter shows it
             table->length[b] = 1;
             table->defined[b] = false;
@@ -340,8 +340,8 @@ InputText ReadInputPath(std::string_view path) {
     size_t pos = 0;
     while (true) {
         const size_t slash = path.find('/', pos);
-        const std::string_view part =
-            path.substr(pos, slash == std::string_view::npos ? std::string_view::npos : slash - pos);
+        const std::string_view part = path.substr(
+            pos, slash == std::string_view::npos ? std::string_view::npos : slash - pos);
         InputText in = ReadInputText(part);
         whole.text += in.text;
         whole.decoded = whole.decoded || in.decoded;

@@ -106,8 +106,8 @@ FileError FileError::fromErrno(int err, const std::string& path, bool onSeek) {
 }
 
 FileError::FileError(int cause, int osErrno, std::string path, std::string reason)
-    : std::runtime_error(withPath(path, reason)), cause_(cause),
-      osErrno_(osErrno), path_(std::move(path)), reason_(std::move(reason)) {}
+    : std::runtime_error(withPath(path, reason)), cause_(cause), osErrno_(osErrno),
+      path_(std::move(path)), reason_(std::move(reason)) {}
 
 FileError FileError::refused(std::string reason, const std::string& path, int osErrno) {
     return FileError(causeInvalidFile, osErrno, path, std::move(reason));

@@ -37,7 +37,7 @@ std::string FileCauseText(int cause);
 std::string OsErrorText(int err);
 
 class FileError : public std::runtime_error {
-public:
+  public:
     FileError(int cause, int osErrno, std::string path);
     // A file left unchanged on purpose, with the reason the file's status shows after
     // "ERROR: " ("Tag left unchanged: frame CRM cannot be written as ID3v2.3"). The cause is
@@ -54,7 +54,7 @@ public:
     // The reason of a refusal; empty for a failed system call.
     const std::string& reason() const { return reason_; }
 
-private:
+  private:
     FileError(int cause, int osErrno, std::string path, std::string reason);
 
     int cause_;

@@ -9,9 +9,9 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <strings.h>
-#include <sys/xattr.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 #include <vector>
 
@@ -313,7 +313,8 @@ bool keepOwner(int fd, const struct stat& st, const std::string& path) {
 // The names of a file's extended attributes (empty where the file system keeps none).
 std::vector<std::string> attributeNames(const std::string& file, int fd, const std::string& path) {
     for (;;) {
-        ssize_t size = fd >= 0 ? ::flistxattr(fd, nullptr, 0) : ::listxattr(file.c_str(), nullptr, 0);
+        ssize_t size =
+            fd >= 0 ? ::flistxattr(fd, nullptr, 0) : ::listxattr(file.c_str(), nullptr, 0);
         if (size < 0) {
             if (errno == ENOTSUP || errno == EOPNOTSUPP)
                 return {};

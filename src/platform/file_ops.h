@@ -75,7 +75,7 @@ class KeepWriteProtection {
 
 // An open file descriptor closed by its destructor. Open throws FileError.
 class UniqueFd {
-public:
+  public:
     UniqueFd() = default;
     explicit UniqueFd(int fd) : fd_(fd) {}
     UniqueFd(const UniqueFd&) = delete;
@@ -84,14 +84,18 @@ public:
     UniqueFd& operator=(UniqueFd&& o) noexcept;
     ~UniqueFd();
     int get() const { return fd_; }
-    int release() { int f = fd_; fd_ = -1; return f; }
+    int release() {
+        int f = fd_;
+        fd_ = -1;
+        return f;
+    }
     explicit operator bool() const { return fd_ >= 0; }
     // Opens a regular file (O_CLOEXEC; O_NONBLOCK so a FIFO never blocks, then cleared).
     // A path that is not a regular file fails with causeInvalidFile (EISDIR for a directory).
     static UniqueFd openRead(const std::string& path);
     static UniqueFd openReadWrite(const std::string& path);
 
-private:
+  private:
     int fd_ = -1;
 };
 

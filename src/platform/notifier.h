@@ -9,13 +9,13 @@ namespace tavrin {
 enum class NoticeKind { plain, error };
 
 class Notifier {
-public:
+  public:
     virtual ~Notifier() = default;
     virtual void notify(const std::string& text, NoticeKind kind) = 0;
 };
 
 class ProgressSink {
-public:
+  public:
     virtual ~ProgressSink() = default;
     // A new operation over `total` items; `label` is the verb shown in the status text.
     virtual void beginProgress(int total, const std::string& label) = 0;
@@ -27,11 +27,11 @@ public:
 
 // Front ends that show nothing (tests, scripts) use these.
 class NullNotifier : public Notifier {
-public:
+  public:
     void notify(const std::string&, NoticeKind) override {}
 };
 class NullProgress : public ProgressSink {
-public:
+  public:
     void beginProgress(int, const std::string&) override {}
     void stepProgress() override {}
     void setStatusText(const std::string&) override {}

@@ -128,7 +128,8 @@ uint64_t cutOf(const RecoveryHeader& h) {
 // the bytes of one piece at a time, in order.
 class BlockReader {
   public:
-    BlockReader(int fd, uint64_t base, const std::string& path) : fd_(fd), base_(base), path_(path) {}
+    BlockReader(int fd, uint64_t base, const std::string& path)
+        : fd_(fd), base_(base), path_(path) {}
     const uint8_t* view(uint64_t offset, size_t size) {
         if (offset < start_ || offset + size > start_ + buf_.size()) {
             buf_.resize(std::max(kBlock, size));
@@ -253,7 +254,8 @@ bool leftByTheWrite(int fileFd, uint64_t size, int copyFd, const RecoveryHeader&
         const size_t n = size_t(b - a);
         const uint8_t* now = file.view(a, n);
         const bool isOld = b <= h.oldLength && std::memcmp(now, old.view(a, n), n) == 0;
-        const bool isNew = b <= h.newLength && i < h.hashes.size() && pieceHash(now, n) == h.hashes[i];
+        const bool isNew =
+            b <= h.newLength && i < h.hashes.size() && pieceHash(now, n) == h.hashes[i];
         consistent = isOld || isNew;
         return consistent;
     });
@@ -270,7 +272,8 @@ int openUnlocked(int dirFd, const char* name) {
     int fd = ::openat(dirFd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0)
         return -1;
-    struct stat st {}, now{};
+    struct stat st {
+    }, now{};
     // The name must still be this file once it is locked (a writer removes its files locked).
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || ::flock(fd, LOCK_EX | LOCK_NB) != 0 ||
         ::fstatat(dirFd, name, &now, AT_SYMLINK_NOFOLLOW) != 0 || now.st_ino != st.st_ino ||
@@ -288,8 +291,8 @@ std::string nameFromCopy(const std::string& copyName) {
 }
 
 std::string leftLine(const std::string& target, const std::string& reason) {
-    return "A recovery copy for " + target + " does not match the file and was left as it is: " +
-           reason;
+    return "A recovery copy for " + target +
+           " does not match the file and was left as it is: " + reason;
 }
 
 void examineCopy(const std::string& folder, int dirFd, const std::string& copyName, TidyMode mode,
@@ -379,11 +382,11 @@ void examineCopy(const std::string& folder, int dirFd, const std::string& copyNa
         report.failed.push_back(leftLine(target, m.reason));
     } catch (const FileError& e) {
         const std::string why = e.cause() == causeFileNotFound ? "the file is missing"
-                                : e.osErrno() != 0            ? OsErrorText(e.osErrno())
-                                                              : FileCauseText(e.cause());
-        report.failed.push_back((mode == TidyMode::apply ? "Could not restore " : "Could not check ") +
-                                target + ": " + why + "; the recovery copy " + copyPath +
-                                " was left as it is");
+                                : e.osErrno() != 0             ? OsErrorText(e.osErrno())
+                                                               : FileCauseText(e.cause());
+        report.failed.push_back(
+            (mode == TidyMode::apply ? "Could not restore " : "Could not check ") + target + ": " +
+            why + "; the recovery copy " + copyPath + " was left as it is");
     }
 }
 

@@ -39,8 +39,8 @@ struct TidyReport {
 };
 
 enum class TidyMode {
-    apply,   // put back what may be put back, remove stale temporary files
-    look,    // change nothing: report the copies waiting (and those that would be left)
+    apply, // put back what may be put back, remove stale temporary files
+    look,  // change nothing: report the copies waiting (and those that would be left)
 };
 
 // Puts back the recovery copies in `folder` (its own entries, no subfolders) that pass every

@@ -87,11 +87,13 @@ bool IsTempFileName(std::string_view name) {
     if (name.size() < 1 + 1 + kTempMark.size() + 6 || name[0] != '.')
         return false;
     std::string_view end = name.substr(name.size() - 6 - kTempMark.size());
-    return end.substr(0, kTempMark.size()) == kTempMark && isMkstempSuffix(end.substr(kTempMark.size()));
+    return end.substr(0, kTempMark.size()) == kTempMark &&
+           isMkstempSuffix(end.substr(kTempMark.size()));
 }
 
 bool IsRecoveryFileName(std::string_view name) {
-    return name.size() > 1 + kRecoveryMark.size() && name[0] == '.' && endsWith(name, kRecoveryMark);
+    return name.size() > 1 + kRecoveryMark.size() && name[0] == '.' &&
+           endsWith(name, kRecoveryMark);
 }
 
 TempFile::TempFile(const std::string& folder, const std::string& forName,

@@ -20,7 +20,7 @@ std::string BaseName(const std::string& path);
 void SyncFolder(const std::string& folder, const std::string& reportPath = {});
 
 std::string RecoveryName(const std::string& fileName);
-bool IsTempFileName(std::string_view name);     // also ".tavrin-XXXXXX" of earlier versions
+bool IsTempFileName(std::string_view name); // also ".tavrin-XXXXXX" of earlier versions
 bool IsRecoveryFileName(std::string_view name);
 
 // A temporary file ".<name>.tavrin-tmp-XXXXXX" in `folder`, open read-write and locked

@@ -23,7 +23,7 @@ struct AppendedPart {
 struct AppendedTags {
     uint64_t size = 0; // bytes of all appended tags, the ID3v1 trailer included
     bool id3v1 = false, lyrics3 = false, ape = false, musicMatch = false, id3v2 = false;
-    std::string lyrics; // Lyrics3 lyrics (v2: the LYR field, v1: the text), UTF-8
+    std::string lyrics;              // Lyrics3 lyrics (v2: the LYR field, v1: the text), UTF-8
     std::vector<AppendedPart> parts; // in file order
 };
 

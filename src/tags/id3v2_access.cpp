@@ -70,11 +70,10 @@ struct FrameHeaderAccess : v2::Frame {
 // ID3v2.2 ids of the frames Tavrin reads, as their ID3v2.4 ids.
 const char* V22Key(const std::string& id) {
     static const char* const map[][2] = {
-        {"TT2", "TIT2"}, {"TP1", "TPE1"}, {"TP2", "TPE2"}, {"TP3", "TPE3"},
-        {"TCM", "TCOM"}, {"TAL", "TALB"}, {"TYE", "TDRC"}, {"TCO", "TCON"},
-        {"TRK", "TRCK"}, {"COM", "COMM"}, {"ULT", "USLT"}, {"PIC", "APIC"},
-        {"TPA", "TPOS"}, {"TBP", "TBPM"}, {"TPB", "TPUB"}, {"TOA", "TOPE"},
-        {"TCR", "TCOP"}, {"TEN", "TENC"}, {"WXX", "WXXX"},
+        {"TT2", "TIT2"}, {"TP1", "TPE1"}, {"TP2", "TPE2"}, {"TP3", "TPE3"}, {"TCM", "TCOM"},
+        {"TAL", "TALB"}, {"TYE", "TDRC"}, {"TCO", "TCON"}, {"TRK", "TRCK"}, {"COM", "COMM"},
+        {"ULT", "USLT"}, {"PIC", "APIC"}, {"TPA", "TPOS"}, {"TBP", "TBPM"}, {"TPB", "TPUB"},
+        {"TOA", "TOPE"}, {"TCR", "TCOP"}, {"TEN", "TENC"}, {"WXX", "WXXX"},
     };
     for (const auto& m : map)
         if (id.compare(0, 3, m[0]) == 0)
@@ -582,8 +581,8 @@ class TagEdit {
         }
         if (junk) {
             if (!copyRaw)
-                RefuseWrite(path, "the bytes after its last frame cannot be written as " +
-                                      targetName());
+                RefuseWrite(path,
+                            "the bytes after its last frame cannot be written as " + targetName());
             // Bytes no reader understands go last, so new frames stay readable before them.
             const uint8_t* p = img_.frameBytes(*junk->raw);
             out.insert(out.end(), p, p + junk->raw->totalSize());
@@ -648,7 +647,7 @@ class TagEdit {
         auto ofField = [&](const Entry& e) { return OfField(e, field, keys); };
         Entry* target = field == Id3v2Field::comment ? firstOf<v2::CommentsFrame>(ofField)
                         : field == Id3v2Field::url   ? firstOf<v2::UserUrlLinkFrame>(ofField)
-                                                     : firstOf<v2::TextIdentificationFrame>(ofField);
+                                                   : firstOf<v2::TextIdentificationFrame>(ofField);
         const bool alone = std::none_of(entries_.begin(), entries_.end(), [&](const Entry& e) {
             return !e.removed && &e != target && ofField(e);
         });
@@ -713,7 +712,8 @@ class TagEdit {
         auto recode = [&](const tl::String& value, const std::string& where,
                           tl::String& out) -> bool {
             const tl::ByteVector bytes = value.data(tl::String::Latin1);
-            std::optional<std::string> text = c.recode(std::string_view(bytes.data(), bytes.size()));
+            std::optional<std::string> text =
+                c.recode(std::string_view(bytes.data(), bytes.size()));
             if (!text) {
                 if (refusal_.empty())
                     refusal_ = "frame " + where + " holds bytes that are not text in " + c.text;
@@ -1018,8 +1018,8 @@ class TagEdit {
 
     // ID3v2.4 -> ID3v2.3.
     template <class Keep> void prepareFor23(Keep&& keep) {
-        const bool hasV23Dates = !storedWithId("TYER").empty() ||
-                                 !storedWithId("TDAT").empty() || !storedWithId("TIME").empty();
+        const bool hasV23Dates = !storedWithId("TYER").empty() || !storedWithId("TDAT").empty() ||
+                                 !storedWithId("TIME").empty();
         const bool hasTory = !storedWithId("TORY").empty();
         const bool hasIpls = !storedWithId("IPLS").empty();
         for (size_t i = 0; i < entries_.size(); ++i) {
@@ -1120,8 +1120,7 @@ class TagEdit {
         const std::string year = textOf(tyer), day = textOf(tdat), clock = textOf(time);
         std::string stamp = year;
         bool dayUsed = false, timeUsed = false;
-        if (year.size() == 4 && AllDigits(year, 0, 4) && day.size() == 4 &&
-            AllDigits(day, 0, 4)) {
+        if (year.size() == 4 && AllDigits(year, 0, 4) && day.size() == 4 && AllDigits(day, 0, 4)) {
             stamp += "-" + day.substr(2, 2) + "-" + day.substr(0, 2);
             dayUsed = true;
             if (clock.size() == 4 && AllDigits(clock, 0, 4)) {
@@ -1248,8 +1247,8 @@ class TagEdit {
             }
             const Id3v2RawFrame& f = *e.raw;
             if (e.key.empty())
-                RefuseWrite(path, "the bytes after its last frame cannot be written as " +
-                                      targetName());
+                RefuseWrite(path,
+                            "the bytes after its last frame cannot be written as " + targetName());
             const std::string id = e.convertedId.empty() ? f.id : e.convertedId;
             const uint16_t grouping = img_.version == 3 ? 0x0020 : 0x0040;
             const uint16_t otherFormat = uint16_t(f.flags & 0x00FF & ~grouping);
@@ -1263,8 +1262,7 @@ class TagEdit {
             }
             if (!render) {
                 appendHeader(id, uint32_t(f.dataSize), statusFlagsFor(f),
-                             (f.flags & grouping) ? uint8_t(target_ == 3 ? 0x20 : 0x40) : 0,
-                             out);
+                             (f.flags & grouping) ? uint8_t(target_ == 3 ? 0x20 : 0x40) : 0, out);
                 out.insert(out.end(), data, data + f.dataSize);
                 continue;
             }
@@ -1400,8 +1398,8 @@ bool CrossCheckOn() {
     line("comment", own.comment, ref.comment);
     line("track", own.track, ref.track);
     line("genre", own.genre, ref.genre);
-    std::fprintf(stderr, "  flags own %d %d %d, TagLib %d %d %d\n  tag:", own.noTag,
-                 own.noLyrics, own.noPicture, ref.noTag, ref.noLyrics, ref.noPicture);
+    std::fprintf(stderr, "  flags own %d %d %d, TagLib %d %d %d\n  tag:", own.noTag, own.noLyrics,
+                 own.noPicture, ref.noTag, ref.noLyrics, ref.noPicture);
     for (size_t i = 0; i < size && i < 4096; ++i)
         std::fprintf(stderr, " %02x", tag[i]);
     std::fprintf(stderr, "\n");
@@ -1682,8 +1680,7 @@ bool ApplyId3v2Changes(const std::string& path, const Id3v2Changes& changes) {
         return false;
     const LeadingTag old(path);
     const bool hadTag = old.img.version != 0;
-    const int target =
-        hadTag ? (old.img.version == 2 ? 3 : old.img.version) : NewId3v2Version();
+    const int target = hadTag ? (old.img.version == 2 ? 3 : old.img.version) : NewId3v2Version();
     TagEdit edit(old.img, target);
     for (const auto& c : changes.changes())
         edit.apply(c);

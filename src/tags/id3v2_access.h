@@ -172,7 +172,7 @@ class Id3v2Changes {
         std::string mimeType;
         int pictureType = 0;
         Id3v2TextFix fix;
-        Id3v2Recode recode;                          // recodeLatin1 (`text`: the code page)
+        Id3v2Recode recode;                               // recodeLatin1 (`text`: the code page)
         std::vector<Id3v2RecodedText>* recoded = nullptr; // recodeLatin1: told what changed
     };
     const std::vector<Change>& changes() const { return changes_; }

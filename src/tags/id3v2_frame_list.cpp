@@ -53,11 +53,26 @@ const char* EncodingName(int encoding) {
 
 const char* PictureTypeName(int type) {
     static const char* const names[] = {
-        "Other",          "File Icon",      "Other File Icon",    "Front Cover",
-        "Back Cover",     "Leaflet Page",   "Media",              "Lead Artist",
-        "Artist",         "Conductor",      "Band",               "Composer",
-        "Lyricist",       "Recording Location", "During Recording", "During Performance",
-        "Screen Capture", "Coloured Fish",  "Illustration",       "Band Logo",
+        "Other",
+        "File Icon",
+        "Other File Icon",
+        "Front Cover",
+        "Back Cover",
+        "Leaflet Page",
+        "Media",
+        "Lead Artist",
+        "Artist",
+        "Conductor",
+        "Band",
+        "Composer",
+        "Lyricist",
+        "Recording Location",
+        "During Recording",
+        "During Performance",
+        "Screen Capture",
+        "Coloured Fish",
+        "Illustration",
+        "Band Logo",
         "Publisher Logo",
     };
     return type >= 0 && type < int(std::size(names)) ? names[type] : "Unknown Type";
@@ -203,8 +218,8 @@ void Describe(const v2::Frame& frame, const std::string& key, Id3v2FrameInfo& in
     } else if (auto* g = dynamic_cast<const v2::GeneralEncapsulatedObjectFrame*>(&frame)) {
         encoding(g->textEncoding());
         info.description = Utf8(g->description());
-        info.value = Utf8(g->mimeType()) + ", \"" + Utf8(g->fileName()) + "\", " +
-                     Bytes(g->object().size());
+        info.value =
+            Utf8(g->mimeType()) + ", \"" + Utf8(g->fileName()) + "\", " + Bytes(g->object().size());
     } else if (auto* unknown = dynamic_cast<const v2::UnknownFrame*>(&frame)) {
         const tl::ByteVector d = unknown->data();
         const auto* bytes = reinterpret_cast<const uint8_t*>(d.data());
@@ -225,8 +240,8 @@ void Describe(const v2::Frame& frame, const std::string& key, Id3v2FrameInfo& in
 
 // A plain text frame (no flags, not TXXX) read as stored, so that "(17)" stays "(17)".
 bool DescribePlainText(const Id3v2Image& img, const Id3v2RawFrame& f, Id3v2FrameInfo& info) {
-    if (!f.parseable() || (f.flags & 0x00FF) || img.tagUnsync() || f.id.empty() ||
-        f.id[0] != 'T' || f.id.rfind("TXX", 0) == 0 || f.dataSize == 0)
+    if (!f.parseable() || (f.flags & 0x00FF) || img.tagUnsync() || f.id.empty() || f.id[0] != 'T' ||
+        f.id.rfind("TXX", 0) == 0 || f.dataSize == 0)
         return false;
     const uint8_t* data = img.frameBytes(f) + f.headerSize;
     std::string text;
@@ -252,8 +267,7 @@ Id3v2FrameListing ListId3v2Frames(const uint8_t* tag, size_t size) {
         return listing;
     }
     std::vector<uint8_t> headerBytes = img.normalisedHeader();
-    const v2::Header header(
-        tl::ByteVector(reinterpret_cast<const char*>(headerBytes.data()), 10));
+    const v2::Header header(tl::ByteVector(reinterpret_cast<const char*>(headerBytes.data()), 10));
     for (const Id3v2RawFrame& f : img.frames) {
         Id3v2FrameInfo info;
         info.id = ShownId(f.id);
@@ -278,7 +292,8 @@ Id3v2FrameListing ListId3v2Frames(const uint8_t* tag, size_t size) {
             // Texts read as stored where Tavrin's decoder can (TagLib rewrites a v2.3 genre).
             if (dynamic_cast<const v2::TextIdentificationFrame*>(frame.get()) &&
                 !dynamic_cast<const v2::UserTextIdentificationFrame*>(frame.get()) &&
-                static_cast<const v2::TextIdentificationFrame*>(frame.get())->fieldList().size() <= 1)
+                static_cast<const v2::TextIdentificationFrame*>(frame.get())->fieldList().size() <=
+                    1)
                 DescribePlainText(img, f, info);
         } else if (f.encrypted) {
             info.value = "(encrypted: " + Bytes(f.dataSize) + ")";

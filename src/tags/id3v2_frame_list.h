@@ -31,10 +31,10 @@ constexpr size_t kFrameValueMaxChars = 200;
 constexpr size_t kFrameHexMaxBytes = 32;
 
 struct Id3v2FrameListing {
-    int version = 0;           // 2, 3 or 4; 0: no ID3v2 tag
-    uint64_t tagSize = 0;      // bytes of the tag in the file (header, frames, padding)
+    int version = 0;      // 2, 3 or 4; 0: no ID3v2 tag
+    uint64_t tagSize = 0; // bytes of the tag in the file (header, frames, padding)
     std::vector<Id3v2FrameInfo> frames;
-    std::string note;          // what could not be read ("the tag is compressed...")
+    std::string note; // what could not be read ("the tag is compressed...")
 };
 
 // The frames of a tag image (the bytes from the header on).

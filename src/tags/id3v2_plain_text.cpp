@@ -18,7 +18,8 @@ void PutUtf8(std::string* out, uint32_t cp) {
     if (cp < 0x80) {
         out->push_back(static_cast<char>(cp));
     } else if (cp < 0x800) {
-        const char b[2] = {static_cast<char>(0xC0 | (cp >> 6)), static_cast<char>(0x80 | (cp & 0x3F))};
+        const char b[2] = {static_cast<char>(0xC0 | (cp >> 6)),
+                           static_cast<char>(0x80 | (cp & 0x3F))};
         out->append(b, 2);
     } else if (cp < 0x10000) {
         const char b[3] = {static_cast<char>(0xE0 | (cp >> 12)),
@@ -26,10 +27,9 @@ void PutUtf8(std::string* out, uint32_t cp) {
                            static_cast<char>(0x80 | (cp & 0x3F))};
         out->append(b, 3);
     } else {
-        const char b[4] = {static_cast<char>(0xF0 | (cp >> 18)),
-                           static_cast<char>(0x80 | ((cp >> 12) & 0x3F)),
-                           static_cast<char>(0x80 | ((cp >> 6) & 0x3F)),
-                           static_cast<char>(0x80 | (cp & 0x3F))};
+        const char b[4] = {
+            static_cast<char>(0xF0 | (cp >> 18)), static_cast<char>(0x80 | ((cp >> 12) & 0x3F)),
+            static_cast<char>(0x80 | ((cp >> 6) & 0x3F)), static_cast<char>(0x80 | (cp & 0x3F))};
         out->append(b, 4);
     }
 }
@@ -111,7 +111,8 @@ bool ReadValue(const uint8_t* p, size_t n, uint8_t enc, Order order, std::string
     }
     const bool be = order == Order::bigEndian;
     auto unit = [&](size_t i) -> uint32_t {
-        return be ? (uint32_t(p[2 * i]) << 8) | p[2 * i + 1] : (uint32_t(p[2 * i + 1]) << 8) | p[2 * i];
+        return be ? (uint32_t(p[2 * i]) << 8) | p[2 * i + 1]
+                  : (uint32_t(p[2 * i + 1]) << 8) | p[2 * i];
     };
     const size_t units = n / 2;
     for (size_t i = 0; i < units; ++i) {

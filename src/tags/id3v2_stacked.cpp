@@ -69,8 +69,7 @@ StackedId3v2Tags FindStackedId3v2Tags(const uint8_t* head, size_t headSize, uint
 namespace {
 
 // The stacked tags of an open file, and where its first tag ends.
-StackedId3v2Tags stackedIn(int fd, uint64_t fileSize, const std::string& path,
-                           uint64_t& firstEnd) {
+StackedId3v2Tags stackedIn(int fd, uint64_t fileSize, const std::string& path, uint64_t& firstEnd) {
     firstEnd = 0;
     std::vector<uint8_t> head(static_cast<size_t>(std::min<uint64_t>(fileSize, 10)));
     head.resize(ReadAt(fd, head.data(), head.size(), 0, path));

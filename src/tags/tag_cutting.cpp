@@ -34,7 +34,8 @@ bool StripLeadingBytes(const std::string& path, uint64_t count) {
     const uint64_t fileSize = FileSizeOf(fd.get(), path);
     if (count > fileSize)
         return false; // a position beyond the end is not where the audio starts
-    AtomicReplace(path, [&](int out) { CopyBytes(fd.get(), count, out, 0, fileSize - count, path); });
+    AtomicReplace(path,
+                  [&](int out) { CopyBytes(fd.get(), count, out, 0, fileSize - count, path); });
     return true;
 }
 

@@ -19,15 +19,43 @@ namespace tavrin {
 
 // The fields of the ID3v2 tag layer (the first seven in their usual order).
 enum class Id3v2Field {
-    title, artist, album, year, comment, track, genre,
-    albumArtist, disc, composer, bpm, publisher, originalArtist, copyright, encodedBy, url
+    title,
+    artist,
+    album,
+    year,
+    comment,
+    track,
+    genre,
+    albumArtist,
+    disc,
+    composer,
+    bpm,
+    publisher,
+    originalArtist,
+    copyright,
+    encodedBy,
+    url
 };
 
 // The fields in the order of the tag edit box and of "arCopyTag" (the first seven), then the
 // added ID3v2 fields in the order of their Id3v2Field.
 enum class TagField : uint8_t {
-    title, artist, album, year, comment, genre, track,
-    albumArtist, disc, composer, bpm, publisher, originalArtist, copyright, encodedBy, url
+    title,
+    artist,
+    album,
+    year,
+    comment,
+    genre,
+    track,
+    albumArtist,
+    disc,
+    composer,
+    bpm,
+    publisher,
+    originalArtist,
+    copyright,
+    encodedBy,
+    url
 };
 
 inline constexpr size_t kTagFieldCount = 16;
@@ -56,10 +84,16 @@ struct TagFieldInfo {
 const std::array<TagFieldInfo, kTagFieldCount>& TagFieldTable();
 const TagFieldInfo& FieldInfo(TagField field);
 const TagFieldInfo& FieldInfo(Id3v2Field field);
-inline TagField ToTagField(Id3v2Field field) { return FieldInfo(field).field; }
+inline TagField ToTagField(Id3v2Field field) {
+    return FieldInfo(field).field;
+}
 // Whether the field is one of the added ID3v2 fields, and its slot among them.
-inline bool IsExtraField(TagField field) { return size_t(field) >= kClassicFieldCount; }
-inline size_t ExtraSlot(TagField field) { return size_t(field) - kClassicFieldCount; }
+inline bool IsExtraField(TagField field) {
+    return size_t(field) >= kClassicFieldCount;
+}
+inline size_t ExtraSlot(TagField field) {
+    return size_t(field) - kClassicFieldCount;
+}
 // The added fields in table order.
 const std::array<TagField, kExtraFieldCount>& ExtraFields();
 

@@ -23,7 +23,7 @@ struct FileState {
     // Why a file was left unchanged on purpose (shown instead of the cause); without a failure,
     // what an operation that succeeded tells of the file (shown after "OK: ").
     std::string reason;
-    bool ran = false;   // an operation has run on the file since it was loaded
+    bool ran = false; // an operation has run on the file since it was loaded
 };
 
 // The MPEG audio numbers of a file as the analysis found them (mpeg/mpeg_audio_info.h); the
@@ -114,7 +114,7 @@ struct Id3v2Fields {
     int noPicture = 0;
     int noTag = 0;
     int version = 0; // major version of the ID3v2 tag (2, 3 or 4), 0 without a tag
-    int index = -1; // catalogue index, set by link()
+    int index = -1;  // catalogue index, set by link()
     // ID3v2 tags stacked after the first one (id3v2_stacked.h), up to 255.
     uint8_t extraTags = 0;
     // The pixel size of the picture the Picture column names (the front cover, else the first

@@ -90,8 +90,9 @@ CBatchErrorsDlg::CBatchErrorsDlg(const QString& summary, std::vector<BatchFailur
         longest = std::max(longest, list_->fontMetrics().horizontalAdvance(line));
     const int wanted = longest + 2 * list_->frameWidth() + 40 + layout->contentsMargins().left() +
                        layout->contentsMargins().right();
-    resize(std::clamp(wanted, sizeHint().width(), std::max(sizeHint().width(), screenWidth * 9 / 10)),
-           sizeHint().height());
+    resize(
+        std::clamp(wanted, sizeHint().width(), std::max(sizeHint().width(), screenWidth * 9 / 10)),
+        sizeHint().height());
 }
 
 QString CBatchErrorsDlg::listText() const {

@@ -18,8 +18,8 @@
 #include <QVBoxLayout>
 
 #include "ops/custom_format_ops.h"
-#include "platform/codepage.h"
 #include "ops/write_tags.h"
+#include "platform/codepage.h"
 #include "platform/notifier.h"
 
 namespace tavrin {
@@ -254,7 +254,8 @@ void CImportTextDlg::updatePreview() {
             line =
                 QString::number(l.number) + QStringLiteral(": ") + QString::fromStdString(l.text);
             if (!l.problem.empty()) {
-                fields = QStringLiteral("(") + QString::fromStdString(l.problem) + QStringLiteral(")");
+                fields =
+                    QStringLiteral("(") + QString::fromStdString(l.problem) + QStringLiteral(")");
                 bad = true;
             } else if (!l.matched) {
                 fields = parsed_.isExport ? tr("(not the header's columns)")

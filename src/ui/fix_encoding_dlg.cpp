@@ -28,9 +28,10 @@ CFixEncodingDlg::CFixEncodingDlg(QWidget* parent) : QDialog(parent) {
     codePages_->setEditable(true);
     codePages_->setInsertPolicy(QComboBox::NoInsert);
     for (const CodePageName& page : CommonCodePages())
-        codePages_->addItem(QStringLiteral("%1 \u2014 %2")
-                                .arg(QString::fromLatin1(page.name), QString::fromUtf8(page.languages)),
-                            QString::fromLatin1(page.name));
+        codePages_->addItem(
+            QStringLiteral("%1 \u2014 %2")
+                .arg(QString::fromLatin1(page.name), QString::fromUtf8(page.languages)),
+            QString::fromLatin1(page.name));
     label->setBuddy(codePages_);
     layout->addWidget(codePages_);
     chooseCodePage(QStringLiteral("CP1251"));

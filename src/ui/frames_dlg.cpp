@@ -103,8 +103,8 @@ void CFramesDlg::copy() const {
 
 bool CFramesDlg::eventFilter(QObject* watched, QEvent* event) {
     // Ctrl+C in the table copies the whole rows, not the one cell the view would copy.
-    if (watched == table_ && (event->type() == QEvent::KeyPress ||
-                              event->type() == QEvent::ShortcutOverride)) {
+    if (watched == table_ &&
+        (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride)) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (key->matches(QKeySequence::Copy)) {
             if (event->type() == QEvent::KeyPress)

@@ -190,7 +190,8 @@ CPictureDlg::CPictureDlg(QWidget* parent) : QWidget(parent) {
         makeButton(idFromFolder, tr("From Folder..."), &CPictureDlg::FromFolder);
     QPushButton* saveAs =
         makeButton(idSavePictureAs, tr("Save Picture As..."), &CPictureDlg::SavePictureAs);
-    fromFolderButton->setToolTip(tr("Each selected file's front cover from an image in its folder"));
+    fromFolderButton->setToolTip(
+        tr("Each selected file's front cover from an image in its folder"));
     saveAs->setToolTip(tr("Save the picture shown as an image file"));
     open->setToolTip(tr("Open the picture in the desktop's viewer"));
     load->setToolTip(tr("Choose an image file for Write Tags"));
@@ -402,8 +403,8 @@ void CPictureDlg::LoadPicture() {
             bytes = ReadPictureFile(file);
             CheckImageToEmbed(file, bytes, PictureMimeType(ext, bytes));
         } catch (const FileError& e) {
-            std::string text = e.reason().empty() ? "Cannot read the image " + std::string(e.what())
-                                                  : e.reason();
+            std::string text =
+                e.reason().empty() ? "Cannot read the image " + std::string(e.what()) : e.reason();
             text[0] = char(std::toupper(static_cast<unsigned char>(text[0])));
             message(text, NoticeKind::error);
             return;
@@ -528,8 +529,9 @@ void CPictureDlg::SavePictureAs() {
         message("The file shown has no picture of this type to save.", NoticeKind::plain);
         return;
     }
-    const QString suggested = QString::fromStdString(
-        ParentFolder(picturePath) + "/cover." + PictureFileExtension(picture.mimeType, picture.data));
+    const QString suggested =
+        QString::fromStdString(ParentFolder(picturePath) + "/cover." +
+                               PictureFileExtension(picture.mimeType, picture.data));
     const QString path = pickSaveFile ? pickSaveFile(suggested)
                                       : QFileDialog::getSaveFileName(this, tr("Save Picture As"),
                                                                      suggested, pictureFilter());

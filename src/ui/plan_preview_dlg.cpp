@@ -56,13 +56,13 @@ CPlanPreviewDlg::CPlanPreviewDlg(const QString& operation, std::vector<FilePlan>
     const int conflicts = int(listed_.size()) - applying;
     summary_ = new QLabel(this);
     summary_->setObjectName(QStringLiteral("summary"));
-    QString summary = applying == 1 ? tr("1 file will change.")
-                                    : tr("%1 files will change.").arg(applying);
+    QString summary =
+        applying == 1 ? tr("1 file will change.") : tr("%1 files will change.").arg(applying);
     if (conflicts > 0)
-        summary += QLatin1Char(' ') +
-                   (conflicts == 1 ? tr("1 file is left as it is (see Conflict).")
-                                   : tr("%1 files are left as they are (see Conflict).")
-                                         .arg(conflicts));
+        summary +=
+            QLatin1Char(' ') +
+            (conflicts == 1 ? tr("1 file is left as it is (see Conflict).")
+                            : tr("%1 files are left as they are (see Conflict).").arg(conflicts));
     summary_->setText(summary);
 
     table_ = new QTableWidget(int(listed_.size()), 3, this);
@@ -109,7 +109,8 @@ CPlanPreviewDlg::CPlanPreviewDlg(const QString& operation, std::vector<FilePlan>
     // Wide and tall enough for every column and row, within the screen: a long change or
     // conflict is not cut off at the dialog's first size.
     QWidget* host = parent ? parent : this;
-    const QRect screen = host->screen() ? host->screen()->availableGeometry() : QRect(0, 0, 800, 600);
+    const QRect screen =
+        host->screen() ? host->screen()->availableGeometry() : QRect(0, 0, 800, 600);
     int width = table_->verticalHeader()->width() + 2 * table_->frameWidth() +
                 layout->contentsMargins().left() + layout->contentsMargins().right() + 24;
     for (int c = 0; c < table_->columnCount(); ++c)

@@ -101,9 +101,9 @@ void CPrefsDlg::AddPage(CSAPrefsSubDlg* page, const QString& caption, CSAPrefsSu
     page->setParent(stack_);
     page->hide();
     // As wide as the widest page (only the height scrolls).
-    scroll_->setMinimumWidth(std::max(scroll_->minimumWidth(),
-                                      page->minimumSizeHint().width() +
-                                          scroll_->verticalScrollBar()->sizeHint().width()));
+    scroll_->setMinimumWidth(
+        std::max(scroll_->minimumWidth(), page->minimumSizeHint().width() +
+                                              scroll_->verticalScrollBar()->sizeHint().width()));
     FitToScreen(this);
     entries_.push_back({page, caption, item});
 }

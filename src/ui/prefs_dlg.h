@@ -5,8 +5,8 @@
 // the first time they are shown; leaving a page first takes its values (a page may refuse);
 // OK takes the values of every built page and then runs their OK steps; Cancel runs their
 // cancel steps. F1 reaches the page shown.
-#include <QScrollArea>
 #include <QDialog>
+#include <QScrollArea>
 #include <QString>
 #include <vector>
 

@@ -47,11 +47,11 @@ std::unique_ptr<CPrefsDlg> BuildPreferences(int startPage, PrefsTarget& target, 
                          &s.crv2NoTagTxtClr, &s.crv2NoTagClr, &s.crv2FTxtClr, &s.crv2FClr});
     auto* copyTags = new CCopyTagsPage(s.arCopyTag, s.bpromptcopy);
     auto* misc = new CMiscPage(s.bTime, s.bAutoLoad);
-    misc->setPreviewFlags({{QStringLiteral("Rename File"), &s.bPreviewRename},
-                           {QStringLiteral("Write Tags from the file name and folders"),
-                            &s.bPreviewTagFromNames},
-                           {QStringLiteral("Clean Filenames"), &s.bPreviewCleanFilenames},
-                           {QStringLiteral("Correct Case of Tags"), &s.bPreviewCorrectCase}});
+    misc->setPreviewFlags(
+        {{QStringLiteral("Rename File"), &s.bPreviewRename},
+         {QStringLiteral("Write Tags from the file name and folders"), &s.bPreviewTagFromNames},
+         {QStringLiteral("Clean Filenames"), &s.bPreviewCleanFilenames},
+         {QStringLiteral("Correct Case of Tags"), &s.bPreviewCorrectCase}});
 
     dlg->AddPage(v1Tab, QStringLiteral("ID3v1.1 Tab"));
     dlg->AddPage(v2Tab, QStringLiteral("ID3v2.x Tab"));

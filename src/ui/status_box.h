@@ -31,8 +31,8 @@ class CStatusBox : public QGroupBox {
         // The title's room: the box less its frame's indent on either side.
         QStyleOptionGroupBox option;
         initStyleOption(&option);
-        const int indent = 2 * std::max(6, style()->pixelMetric(QStyle::PM_LayoutLeftMargin,
-                                                                 &option, this));
+        const int indent =
+            2 * std::max(6, style()->pixelMetric(QStyle::PM_LayoutLeftMargin, &option, this));
         const int room = std::max(0, width() - indent);
         const QString shown = fontMetrics().elidedText(text_, Qt::ElideRight, room);
         QString title = shown;

@@ -78,8 +78,7 @@ std::vector<TagField> CTagBox::fields() const {
     return out;
 }
 
-void CTagBox::addField(TagField field, QWidget* control, int controlId, int labelId,
-                       int checkId) {
+void CTagBox::addField(TagField field, QWidget* control, int controlId, int labelId, int checkId) {
     const int i = index(field);
     const QString text = tr(FieldInfo(field).label);
     controls_[i] = control;

@@ -107,7 +107,8 @@ void CId3v2TagBox::buildMoreArea(QGridLayout* grid) {
         more->addWidget(labels_[index(field)], row, column, 1, 2);
         more->addWidget(e, row + 1, column);
         more->addWidget(checks_[index(field)], row + 1, column + 1);
-        for (QWidget* w : {static_cast<QWidget*>(e), static_cast<QWidget*>(checks_[index(field)])}) {
+        for (QWidget* w :
+             {static_cast<QWidget*>(e), static_cast<QWidget*>(checks_[index(field)])}) {
             setTabOrder(previous, w);
             previous = w;
         }

@@ -2,28 +2,28 @@
 #include "ui/tag_list_page.h"
 
 #include <QApplication>
-#include <algorithm>
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QStyle>
 #include <QTimer>
 #include <QToolTip>
-#include <QHelpEvent>
 #include <QUrl>
+#include <algorithm>
 #include <cerrno>
 
 #include "catalogue/file_kind.h"
 #include "catalogue/folder_scan.h"
 #include "catalogue/row_sort.h"
-#include "platform/codepage.h"
 #include "ops/file_commands.h"
 #include "ops/write_tags.h"
+#include "platform/codepage.h"
 #include "platform/file_error.h"
 #include "platform/file_ops.h"
 #include "ui/desktop_shell.h"
@@ -277,18 +277,25 @@ CTagListPage::CTagListPage(TrackCatalogue& cat, ListId list, ListPageHost& host,
         const char* expression;
     };
     static const Preset kPresets[] = {
-        {"Has ID3v1.1 Tag", "has:v1"},        {"No ID3v1.1 Tag", "-has:v1"},
-        {"Has ID3v2.x Tag", "has:v2"},        {"No ID3v2.x Tag", "-has:v2"},
-        {"ID3v2.3", "version:2.3"},           {"ID3v2.4", "version:2.4"},
-        {"Has Lyrics", "has:lyrics"},         {"Has Picture", "has:picture"},
-        {"No Picture", "-has:picture"},       {"Empty Album", "Album:\"\""},
-        {"ID3v1.1 and ID3v2.x Differ", "v1!=v2"}, {"Errors", "status:error"},
+        {"Has ID3v1.1 Tag", "has:v1"},
+        {"No ID3v1.1 Tag", "-has:v1"},
+        {"Has ID3v2.x Tag", "has:v2"},
+        {"No ID3v2.x Tag", "-has:v2"},
+        {"ID3v2.3", "version:2.3"},
+        {"ID3v2.4", "version:2.4"},
+        {"Has Lyrics", "has:lyrics"},
+        {"Has Picture", "has:picture"},
+        {"No Picture", "-has:picture"},
+        {"Empty Album", "Album:\"\""},
+        {"ID3v1.1 and ID3v2.x Differ", "v1!=v2"},
+        {"Errors", "status:error"},
     };
     for (const Preset& p : kPresets) {
         QAction* a = presets->addAction(tr(p.text));
         const QString expression = QString::fromUtf8(p.expression);
         a->setData(expression);
-        connect(a, &QAction::triggered, this, [this, expression] { filterEdit_->setText(expression); });
+        connect(a, &QAction::triggered, this,
+                [this, expression] { filterEdit_->setText(expression); });
     }
     presets->addSeparator();
     connect(presets->addAction(tr("Show All")), &QAction::triggered, this,
@@ -458,7 +465,8 @@ void CTagListPage::followRowChanges() {
         allRows_ = rows;
         textsStale_ = true;
         try {
-            rows = matchingEntries(RowFilter::Parse(filterEdit_->text().toStdString(), cat_, list_));
+            rows =
+                matchingEntries(RowFilter::Parse(filterEdit_->text().toStdString(), cat_, list_));
         } catch (const FilterSyntaxError&) {
             // the box shows the error; the list shows every file
         }
@@ -727,8 +735,8 @@ void CTagListPage::restoreSort(int column, bool ascending, int scroll) {
         sortAscending = ascending;
         SortRows();
         view_->horizontalHeader()->setSortIndicatorShown(true);
-        view_->horizontalHeader()->setSortIndicator(
-            column, ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
+        view_->horizontalHeader()->setSortIndicator(column, ascending ? Qt::AscendingOrder
+                                                                      : Qt::DescendingOrder);
         repaintList();
     }
     view_->setScrollPosition(scroll);
@@ -1249,8 +1257,7 @@ void CTagListPage::resizeEvent(QResizeEvent* event) {
     const int pathTop = std::max(margin, height() - pathEdit_->height() - margin);
     const int presetWidth = presetButton_->width();
     const int top = 2 * margin + rowHeight;
-    const bool compact =
-        pathTop - margin - top < 4 * view_->verticalHeader()->defaultSectionSize();
+    const bool compact = pathTop - margin - top < 4 * view_->verticalHeader()->defaultSectionSize();
     if (!compact) {
         filterEdit_->setGeometry(margin, margin, std::max(0, w - margin - presetWidth), rowHeight);
         presetButton_->setGeometry(margin + std::max(0, w - presetWidth), margin, presetWidth,

@@ -309,9 +309,9 @@ class CTagListPage : public QWidget {
     std::vector<int> keptSelection_;
     FilterTexts filterTexts_;
     bool textsStale_ = true;
-    bool filterQueued_ = false; // a filter waits for the page to be ready
+    bool filterQueued_ = false;    // a filter waits for the page to be ready
     QTimer* textsTimer_ = nullptr; // runs buildFilterTextsStep
-    int filterRowHeight_ = 0;   // the height of the filter row above the list
+    int filterRowHeight_ = 0;      // the height of the filter row above the list
     std::string filterError_;
     CAnchorLayout layout_;
     QMenu* menu_ = nullptr;

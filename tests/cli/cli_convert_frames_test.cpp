@@ -41,14 +41,14 @@ class CliConvert : public ::testing::Test {
         for (const char* name : {"a.mp3", "b.mp3"}) {
             const std::string path = music + "/" + name;
             WriteFileBytes(path, Audio());
-            MutagenWrite(path, 4,
-                         std::string("[TIT2(encoding=3, text=['\\u00c4rger \\u0416']),"
-                                     " TPE1(encoding=3, text=['One', 'Two']),"
-                                     " TDRC(encoding=3, text=['2004-05-06T12:00']),"
-                                     " TXXX(encoding=0, desc='k', text=['v']),"
-                                     " PRIV(owner='o', data=b'\\x01\\x02')") +
-                             (std::string(name) == "b.mp3" ? ", TSOP(encoding=0, text=['S'])]"
-                                                           : "]"));
+            MutagenWrite(
+                path, 4,
+                std::string("[TIT2(encoding=3, text=['\\u00c4rger \\u0416']),"
+                            " TPE1(encoding=3, text=['One', 'Two']),"
+                            " TDRC(encoding=3, text=['2004-05-06T12:00']),"
+                            " TXXX(encoding=0, desc='k', text=['v']),"
+                            " PRIV(owner='o', data=b'\\x01\\x02')") +
+                    (std::string(name) == "b.mp3" ? ", TSOP(encoding=0, text=['S'])]" : "]"));
         }
         WriteFileBytes(music + "/c.mp3",
                        Concat(RawTag(3, RawFrame(3, "TIT2", TextData("old")), 16), Audio()));
@@ -95,12 +95,11 @@ TEST_F(CliConvert, DryRunWritesNothingAndUndoRestores) {
     ASSERT_EQ(r.exitStatus, 0) << r.err;
     EXPECT_EQ(files(), before);
     const std::string b = music + "/b.mp3";
-    for (const std::string& line :
-         {"SET\t" + b + "\tID3v2 Artist\tOne Two\tOne / Two",
-          "SET\t" + b + "\tID3v2 Year\t2004-05-06T12:00\t2004",
-          "SET\t" + b + "\tID3v2 Version\tID3v2.4\tID3v2.3",
-          "NOTE\t" + b + "\tkept TSOP (no ID3v2.3 form)",
-          "SKIP\t" + music + "/c.mp3\talready ID3v2.3"})
+    for (const std::string& line : {"SET\t" + b + "\tID3v2 Artist\tOne Two\tOne / Two",
+                                    "SET\t" + b + "\tID3v2 Year\t2004-05-06T12:00\t2004",
+                                    "SET\t" + b + "\tID3v2 Version\tID3v2.4\tID3v2.3",
+                                    "NOTE\t" + b + "\tkept TSOP (no ID3v2.3 form)",
+                                    "SKIP\t" + music + "/c.mp3\talready ID3v2.3"})
         EXPECT_NE(r.out.find(line + "\n"), std::string::npos) << line << "\n" << r.out;
 
     r = run({"convert", "--to", "2.3", music});

@@ -110,8 +110,7 @@ TEST_F(CliCover, AnImageThatDoesNotDecodeIsRefusedAndTheFilesStayAsTheyAre) {
             for (size_t i = 0; i < lines.size(); ++i) {
                 const std::string start = "ERROR: the image cannot be read: " + c.image + ": ";
                 EXPECT_EQ(lines[i].rfind(start, 0), 0u) << lines[i];
-                EXPECT_NE(lines[i].find('\t' + file(i == 0 ? "a.mp3" : "b.mp3")),
-                          std::string::npos)
+                EXPECT_NE(lines[i].find('\t' + file(i == 0 ? "a.mp3" : "b.mp3")), std::string::npos)
                     << lines[i];
             }
             EXPECT_EQ(ReadFileBytes(file("a.mp3")), a);

@@ -21,8 +21,8 @@ Bytes CommFrame(const std::string& text) {
     data.push_back(0);
     data = Concat(data, ToBytes(text));
     const uint32_t n = static_cast<uint32_t>(data.size());
-    Bytes frame = Concat(ToBytes("COMM"), Bytes{uint8_t(n >> 24), uint8_t(n >> 16),
-                                                uint8_t(n >> 8), uint8_t(n), 0, 0});
+    Bytes frame = Concat(ToBytes("COMM"), Bytes{uint8_t(n >> 24), uint8_t(n >> 16), uint8_t(n >> 8),
+                                                uint8_t(n), 0, 0});
     return Concat(frame, data);
 }
 
@@ -62,8 +62,8 @@ TEST_F(CliExportCsv, PythonReadsOneRecordPerFile) {
     if (!MutagenAvailable()) // the same Debian interpreter; its csv module is what is used
         GTEST_SKIP() << "no python3";
     const std::string out = dir.file("list.csv");
-    ProcessResult r = run({"export", "--csv", "--list", "v2", "--columns", "0,1,5,8", "--output",
-                           out, music});
+    ProcessResult r =
+        run({"export", "--csv", "--list", "v2", "--columns", "0,1,5,8", "--output", out, music});
     ASSERT_EQ(r.exitStatus, 0) << r.err;
     r = run({"export", "--csv", "--list", "v2", "--columns", "0,1,5,8", music});
     ASSERT_EQ(r.exitStatus, 0) << r.err;
@@ -87,9 +87,9 @@ TEST_F(CliExportCsv, PythonReadsOneRecordPerFile) {
         records.push_back(text);
         start = end == std::string::npos ? py.out.size() : end + 1;
     }
-    EXPECT_EQ(records, (Strings{"FileName|Title|Comment|FilePath",
-                                "a.mp3|Say \"Hi\", then go|" + kComment + "|" + a,
-                                "b.mp3|Plain||" + b}));
+    EXPECT_EQ(records,
+              (Strings{"FileName|Title|Comment|FilePath",
+                       "a.mp3|Say \"Hi\", then go|" + kComment + "|" + a, "b.mp3|Plain||" + b}));
 }
 
 } // namespace

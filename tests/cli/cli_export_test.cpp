@@ -15,7 +15,9 @@ namespace {
 
 using namespace tavrin::test;
 
-std::string cliPath() { return TavrinCliPath(); }
+std::string cliPath() {
+    return TavrinCliPath();
+}
 
 std::vector<std::string> lines(const std::string& text) {
     std::vector<std::string> out;

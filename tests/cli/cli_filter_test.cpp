@@ -43,10 +43,9 @@ TEST_F(CliFilter, ExportListsExactlyTheFilesWithAnEmptyAlbum) {
 }
 
 TEST_F(CliFilter, WriteChangesOnlyTheMatchingFiles) {
-    const Bytes before[] = {ReadFileBytes(a), ReadFileBytes(b), ReadFileBytes(c),
-                            ReadFileBytes(d)};
-    ProcessResult r =
-        run({"write", "--list", "v1", "--comment", "filtered", "--filter", "title:a -delta", music});
+    const Bytes before[] = {ReadFileBytes(a), ReadFileBytes(b), ReadFileBytes(c), ReadFileBytes(d)};
+    ProcessResult r = run(
+        {"write", "--list", "v1", "--comment", "filtered", "--filter", "title:a -delta", music});
     ASSERT_EQ(r.exitStatus, 0) << r.err;
     // Alpha, Bravo and Charlie contain an "a"; Delta is excluded.
     EXPECT_EQ(r.out, "OK\t" + a + "\nOK\t" + b + "\nOK\t" + c + "\n");
@@ -69,7 +68,8 @@ TEST_F(CliFilter, WriteChangesOnlyTheMatchingFiles) {
 
 TEST_F(CliFilter, ABadExpressionIsAUsageErrorAndNothingIsRead) {
     const Bytes before = ReadFileBytes(a);
-    ProcessResult r = run({"write", "--list", "v1", "--comment", "x", "--filter", "Titel:x", music});
+    ProcessResult r =
+        run({"write", "--list", "v1", "--comment", "x", "--filter", "Titel:x", music});
     EXPECT_EQ(r.exitStatus, 2);
     EXPECT_NE(r.err.find("--filter: position 1: no column is named \"Titel\""), std::string::npos)
         << r.err;

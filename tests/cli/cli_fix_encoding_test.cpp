@@ -40,9 +40,9 @@ class CliFixEncoding : public CliTest {
 };
 
 TEST_F(CliFixEncoding, Cp1251BecomesUnicodeAndUnicodeFilesStayAsTheyAre) {
-    const std::string bad = put("bad.mp3", std::nullopt,
-                                Concat(Id3v2TextFrame("TIT2", kReaction1251),
-                                       Id3v2TextFrame("TPE1", kKino1251)));
+    const std::string bad =
+        put("bad.mp3", std::nullopt,
+            Concat(Id3v2TextFrame("TIT2", kReaction1251), Id3v2TextFrame("TPE1", kKino1251)));
     const std::string good = put("good.mp3", std::nullopt, Utf16Title());
     const Bytes badBefore = ReadFileBytes(bad);
     const Bytes goodBefore = ReadFileBytes(good);
@@ -50,18 +50,20 @@ TEST_F(CliFixEncoding, Cp1251BecomesUnicodeAndUnicodeFilesStayAsTheyAre) {
     ProcessResult dry = run({"fix-encoding", "--from", "CP1251", "--dry-run", music});
     EXPECT_EQ(dry.exitStatus, 0) << dry.err;
     EXPECT_EQ(dry.out, "SET\t" + bad + "\tID3v2 Title\t" + kShownAsLatin1 + "\tРеакция\n" +
-                           "SET\t" + bad + "\tID3v2 Artist\t\xC3\x8A\xC3\xA8\xC3\xAD\xC3\xAE\tКино\n");
+                           "SET\t" + bad +
+                           "\tID3v2 Artist\t\xC3\x8A\xC3\xA8\xC3\xAD\xC3\xAE\tКино\n");
     EXPECT_EQ(ReadFileBytes(bad), badBefore);
 
     ProcessResult r = run({"fix-encoding", "--from", "cp1251", music});
     EXPECT_EQ(r.exitStatus, 0) << r.err;
     EXPECT_EQ(r.out, "OK\t" + bad + "\nOK\t" + good + "\n");
     EXPECT_EQ(ReadFileBytes(good), goodBefore);
-    EXPECT_NE(exportTitles().find("\"bad.mp3\"\t\"Реакция\"\t\"Кино\""), std::string::npos) << exportTitles();
-    ProcessResult m = RunPython(
-        "import sys\nfrom mutagen.id3 import ID3\nt = ID3(sys.argv[1])\n"
-        "for k in ('TIT2', 'TPE1'): print(k, int(t[k].encoding), t[k].text[0])\n",
-        {bad});
+    EXPECT_NE(exportTitles().find("\"bad.mp3\"\t\"Реакция\"\t\"Кино\""), std::string::npos)
+        << exportTitles();
+    ProcessResult m =
+        RunPython("import sys\nfrom mutagen.id3 import ID3\nt = ID3(sys.argv[1])\n"
+                  "for k in ('TIT2', 'TPE1'): print(k, int(t[k].encoding), t[k].text[0])\n",
+                  {bad});
     EXPECT_EQ(m.out, "TIT2 1 Реакция\nTPE1 1 Кино\n") << m.err;
     // The audio after the tag is as it was.
     const Bytes after = ReadFileBytes(bad);
@@ -91,7 +93,8 @@ TEST_F(CliFixEncoding, RemoveExtraV2KeepsTheFirstTagAndTheAudio) {
     const std::string path = music + "/s.mp3";
     Mp3Builder().raw(first).raw(second).raw(audio).writeTo(path);
 
-    EXPECT_NE(exportTitles().find("\"s.mp3\"\t\"First\"\t\"\"\t\"ID3v2.x Tag + 1 more\""), std::string::npos)
+    EXPECT_NE(exportTitles().find("\"s.mp3\"\t\"First\"\t\"\"\t\"ID3v2.x Tag + 1 more\""),
+              std::string::npos)
         << exportTitles();
     ProcessResult dry = run({"remove", "--what", "extra-v2", "--dry-run", music});
     EXPECT_NE(dry.out.find("REMOVE\t" + path + "\tExtra ID3v2\n"), std::string::npos) << dry.out;
@@ -99,7 +102,8 @@ TEST_F(CliFixEncoding, RemoveExtraV2KeepsTheFirstTagAndTheAudio) {
     EXPECT_EQ(r.exitStatus, 0) << r.err;
     EXPECT_EQ(r.out, "OK\t" + path + "\n");
     EXPECT_EQ(ReadFileBytes(path), Concat(first, audio));
-    EXPECT_NE(exportTitles().find("\"s.mp3\"\t\"First\"\t\"\"\t\"ID3v2.x Tag\""), std::string::npos);
+    EXPECT_NE(exportTitles().find("\"s.mp3\"\t\"First\"\t\"\"\t\"ID3v2.x Tag\""),
+              std::string::npos);
 }
 
 } // namespace

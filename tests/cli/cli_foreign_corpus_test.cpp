@@ -38,7 +38,8 @@ TEST_F(CliForeignCorpus, EveryChangingCommandLeavesEveryFileThatHoldsNoMp3Stream
     if (corpus.empty() || !fs::is_directory(corpus))
         GTEST_SKIP() << "no foreign test files at '" << corpus << "'";
 
-    // Each file twice: its own name (not listed) and NAME.mp3 (listed, and refused for its content).
+    // Each file twice: its own name (not listed) and NAME.mp3 (listed, and refused for its
+    // content).
     std::map<std::string, Bytes> before;
     for (const auto& lib : fs::directory_iterator(corpus)) {
         if (!lib.is_directory())
@@ -47,7 +48,8 @@ TEST_F(CliForeignCorpus, EveryChangingCommandLeavesEveryFileThatHoldsNoMp3Stream
             if (!entry.is_regular_file())
                 continue;
             const Bytes bytes = ReadFileBytes(entry.path().string());
-            const std::string base = lib.path().filename().string() + "/" + entry.path().filename().string();
+            const std::string base =
+                lib.path().filename().string() + "/" + entry.path().filename().string();
             before[put(base, bytes)] = bytes;
             before[put(base + ".mp3", bytes)] = bytes;
         }

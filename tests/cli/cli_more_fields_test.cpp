@@ -29,18 +29,43 @@ TEST_F(CliMoreFields, EachFieldIsWrittenReadBackAndRemovedKeepingForeignFramesAn
         put("a.mp3", Mp3(Id3v2Tag(3, Concat(Text23("TIT2", "Song"), foreign), 16)));
     const Bytes audio = AudioBytes(a);
 
-    ProcessResult r = run({"write", "--list", "v2", "--album-artist", "Various", "--disc", "1/2",
-                           "--composer", "\xd0\xa7\xd0\xb0\xd0\xb9\xd0\xba\xd0\xbe\xd0\xb2\xd1"
-                                         "\x81\xd0\xba\xd0\xb8\xd0\xb9",
-                           "--bpm", "128", "--publisher", "Label", "--original-artist", "Orig",
-                           "--copyright", "2004 Label", "--encoded-by", "LAME",
-                           "--url", "http://example.org/a", a});
+    ProcessResult r = run({"write",
+                           "--list",
+                           "v2",
+                           "--album-artist",
+                           "Various",
+                           "--disc",
+                           "1/2",
+                           "--composer",
+                           "\xd0\xa7\xd0\xb0\xd0\xb9\xd0\xba\xd0\xbe\xd0\xb2\xd1"
+                           "\x81\xd0\xba\xd0\xb8\xd0\xb9",
+                           "--bpm",
+                           "128",
+                           "--publisher",
+                           "Label",
+                           "--original-artist",
+                           "Orig",
+                           "--copyright",
+                           "2004 Label",
+                           "--encoded-by",
+                           "LAME",
+                           "--url",
+                           "http://example.org/a",
+                           a});
     ASSERT_EQ(r.exitStatus, 0) << r.err;
     EXPECT_EQ(r.out, "OK\t" + a + "\n");
-    const std::vector<std::string> written = {
-        "PRIV",        "TBPM=128|0",     "TCOM=Чайковский|1", "TCOP=2004 Label|0",
-        "TENC=LAME|0", "TIT2=Song|0",    "TOPE=Orig|0",       "TPE2=Various|0",
-        "TPOS=1/2|0",  "TPUB=Label|0",   "TXXX",              "WXXX[]=http://example.org/a"};
+    const std::vector<std::string> written = {"PRIV",
+                                              "TBPM=128|0",
+                                              "TCOM=Чайковский|1",
+                                              "TCOP=2004 Label|0",
+                                              "TENC=LAME|0",
+                                              "TIT2=Song|0",
+                                              "TOPE=Orig|0",
+                                              "TPE2=Various|0",
+                                              "TPOS=1/2|0",
+                                              "TPUB=Label|0",
+                                              "TXXX",
+                                              "WXXX[]=http://example.org/a"};
     EXPECT_EQ(MutagenView(a), written);
     EXPECT_TRUE(Contains(ReadFileBytes(a), foreign));
     EXPECT_EQ(AudioBytes(a), audio);
@@ -67,8 +92,7 @@ TEST_F(CliMoreFields, EachFieldIsWrittenReadBackAndRemovedKeepingForeignFramesAn
     r = run({"write", "--list", "v2", "--disc", "2/2", "--url", "", "--dry-run", a});
     ASSERT_EQ(r.exitStatus, 0) << r.err;
     EXPECT_NE(r.out.find("SET\t" + a + "\tID3v2 Disc\t1/2\t2/2\n"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("SET\t" + a + "\tID3v2 URL\thttp://example.org/a\t\n"),
-              std::string::npos)
+    EXPECT_NE(r.out.find("SET\t" + a + "\tID3v2 URL\thttp://example.org/a\t\n"), std::string::npos)
         << r.out;
     EXPECT_EQ(ReadFileBytes(a), before);
 
@@ -80,9 +104,17 @@ TEST_F(CliMoreFields, EachFieldIsWrittenReadBackAndRemovedKeepingForeignFramesAn
     EXPECT_EQ(MutagenView(a), changed);
 
     // Empty values remove the frames.
-    r = run({"write", "--list", "v2", "--album-artist", "", "--disc", "", "--composer", "",
-             "--bpm", "", "--publisher", "", "--original-artist", "", "--copyright", "",
-             "--encoded-by", "", "--url", "", a});
+    r = run({"write", "--list",
+             "v2",    "--album-artist",
+             "",      "--disc",
+             "",      "--composer",
+             "",      "--bpm",
+             "",      "--publisher",
+             "",      "--original-artist",
+             "",      "--copyright",
+             "",      "--encoded-by",
+             "",      "--url",
+             "",      a});
     ASSERT_EQ(r.exitStatus, 0) << r.err;
     EXPECT_EQ(MutagenView(a), (std::vector<std::string>{"PRIV", "TIT2=Song|0", "TXXX"}));
     EXPECT_TRUE(Contains(ReadFileBytes(a), foreign));
@@ -127,8 +159,8 @@ TEST_F(CliMoreFields, TagFromNamesAndRenameIntoAlbumArtistAndDiscFolders) {
     if (!MutagenAvailable())
         GTEST_SKIP() << "python3-mutagen missing";
     const std::string a = put("in/Various - 2 - Song.mp3", Mp3(Id3v2Tag(3, ForeignFrames(), 16)));
-    ProcessResult r = run({"tag-from-name", "--list", "v2", "--format",
-                           "<Album Artist> - <Disc> - <Title>", a});
+    ProcessResult r =
+        run({"tag-from-name", "--list", "v2", "--format", "<Album Artist> - <Disc> - <Title>", a});
     ASSERT_EQ(r.exitStatus, 0) << r.err;
     EXPECT_EQ(MutagenView(a), (std::vector<std::string>{"PRIV", "TIT2=Song|0", "TPE2=Various|0",
                                                         "TPOS=2|0", "TXXX"}));

@@ -48,14 +48,14 @@ TEST_F(CliNumber, PerFolderWithTotalAndWidthRestartsInEachFolder) {
     for (const char* n : {"z", "y", "x"})
         two.push_back(put2(std::string("two/") + n + ".mp3", n));
     std::vector<Bytes> audio;
-    const std::vector<std::string> all = {music + "/one/a.mp3", music + "/one/b.mp3",
-                                          music + "/one/c.mp3", music + "/one/d.mp3",
-                                          music + "/one/e.mp3", music + "/two/x.mp3",
-                                          music + "/two/y.mp3", music + "/two/z.mp3"};
+    const std::vector<std::string> all = {
+        music + "/one/a.mp3", music + "/one/b.mp3", music + "/one/c.mp3", music + "/one/d.mp3",
+        music + "/one/e.mp3", music + "/two/x.mp3", music + "/two/y.mp3", music + "/two/z.mp3"};
     for (const std::string& p : all)
         audio.push_back(AudioBytes(p));
 
-    ProcessResult r = run({"number", "--per-folder", "--total", "--width", "2", "--recurse", music});
+    ProcessResult r =
+        run({"number", "--per-folder", "--total", "--width", "2", "--recurse", music});
     ASSERT_EQ(r.exitStatus, 0) << r.err;
     std::string expectedOut;
     for (const std::string& p : all)
@@ -119,9 +119,14 @@ TEST_F(CliNumber, PlaylistBytesAbsoluteAndRelative) {
     ProcessResult r = run({"playlist", "--output", list, "--recurse", music});
     ASSERT_EQ(r.exitStatus, 0) << r.err;
     EXPECT_EQ(ReadFileText(list), "#EXTM3U\n"
-                                  "#EXTINF:62,Band - Song One\n" + a + "\n"
-                                  "#EXTINF:31,Song Two\n" + b + "\n"
-                                  "#EXTINF:0,Ünïcode three\n" + c + "\n");
+                                  "#EXTINF:62,Band - Song One\n" +
+                                      a +
+                                      "\n"
+                                      "#EXTINF:31,Song Two\n" +
+                                      b +
+                                      "\n"
+                                      "#EXTINF:0,Ünïcode three\n" +
+                                      c + "\n");
 
     // Relative to the playlist's folder, given as a relative path from another folder.
     r = run({"playlist", "--relative", "--output", "a/list.m3u8", "--recurse", "."}, music);

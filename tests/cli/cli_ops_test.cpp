@@ -16,18 +16,20 @@
 #include "platform/file_ops.h"
 #include "platform/recovery.h"
 #include "support/fault_injection.h"
+#include "support/image_fixture.h"
 #include "support/interrupted_write.h"
 #include "tags/id3v1_file.h"
 #include "tags/id3v2_access.h"
 #include "unit/ops/ops_fixtures.h"
-#include "support/image_fixture.h"
 
 namespace tavrin {
 namespace {
 
 using namespace tavrin::test;
 
-std::string cliPath() { return TavrinCliPath(); }
+std::string cliPath() {
+    return TavrinCliPath();
+}
 
 Bytes Tagged(const std::string& title) {
     Bytes frames = Text23("TIT2", title + " v2");
@@ -317,8 +319,7 @@ TEST_F(CliOps, ACommandThatReadsReportsARecoveryCopyAndAChangingOnePutsItBack) {
     ASSERT_EQ(ListFolder(music).size(), 3u);
     for (const std::vector<std::string>& reading :
          {std::vector<std::string>{"export", "--list", "v2", music},
-          std::vector<std::string>{"frames", music},
-          std::vector<std::string>{"export", a},
+          std::vector<std::string>{"frames", music}, std::vector<std::string>{"export", a},
           std::vector<std::string>{"write", "--list", "v2", "--album", "X", "--dry-run", music}}) {
         SCOPED_TRACE(reading[0]);
         ProcessResult r = run(reading);
@@ -334,7 +335,8 @@ TEST_F(CliOps, ACommandThatReadsReportsARecoveryCopyAndAChangingOnePutsItBack) {
     EXPECT_NE(r.err.find("Restored " + a), std::string::npos) << r.err;
     EXPECT_EQ(ListFolder(music), (std::vector<std::string>{"a.mp3", "b.mp3"}));
     EXPECT_EQ(AudioBytes(a), FixtureAudio());
-    EXPECT_EQ(MutagenFrames(a), (std::vector<std::string>{"VERSION=2.3.0", "TALB=New", "TIT2=Kept"}));
+    EXPECT_EQ(MutagenFrames(a),
+              (std::vector<std::string>{"VERSION=2.3.0", "TALB=New", "TIT2=Kept"}));
 }
 
 TEST_F(CliOps, ARecoveryCopyAnotherUserPlantedInASharedFolderIsNeverPutBack) {
@@ -363,8 +365,8 @@ TEST_F(CliOps, ARecoveryCopyAnotherUserPlantedInASharedFolderIsNeverPutBack) {
     ASSERT_EQ(::stat(copy.c_str(), &st), 0);
     ASSERT_EQ(st.st_uid, 65534u);
 
-    const std::string left = "A recovery copy for " + victim +
-                             " does not match the file and was left as it is: ";
+    const std::string left =
+        "A recovery copy for " + victim + " does not match the file and was left as it is: ";
     // The victim's changing command, and another user's reading one.
     ProcessResult r = run({"write", "--list", "v2", "--album", "Mine", shared});
     EXPECT_EQ(r.exitStatus, 0) << r.out << r.err;

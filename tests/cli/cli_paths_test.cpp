@@ -22,9 +22,9 @@ class CliPaths : public CliTest {};
 TEST_F(CliPaths, RelativePathsWorkAsAbsoluteOnes) {
     // Tagging from the folders of ".".
     const std::string a = put("Band/Record/a.mp3", Id3v1Spec{});
-    ProcessResult r = run({"tag-from-name", "--dir-format", "<Current Folder>/<Artist>/<Album>/",
-                           "."},
-                          music + "/Band/Record");
+    ProcessResult r =
+        run({"tag-from-name", "--dir-format", "<Current Folder>/<Artist>/<Album>/", "."},
+            music + "/Band/Record");
     ASSERT_EQ(r.exitStatus, 0) << r.err;
     EXPECT_EQ(r.out, "OK\t" + a + "\n");
     EXPECT_EQ(CId3v1File::ReadTag(a).artist, "Band");

@@ -53,40 +53,77 @@ TEST_F(CliTextInput, ATextThatIsNotUtf8IsReadInTheCodePage) {
         std::string fileName; // under music/
         // The arguments before the path (the text file, when there is one, is list.txt).
         std::vector<std::string> args;
-        std::string textFile; // the bytes of list.txt; empty: none
+        std::string textFile;            // the bytes of list.txt; empty: none
         std::vector<std::string> frames; // what mutagen then reads
         const char* label;
     };
     const std::string list = dir.file("list.txt");
     const std::vector<Case> cases = {
-        {"import line", "WINDOWS-1252", "a.mp3",
+        {"import line",
+         "WINDOWS-1252",
+         "a.mp3",
          {"import", "--format", "<Artist> - <Title>", "--file", list},
-         "Caf\xE9 - Cr\xE8me br\xFBl\xE9" "e\n",
-         {"TPE1=Café", "TIT2=Crème brûlée"}, "CP1252"},
-        {"import export line", "WINDOWS-1252", "a.mp3",
+         "Caf\xE9 - Cr\xE8me br\xFBl\xE9"
+         "e\n",
+         {"TPE1=Café", "TIT2=Crème brûlée"},
+         "CP1252"},
+        {"import export line",
+         "WINDOWS-1252",
+         "a.mp3",
          {"import", "--file", list},
          "\"FileName\"\t\"Title\"\t\"Artist\"\r\n\"a.mp3\"\t\"Na\xEFve\"\t\"\"\r\n",
-         {"TIT2=Naïve"}, "CP1252"},
-        {"file name", "WINDOWS-1252", "Caf\xE9 - Cr\xE8me.mp3",
-         {"tag-from-name", "--list", "v2", "--format", "<Artist> - <Title>"}, "",
-         {"TPE1=Café", "TIT2=Crème"}, "CP1252"},
-        {"folder name", "WINDOWS-1252", "Bj\xF6rk/Hom\xE9genic/01.mp3",
+         {"TIT2=Naïve"},
+         "CP1252"},
+        {"file name",
+         "WINDOWS-1252",
+         "Caf\xE9 - Cr\xE8me.mp3",
+         {"tag-from-name", "--list", "v2", "--format", "<Artist> - <Title>"},
+         "",
+         {"TPE1=Café", "TIT2=Crème"},
+         "CP1252"},
+        {"folder name",
+         "WINDOWS-1252",
+         "Bj\xF6rk/Hom\xE9genic/01.mp3",
          {"tag-from-name", "--list", "v2", "--dir-format", "<Current Folder>/<Artist>/<Album>/"},
-         "", {"TPE1=Björk", "TALB=Homégenic"}, "CP1252"},
-        {"folder name in CP1251", "CP1251", "\xCA\xE8\xED\xEE/01.mp3",
-         {"tag-from-name", "--list", "v2", "--dir-format", "<Current Folder>/<Album>/"}, "",
-         {"TALB=Кино"}, "CP1251"},
-        {"write argument", "WINDOWS-1252", "a.mp3",
-         {"write", "--list", "v2", "--title", "Cr\xE8me", "--artist", "Plain"}, "",
-         {"TIT2=Crème", "TPE1=Plain"}, "CP1252"},
-        {"write argument in CP1251", "CP1251", "a.mp3",
-         {"write", "--list", "v2", "--title", "\xCF\xF0\xE8\xE2\xE5\xF2"}, "",
-         {"TIT2=Привет"}, "CP1251"},
-        {"replace argument", "WINDOWS-1252", "a.mp3",
-         {"replace", "--field", "title", "--find", "x", "--with", "\xE9t\xE9"}, "",
-         {"TIT2=été"}, "CP1252"},
-        {"lyrics file", "WINDOWS-1252", "a.mp3", {"lyrics", "--file", list},
-         "Fa\xE7" "ade", {"USLT[|XXX]=Façade"}, "CP1252"},
+         "",
+         {"TPE1=Björk", "TALB=Homégenic"},
+         "CP1252"},
+        {"folder name in CP1251",
+         "CP1251",
+         "\xCA\xE8\xED\xEE/01.mp3",
+         {"tag-from-name", "--list", "v2", "--dir-format", "<Current Folder>/<Album>/"},
+         "",
+         {"TALB=Кино"},
+         "CP1251"},
+        {"write argument",
+         "WINDOWS-1252",
+         "a.mp3",
+         {"write", "--list", "v2", "--title", "Cr\xE8me", "--artist", "Plain"},
+         "",
+         {"TIT2=Crème", "TPE1=Plain"},
+         "CP1252"},
+        {"write argument in CP1251",
+         "CP1251",
+         "a.mp3",
+         {"write", "--list", "v2", "--title", "\xCF\xF0\xE8\xE2\xE5\xF2"},
+         "",
+         {"TIT2=Привет"},
+         "CP1251"},
+        {"replace argument",
+         "WINDOWS-1252",
+         "a.mp3",
+         {"replace", "--field", "title", "--find", "x", "--with", "\xE9t\xE9"},
+         "",
+         {"TIT2=été"},
+         "CP1252"},
+        {"lyrics file",
+         "WINDOWS-1252",
+         "a.mp3",
+         {"lyrics", "--file", list},
+         "Fa\xE7"
+         "ade",
+         {"USLT[|XXX]=Façade"},
+         "CP1252"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -122,7 +159,8 @@ TEST_F(CliTextInput, ATextThatIsNotUtf8IsReadInTheCodePage) {
 // an argument) is refused with the reason and nothing is written.
 TEST_F(CliTextInput, ATextNeitherUtf8NorInTheCodePageIsRefused) {
     const std::string list = dir.file("list.txt");
-    const std::string bad = "Bad\x81" "Name"; // 0x81: no character of Windows-1252
+    const std::string bad = "Bad\x81"
+                            "Name"; // 0x81: no character of Windows-1252
     struct Case {
         const char* what;
         std::string fileName;
@@ -133,22 +171,54 @@ TEST_F(CliTextInput, ATextNeitherUtf8NorInTheCodePageIsRefused) {
         std::string err; // a part of stderr
     };
     const std::vector<Case> cases = {
-        {"import line", "a.mp3", {"import", "--format", "<Title>", "--file", list}, bad + "\n",
-         1, "", "Nothing was imported: line 1 is neither UTF-8 nor CP1252 (byte 0x81): Bad?Name"},
-        {"import line, partial", "a.mp3",
-         {"import", "--format", "<Title>", "--file", list, "--partial"}, bad + "\n", 1,
-         "ERROR: line 1 is neither UTF-8 nor CP1252 (byte 0x81): Bad?Name\tPATH\n", ""},
-        {"file name", bad + ".mp3", {"tag-from-name", "--list", "v2", "--format", "<Title>"}, "",
-         1, "ERROR: the file name is neither UTF-8 nor CP1252 (byte 0x81)\tPATH\n", ""},
-        {"file name, ID3v1", bad + ".mp3",
-         {"tag-from-name", "--list", "v1", "--format", "<Title>"}, "", 1,
-         "ERROR: the file name is neither UTF-8 nor CP1252 (byte 0x81)\tPATH\n", ""},
-        {"folder name", bad + "/a.mp3",
-         {"tag-from-name", "--list", "v2", "--dir-format", "<Current Folder>/<Album>/"}, "", 1,
-         "ERROR: a folder name is neither UTF-8 nor CP1252 (byte 0x81)\tPATH\n", ""},
-        {"write argument", "a.mp3", {"write", "--list", "v2", "--title", bad}, "", 2, "",
+        {"import line",
+         "a.mp3",
+         {"import", "--format", "<Title>", "--file", list},
+         bad + "\n",
+         1,
+         "",
+         "Nothing was imported: line 1 is neither UTF-8 nor CP1252 (byte 0x81): Bad?Name"},
+        {"import line, partial",
+         "a.mp3",
+         {"import", "--format", "<Title>", "--file", list, "--partial"},
+         bad + "\n",
+         1,
+         "ERROR: line 1 is neither UTF-8 nor CP1252 (byte 0x81): Bad?Name\tPATH\n",
+         ""},
+        {"file name",
+         bad + ".mp3",
+         {"tag-from-name", "--list", "v2", "--format", "<Title>"},
+         "",
+         1,
+         "ERROR: the file name is neither UTF-8 nor CP1252 (byte 0x81)\tPATH\n",
+         ""},
+        {"file name, ID3v1",
+         bad + ".mp3",
+         {"tag-from-name", "--list", "v1", "--format", "<Title>"},
+         "",
+         1,
+         "ERROR: the file name is neither UTF-8 nor CP1252 (byte 0x81)\tPATH\n",
+         ""},
+        {"folder name",
+         bad + "/a.mp3",
+         {"tag-from-name", "--list", "v2", "--dir-format", "<Current Folder>/<Album>/"},
+         "",
+         1,
+         "ERROR: a folder name is neither UTF-8 nor CP1252 (byte 0x81)\tPATH\n",
+         ""},
+        {"write argument",
+         "a.mp3",
+         {"write", "--list", "v2", "--title", bad},
+         "",
+         2,
+         "",
          "--title is neither UTF-8 nor CP1252 (byte 0x81)"},
-        {"lyrics file", "a.mp3", {"lyrics", "--file", list}, bad, 2, "",
+        {"lyrics file",
+         "a.mp3",
+         {"lyrics", "--file", list},
+         bad,
+         2,
+         "",
          "is neither UTF-8 nor CP1252 (byte 0x81)"},
     };
     for (const Case& c : cases) {
@@ -179,8 +249,8 @@ TEST_F(CliTextInput, NamesAreShownReadInTheCodePage) {
     const std::string path = putTagged("Caf\xE9/Cr\xE8me.mp3");
     ProcessResult r = run({"export", "--columns", "FileName,FilePath", music, "--recurse"});
     ASSERT_EQ(r.exitStatus, 0) << r.err;
-    EXPECT_EQ(r.out, "\"FileName\"\t\"FilePath\"\r\n\"Crème.mp3\"\t\"" + music +
-                         "/Café/Crème.mp3\"\r\n");
+    EXPECT_EQ(r.out,
+              "\"FileName\"\t\"FilePath\"\r\n\"Crème.mp3\"\t\"" + music + "/Café/Crème.mp3\"\r\n");
     // The filter matches the shown name.
     r = run({"write", "--list", "v2", "--artist", "A", "--filter", "FileName:crème", music,
              "--recurse"});
@@ -193,12 +263,11 @@ TEST_F(CliTextInput, NamesAreShownReadInTheCodePage) {
 TEST_F(CliTextInput, FileOperationsKeepTheRealNames) {
     const std::string folder = music + "/Caf\xE9";
     putTagged("Caf\xE9/Cr\xE8me.mp3");
-    ProcessResult r = run({"replace", "--field", "filename", "--find", "zzz", "--with", "y",
-                           music, "--recurse"});
+    ProcessResult r =
+        run({"replace", "--field", "filename", "--find", "zzz", "--with", "y", music, "--recurse"});
     EXPECT_EQ(r.exitStatus, 0) << r.err;
     EXPECT_TRUE(Exists(folder + "/Cr\xE8me.mp3")) << "a name the replace does not change stays";
-    r = run({"replace", "--field", "filename", "--find", "è", "--with", "e", music,
-             "--recurse"});
+    r = run({"replace", "--field", "filename", "--find", "è", "--with", "e", music, "--recurse"});
     EXPECT_EQ(r.exitStatus, 0) << r.err;
     EXPECT_TRUE(Exists(folder + "/Creme.mp3")) << r.out;
     r = run({"rename", "--list", "v2", "--format", "<Title> - <Album>", music, "--recurse"});
@@ -270,7 +339,8 @@ TEST_F(CliTextInput, ACodePageThatIsNotSingleByteFallsBackToWindows1252) {
                                     "); using WINDOWS-1252.";
         EXPECT_EQ(r.err, "tavrin-cli: " + message + "\n");
         const Bytes bytes = ReadFileBytes(path);
-        EXPECT_EQ(Bytes(bytes.end() - 125, bytes.end() - 120), ToBytes(std::string("Caf\xE9\0", 5)));
+        EXPECT_EQ(Bytes(bytes.end() - 125, bytes.end() - 120),
+                  ToBytes(std::string("Caf\xE9\0", 5)));
         // It reads back as written.
         r = run({"export", "--list", "v1", "--columns", "Title", music});
         EXPECT_EQ(r.out, "\"Title\"\r\n\"Café\"\r\n");

@@ -4,8 +4,8 @@
 // left alone; a journal that cannot be written stops the batch before any change, and each
 // file's Status names the journal; the journal survives the program being killed in the middle
 // of a batch (a rename batch too); its files are the user's alone; listing it only reads it.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -15,17 +15,17 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
-#include <memory>
 #include <map>
+#include <memory>
 #include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/file_error.h"
+#include "support/image_fixture.h"
 #include "support/mutagen.h"
 #include "unit/ops/rich_file.h"
-#include "support/image_fixture.h"
 
 namespace tavrin {
 namespace {
@@ -45,9 +45,10 @@ class CliUndo : public ::testing::Test {
         state = dir.mkdir("state");
         WriteFileBytes(dir.file("cover.png"), PngImage(8, 8));
         WriteFileBytes(music + "/Some Band - night song.mp3", RichFile("night song", "some band"));
-        WriteFileBytes(music + "/b_file%20two.mp3",
-                       Mp3({}, Id3v1Trailer({.title = "lower title", .artist = "an artist",
-                                             .album = "an album", .track = 2})));
+        WriteFileBytes(music + "/b_file%20two.mp3", Mp3({}, Id3v1Trailer({.title = "lower title",
+                                                                          .artist = "an artist",
+                                                                          .album = "an album",
+                                                                          .track = 2})));
         WriteFileBytes(music + "/c.mp3", Mp3(Id3v2Tag(3, Text23("TIT2", "only v2"), 0)));
     }
     ProcessResult run(std::vector<std::string> args, const std::string& stateHome = {}) {
@@ -86,8 +87,8 @@ TEST_F(CliUndo, UndoOfTheUndoRedoesAndIdUndoesLaterBatchesFirst) {
     const std::map<std::string, Bytes> original = Tree(music);
     ASSERT_EQ(run({"write", "--list", "v2", "--title", "One", music}).exitStatus, 0); // batch 1
     const std::map<std::string, Bytes> afterOne = Tree(music);
-    ASSERT_EQ(run({"clean-names", music}).exitStatus, 0);                               // batch 2
-    ASSERT_EQ(run({"write", "--list", "v1", "--title", "Two", music}).exitStatus, 0);   // batch 3
+    ASSERT_EQ(run({"clean-names", music}).exitStatus, 0);                             // batch 2
+    ASSERT_EQ(run({"write", "--list", "v1", "--title", "Two", music}).exitStatus, 0); // batch 3
     ProcessResult r = run({"undo"}); // batch 4 undoes 3
     ASSERT_EQ(r.exitStatus, 0) << r.out << r.err;
     r = run({"undo"}); // batch 5 undoes 4: a redo of 3
@@ -222,7 +223,8 @@ TEST_F(CliUndo, AJournalThatCannotBeWrittenStopsTheBatchBeforeAnyChange) {
 
     // bJournal=0: the batch runs and records nothing.
     WriteFileText(settings, "[Preferences]\nbJournal=0\n");
-    ProcessResult r = run({"write", "--list", "v2", "--title", "T", music}, dir.file("bad-state-0/st"));
+    ProcessResult r =
+        run({"write", "--list", "v2", "--title", "T", music}, dir.file("bad-state-0/st"));
     EXPECT_EQ(r.exitStatus, 0) << r.err;
     EXPECT_FALSE(fs::exists(state + "/tavrin/journal.sqlite"));
 }
@@ -241,9 +243,8 @@ TEST_F(CliUndo, TheJournalAndItsLogAreTheUsersAlone) {
         EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
         return st.st_mode & 0777;
     };
-    const std::vector<std::string> files = {folder + "/journal.sqlite",
-                                            folder + "/journal.sqlite-wal",
-                                            folder + "/journal.sqlite-shm"};
+    const std::vector<std::string> files = {
+        folder + "/journal.sqlite", folder + "/journal.sqlite-wal", folder + "/journal.sqlite-shm"};
     for (const std::string& f : files)
         EXPECT_EQ(modeOf(f), 0600u) << f;
     // Those an older version left readable become private at the next batch.
@@ -272,8 +273,7 @@ TEST_F(CliUndo, ListingTheBatchesOnlyReads) {
         bool withoutLog; // the log and its index removed (another program closed the journal)
     };
     const std::vector<Case> cases = {
-        {"read-only disk",
-         [&](const std::string& at) { return Mount::ReadOnly(folder, at); },
+        {"read-only disk", [&](const std::string& at) { return Mount::ReadOnly(folder, at); },
          false},
         {"read-only disk, no log",
          [&](const std::string& at) {
@@ -298,9 +298,9 @@ TEST_F(CliUndo, ListingTheBatchesOnlyReads) {
                  for (const char* f : {"", "-wal", "-shm"})
                      fs::copy_file(db + f, at + "/journal.sqlite" + f);
                  // At most 1 MiB, whatever the mount: the 512 KiB file system is then full.
-                 std::system(("dd if=/dev/zero of='" + at +
-                              "/filler' bs=4096 count=256 2>/dev/null")
-                                 .c_str());
+                 std::system(
+                     ("dd if=/dev/zero of='" + at + "/filler' bs=4096 count=256 2>/dev/null")
+                         .c_str());
              }
              return m;
          },
@@ -424,13 +424,14 @@ TEST_F(CliUndo, ARenameBatchKilledInTheMiddleIsUndoneToTheOldNames) {
         const std::string files = work.mkdir("files"), stateHome = work.mkdir("state");
         const int count = 200;
         for (int i = 0; i < count; ++i)
-            WriteFileBytes(files + "/" + std::to_string(1000 + i) + ".mp3",
-                           RichFile("title " + std::to_string(i), "artist " + std::to_string(i % 7)));
+            WriteFileBytes(
+                files + "/" + std::to_string(1000 + i) + ".mp3",
+                RichFile("title " + std::to_string(i), "artist " + std::to_string(i % 7)));
         const std::map<std::string, Bytes> before = Tree(files);
-        pid_t pid = Spawn({TavrinCliPath(), "--settings", settings, "rename", "--list", "v2",
-                           "--format", "<Title>", "--dir-format",
-                           "<Current Folder>/<Artist>/<Album>/", files},
-                          stateHome);
+        pid_t pid =
+            Spawn({TavrinCliPath(), "--settings", settings, "rename", "--list", "v2", "--format",
+                   "<Title>", "--dir-format", "<Current Folder>/<Artist>/<Album>/", files},
+                  stateHome);
         ASSERT_GT(pid, 0);
         int status = 0;
         bool ended = false;

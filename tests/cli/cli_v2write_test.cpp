@@ -77,20 +77,20 @@ TEST_F(CliV2Write, ArtistWritesKeepAlbumArtistConductorAndComposer) {
     ProcessResult r =
         run({"tag-from-name", "--list", "v2", "--format", "<Artist> - <Title>", music});
     ASSERT_EQ(r.exitStatus, 0) << r.err;
-    std::vector<std::string> want = {"VERSION=2.3.0", "TCOM=composer", "TIT2=new song",
+    std::vector<std::string> want = {"VERSION=2.3.0",   "TCOM=composer",     "TIT2=new song",
                                      "TPE1=new artist", "TPE2=album artist", "TPE3=conductor"};
     EXPECT_EQ(MutagenFrames(a), want);
 
     r = run({"case", "--list", "v2", music});
     ASSERT_EQ(r.exitStatus, 0) << r.err;
-    want = {"VERSION=2.3.0", "TCOM=composer", "TIT2=New Song", "TPE1=New Artist",
-            "TPE2=album artist", "TPE3=conductor"};
+    want = {"VERSION=2.3.0",   "TCOM=composer",     "TIT2=New Song",
+            "TPE1=New Artist", "TPE2=album artist", "TPE3=conductor"};
     EXPECT_EQ(MutagenFrames(a), want);
 
     r = run({"write", "--list", "v2", "--artist", "Someone", music});
     ASSERT_EQ(r.exitStatus, 0) << r.err;
-    want = {"VERSION=2.3.0", "TCOM=composer", "TIT2=New Song", "TPE1=Someone",
-            "TPE2=album artist", "TPE3=conductor"};
+    want = {"VERSION=2.3.0", "TCOM=composer",     "TIT2=New Song",
+            "TPE1=Someone",  "TPE2=album artist", "TPE3=conductor"};
     EXPECT_EQ(MutagenFrames(a), want);
 }
 

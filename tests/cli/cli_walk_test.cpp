@@ -123,8 +123,7 @@ TEST_F(CliWalk, ATreeDeeperThanPathMaxIsListedAndItsDeepFilesAreRefusedByName) {
     const std::string deepPath = deepest + "/deep.mp3";
     EXPECT_EQ(r.out, "ERROR: The path is too long to change the file by name (" +
                          std::to_string(deepPath.size()) + " bytes; the system takes " +
-                         std::to_string(PATH_MAX - 1) + ")\t" + deepPath + "\nOK\t" + near +
-                         "\n");
+                         std::to_string(PATH_MAX - 1) + ")\t" + deepPath + "\nOK\t" + near + "\n");
     EXPECT_EQ(CId3v1File::ReadTag(near).title, "New");
     // The deep file keeps every byte (read through the folders, as it was written).
     int fd = ::open(music.c_str(), O_RDONLY | O_DIRECTORY);
@@ -148,13 +147,13 @@ TEST_F(CliWalk, AFolderTheUserCannotReadIsNamedAndFailsTheRun) {
     for (const std::string& p : {dir.path(), music, music + "/open"})
         fs::permissions(p, fs::perms::all);
     for (const std::string& p : {a, b})
-        fs::permissions(p, fs::perms::owner_read | fs::perms::owner_write |
-                               fs::perms::group_read | fs::perms::group_write |
-                               fs::perms::others_read | fs::perms::others_write);
+        fs::permissions(p, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                               fs::perms::group_write | fs::perms::others_read |
+                               fs::perms::others_write);
     fs::permissions(music + "/locked", fs::perms::owner_all);
     auto asNobody = [&](Strings args) {
-        Strings argv{"setpriv",     "--reuid=65534", "--regid=65534", "--clear-groups",
-                     TavrinCliPath(), "--settings",  settings};
+        Strings argv{"setpriv",       "--reuid=65534", "--regid=65534", "--clear-groups",
+                     TavrinCliPath(), "--settings",    settings};
         argv.insert(argv.end(), args.begin(), args.end());
         return RunProcess(argv);
     };

@@ -60,7 +60,8 @@ TEST_F(CommandLineWindow, FilesAndFoldersAreLoadedAsADropIs) {
         EXPECT_EQ(names(ListId::v1), c.listed);
         EXPECT_EQ(names(ListId::v2), c.listed);
         EXPECT_TRUE(notes.notices.empty());
-        EXPECT_EQ(win->workingFolder, c.workingFolder.empty() ? dir.path() : dir.file(c.workingFolder));
+        EXPECT_EQ(win->workingFolder,
+                  c.workingFolder.empty() ? dir.path() : dir.file(c.workingFolder));
         // Refresh loads the same again.
         win->refresh();
         EXPECT_EQ(names(ListId::v1), c.listed);
@@ -77,8 +78,7 @@ TEST_F(CommandLineWindow, AnUnreadablePathIsNamedInTheWindowAndTheOthersLoad) {
     open();
     const std::string missing = dir.file("gone.mp3"), notMp3 = dir.file("cover.flac"),
                       underFile = dir.file("a.mp3") + "/x.mp3";
-    win->loadCommandLine({missing, dir.file("b.mp3"), notMp3, underFile, dir.file("other")},
-                         false);
+    win->loadCommandLine({missing, dir.file("b.mp3"), notMp3, underFile, dir.file("other")}, false);
     EXPECT_EQ(names(ListId::v2), (std::vector<std::string>{"b.mp3", "f.mp3"}));
     ASSERT_EQ(notes.notices.size(), 1u);
     EXPECT_EQ(notes.notices[0].kind, NoticeKind::error);

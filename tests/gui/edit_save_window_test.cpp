@@ -160,7 +160,9 @@ TEST_P(EditSave, TheEditReachesTheFileOnce) {
     }
     EXPECT_EQ(writesTo(log, "a.mp3"), writesTo(once, "c.mp3"));
     EXPECT_EQ(writesTo(log, "b.mp3"), 0);
-    EXPECT_EQ(stored(box, paths[1]), box == Box::lyrics ? "old words" : box == Box::v1 ? "Tb" : "T2");
+    EXPECT_EQ(stored(box, paths[1]), box == Box::lyrics ? "old words"
+                                     : box == Box::v1   ? "Tb"
+                                                        : "T2");
     EXPECT_TRUE(notes.notices.empty());
 }
 
@@ -211,10 +213,9 @@ TEST_F(EditSave, AnEditWritesOnlyTheFieldsTheUserChanged) {
     // The artist shows from TPE2 and the comment from iTunes' described frame: writing them
     // as the box shows them would add a TPE1 and overwrite the user's German comment.
     Bytes frames = Id3v2TextFrame("TIT2", "Old");
-    for (const Bytes& frame :
-         {Id3v2TextFrame("TPE2", "Band"),
-          Id3v2TextFrame("COMM", std::string("engiTunNORM\0 00000A3F", 21)),
-          Id3v2TextFrame("COMM", std::string("deu\0Kommentar", 13))})
+    for (const Bytes& frame : {Id3v2TextFrame("TPE2", "Band"),
+                               Id3v2TextFrame("COMM", std::string("engiTunNORM\0 00000A3F", 21)),
+                               Id3v2TextFrame("COMM", std::string("deu\0Kommentar", 13))})
         frames.insert(frames.end(), frame.begin(), frame.end());
     const std::string path = dir.file("a.mp3");
     Mp3Builder().raw(Id3v2Tag(3, frames, 64)).frames(FrameSpec{}, 3).writeTo(path);
@@ -232,9 +233,8 @@ TEST_F(EditSave, AnEditWritesOnlyTheFieldsTheUserChanged) {
     std::vector<std::string> stored;
     for (const Id3v2FrameInfo& f : ListId3v2Frames(path).frames)
         stored.push_back(f.id + "[" + f.description + "|" + f.language + "]=" + f.value);
-    const std::vector<std::string> expected = {"TIT2[|]=New", "TPE2[|]=Band",
-                                               "COMM[iTunNORM|eng]= 00000A3F",
-                                               "COMM[|deu]=Kommentar"};
+    const std::vector<std::string> expected = {
+        "TIT2[|]=New", "TPE2[|]=Band", "COMM[iTunNORM|eng]= 00000A3F", "COMM[|deu]=Kommentar"};
     EXPECT_EQ(stored, expected);
 }
 

@@ -35,9 +35,8 @@ TEST_F(ExportDialog, TheChosenFilterGivesTheFormat) {
             auto* dlg = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
             ASSERT_NE(dlg, nullptr);
             seen = true;
-            EXPECT_EQ(dlg->nameFilters(),
-                      (QStringList{"Tab Delimited Text Files (*.txt)", "CSV Files (*.csv)",
-                                   "All Files (*.*)"}));
+            EXPECT_EQ(dlg->nameFilters(), (QStringList{"Tab Delimited Text Files (*.txt)",
+                                                       "CSV Files (*.csv)", "All Files (*.*)"}));
             // As the user picks the filter in the dialog's list.
             auto* types = dlg->findChild<QComboBox*>("fileTypeCombo");
             ASSERT_NE(types, nullptr);

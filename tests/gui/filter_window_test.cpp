@@ -99,15 +99,15 @@ TEST_F(FilterWindow, TypingFiltersSortingKeepsItAndABadExpressionSaysWhy) {
     filter->setText(QStringLiteral("Title:a"));
     v1()->sortByColumn(colTitle);
     v1()->sortByColumn(colTitle); // descending
-    EXPECT_EQ(column(ListId::v1),
-              (std::vector<std::string>{"d.mp3", "c.mp3", "b.mp3", "a.mp3"}));
+    EXPECT_EQ(column(ListId::v1), (std::vector<std::string>{"d.mp3", "c.mp3", "b.mp3", "a.mp3"}));
     filter->clear();
     EXPECT_EQ(column(ListId::v1),
               (std::vector<std::string>{"e.mp3", "d.mp3", "c.mp3", "b.mp3", "a.mp3"}));
 
     filter->setText(QStringLiteral("Title:a"));
     filter->setText(QStringLiteral("Titel:a"));
-    EXPECT_EQ(win->statusText().toStdString().rfind("Filter: position 1: no column is named", 0), 0u)
+    EXPECT_EQ(win->statusText().toStdString().rfind("Filter: position 1: no column is named", 0),
+              0u)
         << win->statusText().toStdString();
     EXPECT_EQ(column(ListId::v1).size(), 4u); // the last good filter stays
     EXPECT_TRUE(notes.notices.empty());
@@ -129,8 +129,8 @@ TEST_F(FilterWindow, TypingKeepsTheFocusedFileWhileItMatches) {
     EXPECT_EQ(v1()->view()->currentIndex().row(), v1()->focusedRow);
     EXPECT_EQ(win->v1TagBox()->edit(TagField::title)->text(), "Charlie");
     EXPECT_EQ(v1()->pathBox()->text().toStdString(), paths[2]);
-    EXPECT_TRUE(filter->hasFocus()); // typing goes on in the box
-    QTest::keyClicks(filter, QStringLiteral("r"));       // Title:ar
+    EXPECT_TRUE(filter->hasFocus());               // typing goes on in the box
+    QTest::keyClicks(filter, QStringLiteral("r")); // Title:ar
     EXPECT_EQ(v1()->cell(v1()->focusedRow, colFileName), "c.mp3");
     // A filter the file no longer matches: no row is focused.
     QTest::keyClick(filter, Qt::Key_Backspace);

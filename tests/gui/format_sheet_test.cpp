@@ -243,8 +243,9 @@ TEST(FormatSheet, OkWithAnInvalidFormatShowsTheMessageAndStaysOpen) {
     s.sheet.okButton()->click();
     EXPECT_TRUE(s.sheet.isVisible());
     ASSERT_EQ(s.notifier.texts().size(), 1u);
-    EXPECT_EQ(s.notifier.texts()[0].rfind("Invalid Format \"<Artist\": \"<Artist\" has no closing", 0),
-              0u);
+    EXPECT_EQ(
+        s.notifier.texts()[0].rfind("Invalid Format \"<Artist\": \"<Artist\" has no closing", 0),
+        0u);
     s.fn().formatEdit()->setText("<Artist>");
     s.sheet.okButton()->click();
     EXPECT_FALSE(s.sheet.isVisible());

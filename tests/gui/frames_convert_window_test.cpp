@@ -86,10 +86,10 @@ TEST_F(FramesConvertWindow, ShowAllFramesListsTheFocusedFileAndCopiesItsLines) {
     EXPECT_EQ(ids, (QStringList{"TIT2", "TPE1", "TDRC", "TSOP", "PRIV"}));
     EXPECT_EQ(values, (QStringList{"Song", "One / Two", "2004-05-06T12:00", "Sort", "ca fe"}));
     EXPECT_TRUE(summary.contains(QStringLiteral("ID3v2.4 tag"))) << summary.toStdString();
-    EXPECT_EQ(copied.toStdString(), "FILE\t" + paths[0] + "\tID3v2.4\t" +
-                                        std::to_string(ReadFileBytes(paths[0]).size() -
-                                                       Audio().size()) +
-                                        "\t5\nFRAME\tTDRC\t\t\tISO-8859-1\t17\t\t2004-05-06T12:00\n");
+    EXPECT_EQ(copied.toStdString(),
+              "FILE\t" + paths[0] + "\tID3v2.4\t" +
+                  std::to_string(ReadFileBytes(paths[0]).size() - Audio().size()) +
+                  "\t5\nFRAME\tTDRC\t\t\tISO-8859-1\t17\t\t2004-05-06T12:00\n");
     // The Tags menu has it too.
     ASSERT_NE(MenuAction(*win, QStringLiteral("Show All Frames...")), nullptr);
 }

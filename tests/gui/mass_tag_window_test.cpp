@@ -77,24 +77,23 @@ class MassTagWindow : public GuiTest {
     void openAlbum() {
         std::vector<TrackSpec> specs;
         for (int i = 1; i <= 12; ++i)
-            specs.push_back({"t" + TwoDigits(i) + ".mp3",
-                             Id3v1Spec{.title = "Song " + TwoDigits(i),
-                                       .artist = "Band",
-                                       .album = i % 2 ? "Old A" : "Old B",
-                                       .year = "1999",
-                                       .track = i,
-                                       .genre = 17}});
+            specs.push_back(
+                {"t" + TwoDigits(i) + ".mp3", Id3v1Spec{.title = "Song " + TwoDigits(i),
+                                                        .artist = "Band",
+                                                        .album = i % 2 ? "Old A" : "Old B",
+                                                        .year = "1999",
+                                                        .track = i,
+                                                        .genre = 17}});
         paths = WriteTracks(dir, specs);
         for (int i = 1; i <= 12; ++i)
             ASSERT_TRUE(ApplyId3v2Changes(
-                paths[size_t(i - 1)],
-                Id3v2Changes()
-                    .setField(Id3v2Field::title, "Song " + TwoDigits(i))
-                    .setField(Id3v2Field::artist, "Band")
-                    .setField(Id3v2Field::album, i % 2 ? "Old A" : "Old B")
-                    .setField(Id3v2Field::year, "1999")
-                    .setField(Id3v2Field::genre, "Rock")
-                    .setField(Id3v2Field::track, std::to_string(i))));
+                paths[size_t(i - 1)], Id3v2Changes()
+                                          .setField(Id3v2Field::title, "Song " + TwoDigits(i))
+                                          .setField(Id3v2Field::artist, "Band")
+                                          .setField(Id3v2Field::album, i % 2 ? "Old A" : "Old B")
+                                          .setField(Id3v2Field::year, "1999")
+                                          .setField(Id3v2Field::genre, "Rock")
+                                          .setField(Id3v2Field::track, std::to_string(i))));
         open();
         load(dir.path());
         QApplication::setActiveWindow(win.get());
@@ -105,7 +104,9 @@ class MassTagWindow : public GuiTest {
         return tab == 0 ? static_cast<CTagBox*>(win->v1TagBox())
                         : static_cast<CTagBox*>(win->v2TagBox());
     }
-    static QLineEdit* edit(CTagBox* b, TagField f) { return qobject_cast<QLineEdit*>(b->fieldControl(f)); }
+    static QLineEdit* edit(CTagBox* b, TagField f) {
+        return qobject_cast<QLineEdit*>(b->fieldControl(f));
+    }
     static void type(QLineEdit* e, const QString& text) {
         e->setFocus();
         e->selectAll();
@@ -190,8 +191,9 @@ TEST_P(MassTagRoutes, EveryBoxTickedWritesOnlyWhatTheFilesShareOrTheUserTyped) {
         expected.push_back("Song " + TwoDigits(i) + "|Band|New Album|2024|Jazz|" +
                            std::to_string(i));
     EXPECT_EQ(MutagenFields(paths, tab == 0), expected);
-    EXPECT_EQ(win->statusText(),
-              QStringLiteral("Status: Mass Tagged 12 of 12 Files: Artist, Album, Year, Comment, Genre"))
+    EXPECT_EQ(
+        win->statusText(),
+        QStringLiteral("Status: Mass Tagged 12 of 12 Files: Artist, Album, Year, Comment, Genre"))
         << win->statusText().toStdString();
     EXPECT_TRUE(notes.notices.empty());
     // The titles still differ: the box still shows "<keep>" there.
@@ -240,9 +242,10 @@ TEST_F(MassTagWindow, OneRowSelectedShowsAndWritesThatFileAsBefore) {
     std::vector<std::string> fields = MutagenFields(paths, false);
     EXPECT_EQ(fields[4], "Renamed|Band|Old A|1999|Rock|5");
     EXPECT_EQ(fields[3], "Song 04|Band|Old B|1999|Rock|4");
-    EXPECT_EQ(win->statusText(),
-              QStringLiteral(
-                  "Status: Mass Tagged 1 of 1 Files: Title, Artist, Album, Year, Comment, Genre, Track"))
+    EXPECT_EQ(
+        win->statusText(),
+        QStringLiteral(
+            "Status: Mass Tagged 1 of 1 Files: Title, Artist, Album, Year, Comment, Genre, Track"))
         << win->statusText().toStdString();
 }
 

@@ -16,9 +16,9 @@
 #include "gui_fixture.h"
 #include "tags/id3v1_file.h"
 #include "ui/plan_preview_dlg.h"
+#include "ui/prefs_dlg.h"
 #include "ui/prefs_misc_page.h"
 #include "ui/prefs_show_preferences.h"
-#include "ui/prefs_dlg.h"
 
 namespace tavrin::test {
 namespace {
@@ -32,8 +32,8 @@ struct Shown {
 class PreviewWindow : public GuiTest {
   protected:
     Shown shown;
-    bool answer = false;  // OK or Cancel
-    bool untick = false;  // the check box is unticked in the preview
+    bool answer = false; // OK or Cancel
+    bool untick = false; // the check box is unticked in the preview
 
     void SetUp() override {
         WriteTracks(dir, {{"a.mp3", Id3v1Spec{.title = "One", .artist = "Band"}},
@@ -52,11 +52,10 @@ class PreviewWindow : public GuiTest {
             shown.rows.clear();
             QTableWidget* t = dlg.table();
             for (int r = 0; r < t->rowCount(); ++r)
-                shown.rows.push_back(t->item(r, CPlanPreviewDlg::colFile)->text().toStdString() +
-                                     " | " +
-                                     t->item(r, CPlanPreviewDlg::colChange)->text().toStdString() +
-                                     " | " +
-                                     t->item(r, CPlanPreviewDlg::colConflict)->text().toStdString());
+                shown.rows.push_back(
+                    t->item(r, CPlanPreviewDlg::colFile)->text().toStdString() + " | " +
+                    t->item(r, CPlanPreviewDlg::colChange)->text().toStdString() + " | " +
+                    t->item(r, CPlanPreviewDlg::colConflict)->text().toStdString());
             if (untick)
                 dlg.showAgainBox()->setChecked(false);
             return answer;
@@ -88,9 +87,9 @@ TEST_F(PreviewWindow, RenameListsOldAndNewAndAppliesExactlyTheListedRows) {
     answer = true; // OK
     win->runCommand(cmdRenameFile);
     EXPECT_EQ(shown.times, 2);
-    EXPECT_EQ(files(), (std::vector<std::string>{"Band - One.mp3", "Band - Three.mp3",
-                                                 "Band - Two.mp3", "band - lower title.mp3",
-                                                 "c.mp3"}));
+    EXPECT_EQ(files(),
+              (std::vector<std::string>{"Band - One.mp3", "Band - Three.mp3", "Band - Two.mp3",
+                                        "band - lower title.mp3", "c.mp3"}));
     // The lists show the new names.
     std::vector<std::string> names = column(ListId::v1);
     std::sort(names.begin(), names.end());

@@ -94,15 +94,15 @@ TEST_F(RenameInPlace, TheFileKeepsItsExtension) {
         const char* typed;
         const char* result; // the name after ("" : unchanged)
     } cases[] = {
-        {"a.mp3", "Song", "Song.mp3"},               // added
-        {"a.mp3", "Song.mp3", "Song.mp3"},           // as typed
-        {"a.mp3", "Song.ogg", "Song.ogg.mp3"},       // another extension stays part of the name
-        {"a.mp3", "Song.MP3", "Song.mp3"},           // the file's own spelling
-        {"A.MP3", "Song.mp3", "Song.MP3"},           // ... whichever it is
-        {"a.mp3", "Mr. Brown", "Mr. Brown.mp3"},     // a dot in the name is no extension
-        {"a.mp3", ".mp3", ""},                       // the extension alone: no rename
+        {"a.mp3", "Song", "Song.mp3"},           // added
+        {"a.mp3", "Song.mp3", "Song.mp3"},       // as typed
+        {"a.mp3", "Song.ogg", "Song.ogg.mp3"},   // another extension stays part of the name
+        {"a.mp3", "Song.MP3", "Song.mp3"},       // the file's own spelling
+        {"A.MP3", "Song.mp3", "Song.MP3"},       // ... whichever it is
+        {"a.mp3", "Mr. Brown", "Mr. Brown.mp3"}, // a dot in the name is no extension
+        {"a.mp3", ".mp3", ""},                   // the extension alone: no rename
         {"a.mp3", ".MP3", ""},
-        {"a.mp3", "A", "A.mp3"},                     // letter case of the name only
+        {"a.mp3", "A", "A.mp3"}, // letter case of the name only
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.file) + " <- " + c.typed);
@@ -115,9 +115,9 @@ TEST_F(RenameInPlace, TheFileKeepsItsExtension) {
         page->focusRow(0);
         CTrackListModel* model = page->model();
         const bool renamed = *c.result != '\0';
-        EXPECT_EQ(model->setData(model->index(0, colFileName), QString::fromUtf8(c.typed),
-                                 Qt::EditRole),
-                  renamed);
+        EXPECT_EQ(
+            model->setData(model->index(0, colFileName), QString::fromUtf8(c.typed), Qt::EditRole),
+            renamed);
         const std::string expected = renamed ? c.result : c.file;
         EXPECT_EQ(ListFolder(folder.path()), std::vector<std::string>{expected});
         EXPECT_EQ(page->cell(0, colFileName), expected);

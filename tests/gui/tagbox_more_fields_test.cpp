@@ -146,7 +146,10 @@ TEST_F(TagBoxMoreFields, AnAddedFieldIsWrittenOnlyWhenTyped) {
         GTEST_SKIP() << "python3-mutagen missing";
     // Another tool's composer frame: UTF-16 with a byte order mark and a terminator, bytes our
     // writer would not make. Rewriting the same text would change them.
-    const std::string data("\x01\xFF\xFE" "B\0a\0c\0h\0" "\0\0", 13);
+    const std::string data("\x01\xFF\xFE"
+                           "B\0a\0c\0h\0"
+                           "\0\0",
+                           13);
     Bytes composer = ToBytes("TCOM");
     for (uint32_t shift : {24u, 16u, 8u, 0u})
         composer.push_back(uint8_t(data.size() >> shift));

@@ -25,9 +25,9 @@ namespace {
 
 std::string Sha256(const std::string& path) {
     const Bytes b = ReadFileBytes(path);
-    return QCryptographicHash::hash(QByteArray(reinterpret_cast<const char*>(b.data()),
-                                               qsizetype(b.size())),
-                                    QCryptographicHash::Sha256)
+    return QCryptographicHash::hash(
+               QByteArray(reinterpret_cast<const char*>(b.data()), qsizetype(b.size())),
+               QCryptographicHash::Sha256)
         .toHex()
         .toStdString();
 }
@@ -43,9 +43,11 @@ class UndoWindow : public GuiTest {
         if (const char* s = std::getenv("XDG_STATE_HOME"))
             oldState = s;
         ::setenv("XDG_STATE_HOME", dir.mkdir("state").c_str(), 1);
-        paths = WriteTracks(dir, {{"music/a.mp3", Id3v1Spec{.title = "One", .artist = "Band", .album = "Old"}},
-                                  {"music/b.mp3", Id3v1Spec{.title = "Two", .artist = "Band", .album = "Old"}},
-                                  {"music/c.mp3", Id3v1Spec{.title = "Three", .artist = "Band", .album = "Older"}}});
+        paths = WriteTracks(
+            dir,
+            {{"music/a.mp3", Id3v1Spec{.title = "One", .artist = "Band", .album = "Old"}},
+             {"music/b.mp3", Id3v1Spec{.title = "Two", .artist = "Band", .album = "Old"}},
+             {"music/c.mp3", Id3v1Spec{.title = "Three", .artist = "Band", .album = "Older"}}});
         for (const std::string& p : paths)
             hashes.push_back(Sha256(p));
         open();
@@ -241,9 +243,7 @@ TEST_F(UndoWindow, AJournalThatCannotBeWrittenIsNamedInEachFilesStatus) {
     WriteFileText(dir.file("plain"), "a file");
     ::setenv("XDG_STATE_HOME", dir.file("plain/state").c_str(), 1);
     std::vector<BatchFailure> listed;
-    win->showBatchErrors = [&](CBatchErrorsDlg& dlg) {
-        listed = dlg.failures();
-    };
+    win->showBatchErrors = [&](CBatchErrorsDlg& dlg) { listed = dlg.failures(); };
     massTagAlbum(QStringLiteral("New"));
     EXPECT_EQ(fileHashes(), hashes);
     const std::string cause = "The undo journal cannot be written (" +

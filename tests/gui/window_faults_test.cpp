@@ -63,9 +63,9 @@ TEST_F(WindowFaults, ARefusedTrackLeavesTheTrackOnDiskShown) {
 } // namespace
 } // namespace tavrin::test
 
+#include "ui/picture_dlg.h"
 #include <QLabel>
 #include <QPushButton>
-#include "ui/picture_dlg.h"
 
 namespace tavrin::test {
 namespace {
@@ -77,9 +77,11 @@ TEST_F(WindowFaults, ThePicturePagesButtonsShowTheirTextsAtTheDesignedSize) {
     QApplication::processEvents();
     CPictureDlg* page = win->picturePage();
     // A hint that wraps over several lines.
-    page->findChild<QLabel*>(QStringLiteral("pictureInfo"))->setText(QStringLiteral("Loaded image: Write Tags embeds it as Illustration. Loaded image: Write Tags "
-                   "embeds it as Illustration. Loaded image: Write Tags embeds it as "
-                   "Illustration."));
+    page->findChild<QLabel*>(QStringLiteral("pictureInfo"))
+        ->setText(QStringLiteral(
+            "Loaded image: Write Tags embeds it as Illustration. Loaded image: Write Tags "
+            "embeds it as Illustration. Loaded image: Write Tags embeds it as "
+            "Illustration."));
     QApplication::processEvents();
     for (QPushButton* b : page->findChildren<QPushButton*>()) {
         SCOPED_TRACE(b->text().toStdString());

@@ -119,7 +119,8 @@ TEST_F(KeepsChoices, WriteTagsWithoutAPictureSaysNothingWasWritten) {
     EXPECT_EQ(win->statusText().toStdString(), kNoPictureWritten);
     for (size_t i = 0; i < paths.size(); ++i) {
         EXPECT_EQ(ReadFileBytes(paths[i]), before[i]);
-        EXPECT_EQ(win->v2Page()->cell(int(i), colV2Status), win->v1Page()->cell(int(i), colV1Status))
+        EXPECT_EQ(win->v2Page()->cell(int(i), colV2Status),
+                  win->v1Page()->cell(int(i), colV1Status))
             << "no row was touched";
     }
     EXPECT_TRUE(notes.notices.empty());
@@ -128,16 +129,17 @@ TEST_F(KeepsChoices, WriteTagsWithoutAPictureSaysNothingWasWritten) {
 TEST_F(KeepsChoices, ThePageNamesThePictureTypesAFileHoldsWhenTheChosenOneIsMissing) {
     paths = WriteTracks(dir, {{"a.mp3"}});
     const std::vector<uint8_t> jpg = JpegBytes();
-    ASSERT_TRUE(ApplyId3v2Changes(paths[0], Id3v2Changes()
-                                                .addPicture(jpg, "image/jpeg", 3, "")
-                                                .addPicture(jpg, "image/jpeg", 4, "")));
+    ASSERT_TRUE(ApplyId3v2Changes(
+        paths[0],
+        Id3v2Changes().addPicture(jpg, "image/jpeg", 3, "").addPicture(jpg, "image/jpeg", 4, "")));
     open();
     load(dir.path());
     win->selectTab(3);
     win->v2Page()->focusRow(0);
     EXPECT_EQ(shownType(), 0);
-    EXPECT_EQ(picture()->infoLabel()->text(),
-              QStringLiteral("No picture of this type. The file holds: Cover (front), Cover (back)."));
+    EXPECT_EQ(
+        picture()->infoLabel()->text(),
+        QStringLiteral("No picture of this type. The file holds: Cover (front), Cover (back)."));
     chooseType(3);
     EXPECT_EQ(picture()->pictureSize, jpg.size());
     EXPECT_EQ(picture()->infoLabel()->text(), QString());

@@ -9,10 +9,10 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
-#include <QLabel>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -90,7 +90,8 @@ TEST_F(WindowReports, ABatchWithAFailedFileListsItWithItsCauseAndCountsIt) {
     ASSERT_EQ(status.rfind("ERROR: ", 0), 0u) << status;
     EXPECT_EQ(listed[0].cause, status.substr(7)); // the cause the Status names
     EXPECT_EQ(text.toStdString(), paths[4] + ": " + listed[0].cause + "\n");
-    EXPECT_TRUE(summary.startsWith(QStringLiteral("Mass Tagged 4 of 5 Files"))) << summary.toStdString();
+    EXPECT_TRUE(summary.startsWith(QStringLiteral("Mass Tagged 4 of 5 Files")))
+        << summary.toStdString();
     EXPECT_TRUE(summary.endsWith(QStringLiteral(" \u2014 1 failed"))) << summary.toStdString();
     EXPECT_EQ(win->statusText(), QStringLiteral("Status: ") + summary);
     // "Select These Files": only the failed file's row is selected.
@@ -250,8 +251,8 @@ TEST_F(WindowReports, LoadAndRefreshEmptyTheWholeMpegPanel) {
     win->v1Page()->focusRow(0);
     ASSERT_FALSE(win->mpegPanel()->version.isEmpty());
     win->runCommand(cmdRefresh);
-    for (QString* text : {&win->mpegPanel()->version, &win->mpegPanel()->fileSize,
-                          &win->mpegPanel()->bitrate})
+    for (QString* text :
+         {&win->mpegPanel()->version, &win->mpegPanel()->fileSize, &win->mpegPanel()->bitrate})
         EXPECT_TRUE(text->isEmpty());
     EXPECT_EQ(win->mpegPanel()->valueLabel(1038)->text(), QString());
 }
@@ -281,7 +282,8 @@ TEST_F(WindowReports, TheListHasTheKeyboardAfterEachBatch) {
 TEST_F(WindowReports, AnAmpersandInTheStatusIsShownAsWritten) {
     open();
     win->setStatusText("Status: Tagged using Filename & Directory Format");
-    EXPECT_EQ(win->statusText(), QStringLiteral("Status: Tagged using Filename & Directory Format"));
+    EXPECT_EQ(win->statusText(),
+              QStringLiteral("Status: Tagged using Filename & Directory Format"));
     EXPECT_EQ(win->findChild<QGroupBox*>(QStringLiteral("1067"))->title(),
               QStringLiteral("Status: Tagged using Filename && Directory Format"));
 }
@@ -310,7 +312,8 @@ TEST_F(WindowReports, AFolderThatCannotBeReadIsInTheStatusAndInTheListOfFailures
     ASSERT_EQ(listed.size(), 1u);
     EXPECT_EQ(listed[0].path, dir.file("locked"));
     EXPECT_EQ(listed[0].cause, "cannot read the folder: Permission denied");
-    EXPECT_EQ(text.toStdString(), dir.file("locked") + ": cannot read the folder: Permission denied\n");
+    EXPECT_EQ(text.toStdString(),
+              dir.file("locked") + ": cannot read the folder: Permission denied\n");
     EXPECT_EQ(title, QStringLiteral("Folders That Could Not Be Read"));
     EXPECT_TRUE(selectHidden);
 
@@ -336,7 +339,8 @@ TEST_F(WindowReports, NoEditOrBatchWritesIntoALinkToAText) {
     load(dir.file("music"));
     win->selectTab(0);
     CTagListPage* page = win->v1Page();
-    const std::string refused = "ERROR: Not an MP3 file: no ID3v2 tag and no MPEG audio frame found";
+    const std::string refused =
+        "ERROR: Not an MP3 file: no ID3v2 tag and no MPEG audio frame found";
     ASSERT_EQ(page->cell(page->findRowByPath(link), colV1Status), refused);
     auto click = [&](const std::string& path) {
         const QRect r =

@@ -22,12 +22,12 @@
 #include <gtest/gtest.h>
 
 #include "gui_fixture.h"
-#include "ui/mpeg_info_dlg.h"
-#include "ui/tag_box_id3v1.h"
+#include "prefs_test_support.h"
 #include "ui/format_prop_sheet.h"
+#include "ui/mpeg_info_dlg.h"
 #include "ui/prefs_dlg.h"
 #include "ui/prefs_show_preferences.h"
-#include "prefs_test_support.h"
+#include "ui/tag_box_id3v1.h"
 #include <QPushButton>
 
 namespace tavrin::test {

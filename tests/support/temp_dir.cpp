@@ -54,7 +54,8 @@ void removeContentsAt(int fd) {
             continue;
         if (S_ISDIR(st.st_mode)) {
             ::fchmodat(fd, name.c_str(), 0700, 0);
-            const int sub = ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            const int sub =
+                ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
             if (sub >= 0) {
                 removeContentsAt(sub);
                 ::close(sub);

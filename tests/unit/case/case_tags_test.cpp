@@ -63,7 +63,9 @@ TEST_F(CaseOfTags, Id3v2FramesChangeLetterCaseOnlyAndInPlace) {
         Append(b, RawFrame(4, "TPE2", TextData("album band")));
         Append(b, RawFrame(4, "TPE3", TextData("conductor x")));
         Append(b, RawFrame(4, "TCOM", TextData("composer y")));
-        Append(b, RawFrame(4, "TALB", TextData("\xC3\xBF" "es sir"))); // y-diaeresis, ISO-8859-1
+        Append(b, RawFrame(4, "TALB",
+                           TextData("\xC3\xBF"
+                                    "es sir"))); // y-diaeresis, ISO-8859-1
         Append(b, RawFrame(4, "TDRC", TextData("2004")));
         Append(b, RawFrame(4, "TCON", TextData(std::string("17\0jazz", 7))));
         Append(b, RawFrame(4, "TRCK", TextData("3/12")));
@@ -87,7 +89,9 @@ TEST_F(CaseOfTags, Id3v2FramesChangeLetterCaseOnlyAndInPlace) {
     // What changed, as an independent reader sees it: case only, encodings and language kept.
     const std::string dump = MutagenDump(dir.file("a.mp3"));
     for (const char* line :
-         {"TIT2\t1\tThe Silver Bells", "TPE1\t3\tDJ Blue/MC Red", "TALB\t0\t\xC3\xBF" "es Sir",
+         {"TIT2\t1\tThe Silver Bells", "TPE1\t3\tDJ Blue/MC Red",
+          "TALB\t0\t\xC3\xBF"
+          "es Sir",
           "TCON\t0\t17/Jazz", "COMM\t0\teng\t\tA Comment",
           "COMM\t0\teng\tiTunNORM\t 00000a3f 00000b2c", "USLT\t0\teng\t\tsome words"})
         EXPECT_NE(dump.find(std::string("\n") + line + "\n"), std::string::npos) << line << dump;
@@ -127,8 +131,9 @@ TEST_F(CaseOfTags, Id3v1ListWritesOnlyChangedFieldsAndNeverMakesATrailer) {
     const Bytes inCase = Mp3({}, Id3v1Trailer({.title = "Hello World                   ",
                                                .artist = "DJ Blue",
                                                .comment = "Fine  "}));
-    const Bytes lower = Mp3({}, Id3v1Trailer({.title = "hello world", .artist = "the band",
-                                              .album = "Fine  ", .year = "abcd"}));
+    const Bytes lower = Mp3(
+        {}, Id3v1Trailer(
+                {.title = "hello world", .artist = "the band", .album = "Fine  ", .year = "abcd"}));
     put("a.mp3", untagged);
     put("b.mp3", inCase);
     put("c.mp3", lower);
@@ -154,10 +159,19 @@ TEST_F(CaseOfTags, Id3v1LettersTheCodePageCannotHoldKeepTheirCase) {
     const Case cases[] = {
         // y-diaeresis has no upper case in ISO-8859-1; Windows-1252's (0x9F) is no ISO-8859-1
         // letter, which other programs read ID3v1 as.
-        {"ISO-8859-1", "\xFF" "es sir", "\xFF" "es Sir"},
-        {"WINDOWS-1252", "\xFF" "es sir", "\xFF" "es Sir"},
+        {"ISO-8859-1",
+         "\xFF"
+         "es sir",
+         "\xFF"
+         "es Sir"},
+        {"WINDOWS-1252",
+         "\xFF"
+         "es sir",
+         "\xFF"
+         "es Sir"},
         {"WINDOWS-1252", "\xE9mile zola", "\xC9mile Zola"},
-        {"CP1251", "\xEF\xF0\xE8\xE2\xE5\xF2 \xEC\xE8\xF0", "\xCF\xF0\xE8\xE2\xE5\xF2 \xCC\xE8\xF0"},
+        {"CP1251", "\xEF\xF0\xE8\xE2\xE5\xF2 \xEC\xE8\xF0",
+         "\xCF\xF0\xE8\xE2\xE5\xF2 \xCC\xE8\xF0"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.codePage) + " " + c.want);

@@ -18,7 +18,7 @@ struct File {
     bool v1 = true;
     bool lyrics = false, picture = false;
     int osError = 0;
-    std::string v1Title = "=";                    // "=": the ID3v2 title
+    std::string v1Title = "="; // "=": the ID3v2 title
 };
 
 const std::vector<File> kFiles = {
@@ -26,8 +26,8 @@ const std::vector<File> kFiles = {
     {"b.mp3", "Straße", "Ärzte", "", "2/12", "Punk", 4, true, false, true, 0, "="},
     {"c.mp3", "Quiet", "Various Artists", "", "3", "(17)", 3, false, false, false, 0, "="},
     {"d.mp3", "Over: Time", "Beatles", "Let It Be", "7", "Rock", 0, true, false, false, 5, "="},
-    {"e.mp3", "A title longer than thirty characters", "X", "Album", "5", "Rock", 4, true,
-     false, false, 0, "A title longer than thirty cha"},
+    {"e.mp3", "A title longer than thirty characters", "X", "Album", "5", "Rock", 4, true, false,
+     false, 0, "A title longer than thirty cha"},
     {"f.mp3", "Same", "Y", "Album", "6", "Rock", 3, true, false, false, 0, "Different"},
     {"g.mp3", "Rock", "Z", "Album", "07", "Rock", 3, true, false, false, 0, "="},
 };
@@ -83,25 +83,25 @@ TEST(RowFilter, ExpressionsSelectExactlyTheirFiles) {
     };
     const Case cases[] = {
         {"", ListId::v2, "abcdefg"},
-        {"beatles", ListId::v1, "ad"},                  // any column, letter case ignored
-        {"BEATLES road", ListId::v2, "a"},              // every word must match
-        {"STRASSE", ListId::v2, ""},                    // no folding beyond letter case
+        {"beatles", ListId::v1, "ad"},     // any column, letter case ignored
+        {"BEATLES road", ListId::v2, "a"}, // every word must match
+        {"STRASSE", ListId::v2, ""},       // no folding beyond letter case
         {"straße", ListId::v2, "b"},
-        {"ärzte", ListId::v2, "b"},                     // Unicode letter case
+        {"ärzte", ListId::v2, "b"}, // Unicode letter case
         {"ÄRZTE", ListId::v2, "b"},
-        {"Artist:beat", ListId::v1, "ad"},              // a column contains
-        {"artist:=beatles", ListId::v1, "ad"},          // the whole text, letter case ignored
+        {"Artist:beat", ListId::v1, "ad"},     // a column contains
+        {"artist:=beatles", ListId::v1, "ad"}, // the whole text, letter case ignored
         {"Artist:=beat", ListId::v2, ""},
-        {"Album:\"\"", ListId::v2, "bcd"},              // empty (d has no ID3v2 tag)
-        {"Album:\"\"", ListId::v1, "bc"},               // c has no ID3v1 tag: its fields are ""
-        {"-Album:\"\"", ListId::v2, "aefg"},            // negation
-        {"\"hello world\"", ListId::v2, "a"},           // a quoted text with a space
-        {"\"Title\":\"over: time\"", ListId::v2, ""},   // d's title is in its ID3v1.1 tag only
+        {"Album:\"\"", ListId::v2, "bcd"},            // empty (d has no ID3v2 tag)
+        {"Album:\"\"", ListId::v1, "bc"},             // c has no ID3v1 tag: its fields are ""
+        {"-Album:\"\"", ListId::v2, "aefg"},          // negation
+        {"\"hello world\"", ListId::v2, "a"},         // a quoted text with a space
+        {"\"Title\":\"over: time\"", ListId::v2, ""}, // d's title is in its ID3v1.1 tag only
         {"\"Title\":\"over: time\"", ListId::v1, "d"},
-        {"Title:Over:", ListId::v1, "d"},               // a bare text keeps its ':'
-        {"FileName:=c.mp3", ListId::v2, "c"},           // any column by its header name
+        {"Title:Over:", ListId::v1, "d"},     // a bare text keeps its ':'
+        {"FileName:=c.mp3", ListId::v2, "c"}, // any column by its header name
         {"FilePath:/music/a", ListId::v2, "a"},
-        {"-rock", ListId::v2, "bd"},                    // c's "(17)" is shown as "Rock"; d has no ID3v2 tag
+        {"-rock", ListId::v2, "bd"}, // c's "(17)" is shown as "Rock"; d has no ID3v2 tag
         {"Genre:rock -Title:rock", ListId::v2, "acef"}, // d has no ID3v2 genre
         {"Genre:=Rock", ListId::v2, "acefg"},           // the name, not the stored number
         {"Genre:17", ListId::v2, ""},
@@ -113,12 +113,12 @@ TEST(RowFilter, ExpressionsSelectExactlyTheirFiles) {
         {"-has:picture", ListId::v2, "acdefg"},
         {"version:2.3", ListId::v2, "acfg"},
         {"version:2.4", ListId::v2, "be"},
-        {"v1!=v2", ListId::v2, "cdf"},                  // c: no v1; d: no v2; f: titles differ
-        {"-v1!=v2", ListId::v2, "abeg"},                // e: cut at 30; g: 07 = 7; b: 2/12 = 2
+        {"v1!=v2", ListId::v2, "cdf"},   // c: no v1; d: no v2; f: titles differ
+        {"-v1!=v2", ListId::v2, "abeg"}, // e: cut at 30; g: 07 = 7; b: 2/12 = 2
         {"status:error", ListId::v2, "d"},
-        {"HAS:V1 Version:2.4", ListId::v2, "be"},       // preset names ignore letter case
+        {"HAS:V1 Version:2.4", ListId::v2, "be"}, // preset names ignore letter case
         {"Status:error", ListId::v2, "d"},
-        {"Status:\"\"", ListId::v2, "abcefg"},          // a column that is also a preset name
+        {"Status:\"\"", ListId::v2, "abcefg"}, // a column that is also a preset name
         {"Lyrics:yes", ListId::v2, "a"},
     };
     const TrackCatalogue cat = MakeCatalogue();
@@ -171,9 +171,9 @@ TEST(RowFilter, BadExpressionsNameTheirPositionAndCause) {
         } catch (const FilterSyntaxError& e) {
             EXPECT_EQ(e.position(), c.position);
             EXPECT_NE(e.cause().find(c.cause), std::string::npos) << e.cause();
-            EXPECT_EQ(std::string(e.what()).rfind("position " + std::to_string(c.position) + ": ",
-                                                  0),
-                      0u);
+            EXPECT_EQ(
+                std::string(e.what()).rfind("position " + std::to_string(c.position) + ": ", 0),
+                0u);
         }
     }
 }

@@ -84,8 +84,9 @@ TEST(TrackCatalogue, StartsEmptyWithColumnNamesAndDefaultExportColumns) {
     EXPECT_EQ(cat.columnCount(ListId::v1), 23);
     EXPECT_EQ(cat.columnCount(ListId::v2), 34);
     // The added ID3v2 fields follow Status, so stored column settings keep their meaning.
-    const char* added[] = {"Album Artist", "Disc",       "Composer",          "BPM", "Publisher",
-                           "Original Artist", "Copyright Message", "Encoded By", "URL"};
+    const char* added[] = {
+        "Album Artist",      "Disc",       "Composer", "BPM", "Publisher", "Original Artist",
+        "Copyright Message", "Encoded By", "URL"};
     for (int c = 25; c < 34; ++c)
         EXPECT_EQ(cat.columnName(ListId::v2, c), added[c - 25]);
     EXPECT_EQ(cat.columnOfName(ListId::v2, "album artist"), colAlbumArtist);
@@ -183,21 +184,65 @@ TEST(TrackCatalogue, SecondLoadReplacesEveryEntryOfTheFirst) {
 TEST(TrackCatalogue, CellTextOfEveryColumn) {
     TrackCatalogue cat;
     load(cat, {"x"}, 1);
-    const std::string v1Texts[] = {
-        "x.mp3",     "v1title-x", "v1artist-x",   "v1album-x",   "v1year-x", "v1comment-x",
-        "v1track-x", "v1genre-x", "/music/x.mp3", "ID3v1.1 Tag", "1,234,567 bytes", "321 bytes",
-        "04:06", "MPEG 2.0 Layer 2", "40 kbps", "24000 Hz", "Dual Channel", "5142",
-        "Yes", "Yes", "No", "50/15 ms", ""}; // no operation ran yet
+    const std::string v1Texts[] = {"x.mp3",
+                                   "v1title-x",
+                                   "v1artist-x",
+                                   "v1album-x",
+                                   "v1year-x",
+                                   "v1comment-x",
+                                   "v1track-x",
+                                   "v1genre-x",
+                                   "/music/x.mp3",
+                                   "ID3v1.1 Tag",
+                                   "1,234,567 bytes",
+                                   "321 bytes",
+                                   "04:06",
+                                   "MPEG 2.0 Layer 2",
+                                   "40 kbps",
+                                   "24000 Hz",
+                                   "Dual Channel",
+                                   "5142",
+                                   "Yes",
+                                   "Yes",
+                                   "No",
+                                   "50/15 ms",
+                                   ""}; // no operation ran yet
     for (int c = 0; c < kV1Columns; ++c)
         EXPECT_EQ(cat.cellText(ListId::v1, 0, c), v1Texts[c]) << "v1 column " << c;
-    const std::string v2Texts[] = {
-        "x.mp3",       "v2title-x", "v2artist-x", "v2album-x",    "v2year-x",
-        "v2comment-x", "v2track-x", "v2genre-x",  "/music/x.mp3", "ID3v2.x Tag",
-        "1,234,567 bytes", "321 bytes", "04:06", "MPEG 2.0 Layer 2", "40 kbps",
-        "24000 Hz", "Dual Channel", "5142", "Yes", "Yes",
-        "No", "50/15 ms", "Yes", "Yes", "",
-        "",            "v2disc-x",  "",           "",             "",
-        "",            "",          "",           "v2url-x"};
+    const std::string v2Texts[] = {"x.mp3",
+                                   "v2title-x",
+                                   "v2artist-x",
+                                   "v2album-x",
+                                   "v2year-x",
+                                   "v2comment-x",
+                                   "v2track-x",
+                                   "v2genre-x",
+                                   "/music/x.mp3",
+                                   "ID3v2.x Tag",
+                                   "1,234,567 bytes",
+                                   "321 bytes",
+                                   "04:06",
+                                   "MPEG 2.0 Layer 2",
+                                   "40 kbps",
+                                   "24000 Hz",
+                                   "Dual Channel",
+                                   "5142",
+                                   "Yes",
+                                   "Yes",
+                                   "No",
+                                   "50/15 ms",
+                                   "Yes",
+                                   "Yes",
+                                   "",
+                                   "",
+                                   "v2disc-x",
+                                   "",
+                                   "",
+                                   "",
+                                   "",
+                                   "",
+                                   "",
+                                   "v2url-x"};
     for (int c = 0; c < kV2Columns; ++c)
         EXPECT_EQ(cat.cellText(ListId::v2, 0, c), v2Texts[c]) << "v2 column " << c;
 

@@ -30,9 +30,8 @@ TrackCatalogue makeCatalogue() {
         const char* artist;
         int noTag;
     };
-    const Entry entries[] = {{"b.mp3", "Bee", "Band", 0},
-                             {"a.mp3", "", "", 1},
-                             {"c.mp3", "Say \"Ça\"", "Ünïcode", 0}};
+    const Entry entries[] = {
+        {"b.mp3", "Bee", "Band", 0}, {"a.mp3", "", "", 1}, {"c.mp3", "Say \"Ça\"", "Ünïcode", 0}};
     for (int i = 0; i < 3; ++i) {
         FileRef ref{entries[i].name, std::string("/music/") + entries[i].name};
         Id3v1Fields v1;
@@ -132,7 +131,7 @@ TEST(ExportList, ValuesAreWrittenUnchanged) {
 }
 
 class ExportFileTest : public ::testing::Test {
-protected:
+  protected:
     TempDir dir;
     TrackCatalogue cat = makeCatalogue();
     RecordingNotifier notifier;
@@ -150,8 +149,7 @@ TEST_F(ExportFileTest, WritesTheTextAsUtf8) {
 
 TEST_F(ExportFileTest, NothingIsWrittenWithoutSelectionColumnsOrTxtName) {
     std::string path = dir.file("list.txt");
-    EXPECT_EQ(ExportToFile(cat, ListId::v1, {}, path, true, notifier),
-              ExportOutcome::noSelection);
+    EXPECT_EQ(ExportToFile(cat, ListId::v1, {}, path, true, notifier), ExportOutcome::noSelection);
     ASSERT_EQ(notifier.texts(), std::vector<std::string>{"No items were selected!\n"});
     EXPECT_FALSE(std::filesystem::exists(path));
 

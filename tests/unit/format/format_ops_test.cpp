@@ -345,8 +345,8 @@ TEST(RenameFromFormats, NamesFromTagsAreVisiblePlainNames) {
     makeMp3(f.dir.file("in/x.mp3"), Id3v1Spec{.album = "...And Justice for All"});
     f.load();
     use = renameUse(false, true, "<Title>", "<Current Folder>/<Album>/");
-    ASSERT_TRUE(RenameFromFormats(f.ctx, ListId::v1, {f.row(ListId::v1, f.dir.file("in/x.mp3"))},
-                                  use));
+    ASSERT_TRUE(
+        RenameFromFormats(f.ctx, ListId::v1, {f.row(ListId::v1, f.dir.file("in/x.mp3"))}, use));
     EXPECT_TRUE(fs::exists(f.dir.file("in/And Justice for All/x.mp3")));
 }
 
@@ -359,7 +359,7 @@ TEST(RenameFromFormats, TagTextsCannotLeaveTheFolderTree) {
     FormatUse use = renameUse(false, true, "<Title>", "<Current Folder>/<Artist>/<Album>/");
     ASSERT_TRUE(RenameFromFormats(f.ctx, ListId::v1, f.allRows(ListId::v1), use));
     EXPECT_TRUE(fs::exists(in + "/x/ab/a.mp3")); // no leading dots: no hidden folder
-    EXPECT_TRUE(fs::exists(in + "/b.mp3")); // both levels add nothing: the file stays
+    EXPECT_TRUE(fs::exists(in + "/b.mp3"));      // both levels add nothing: the file stays
     EXPECT_EQ(ListFolder(f.dir.path()), Strings{"deep"});
     EXPECT_EQ(ListFolder(f.dir.path() + "/deep"), Strings{"in"});
     EXPECT_TRUE(f.notifier.notices.empty());
@@ -414,7 +414,8 @@ TEST(CleanFileNames, RenamesRowsAndRefusesExistingNames) {
     EXPECT_EQ(f.progress.steps, 2);
     const int taken = f.row(ListId::v2, f.dir.file("Taken Name.mp3"));
     ASSERT_GE(taken, 0);
-    EXPECT_EQ(statusText(f.cat.stateOfRow(ListId::v2, taken)), "ERROR: " + std::string(kNotAnMp3File));
+    EXPECT_EQ(statusText(f.cat.stateOfRow(ListId::v2, taken)),
+              "ERROR: " + std::string(kNotAnMp3File));
 }
 
 TEST(CorrectCaseOfTags, BothVersions) {

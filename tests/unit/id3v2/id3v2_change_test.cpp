@@ -44,8 +44,8 @@ Bytes RealWorldTag(int version) {
     return RawTag(version, b, 64);
 }
 
-const Id3v2Field kFields[] = {Id3v2Field::title,   Id3v2Field::artist, Id3v2Field::album,
-                              Id3v2Field::year,    Id3v2Field::comment, Id3v2Field::track,
+const Id3v2Field kFields[] = {Id3v2Field::title, Id3v2Field::artist,  Id3v2Field::album,
+                              Id3v2Field::year,  Id3v2Field::comment, Id3v2Field::track,
                               Id3v2Field::genre};
 
 std::string TextOf(const Id3v2Fields& f, Id3v2Field field) {
@@ -93,7 +93,8 @@ TEST(Id3v2Change, WritingTheTextsTheFramesHoldKeepsEveryByte) {
         // ... field by field, and the adders of tag-from-name.
         for (Id3v2Field field : kFields) {
             EXPECT_FALSE(SetId3v2TextField(path, field, TextOf(shown, field)));
-            EXPECT_FALSE(ApplyId3v2Changes(path, Id3v2Changes().addField(field, TextOf(shown, field))));
+            EXPECT_FALSE(
+                ApplyId3v2Changes(path, Id3v2Changes().addField(field, TextOf(shown, field))));
         }
         EXPECT_EQ(ReadFileBytes(path), original);
     }
@@ -122,50 +123,76 @@ TEST(Id3v2Change, AWriteOfTheShownTextLeavesWhatAWriteLeaves) {
         return b;
     };
     const std::vector<Case> cases = {
-        {"the artist shown from TPE2 gets its TPE1", 3,
+        {"the artist shown from TPE2 gets its TPE1",
+         3,
          frames(3, {{"TIT2", TextData("Song")}, {"TPE2", TextData("Band")}}),
          Id3v2Changes().setField(Id3v2Field::artist, "Band"),
          {"TIT2\t0\tSong", "TPE1\t0\tBand", "TPE2\t0\tBand"},
          {"TIT2", "TPE2"}},
-        {"the adder of tag-from-name too", 4,
+        {"the adder of tag-from-name too",
+         4,
          frames(4, {{"TIT2", TextData("Song")}, {"TPE2", TextData("Band")}}),
          Id3v2Changes().addField(Id3v2Field::artist, "Band"),
          {"TIT2\t0\tSong", "TPE1\t0\tBand", "TPE2\t0\tBand"},
          {"TIT2", "TPE2"}},
-        {"two titles: the first one's text leaves one frame", 3,
+        {"two titles: the first one's text leaves one frame",
+         3,
          frames(3, {{"TIT2", TextData("One")}, {"TIT2", TextData("Two")}, {"TALB", TextData("A")}}),
          Id3v2Changes().setField(Id3v2Field::title, "One"),
          {"TALB\t0\tA", "TIT2\t0\tOne"},
          {"TALB"}},
-        {"the comment shown from a described frame gets a frame of its own", 3,
+        {"the comment shown from a described frame gets a frame of its own",
+         3,
          frames(3, {{"TIT2", TextData("Song")},
                     {"COMM", CommentData("iTunNORM", " 00000A3F", "eng")}}),
          Id3v2Changes().setField(Id3v2Field::comment, " 00000A3F"),
          {"COMM\t0\tXXX\t\t 00000A3F", "COMM\t0\teng\tiTunNORM\t 00000A3F", "TIT2\t0\tSong"},
          {"TIT2", "COMM"}},
-        {"a comment in another language holds the text already", 3,
+        {"a comment in another language holds the text already",
+         3,
          frames(3, {{"COMM", CommentData("", "Kommentar", "deu")}}),
-         Id3v2Changes().setField(Id3v2Field::comment, "Kommentar"), {}, {}},
-        {"two comments without description: the first keeps its language", 4,
+         Id3v2Changes().setField(Id3v2Field::comment, "Kommentar"),
+         {},
+         {}},
+        {"two comments without description: the first keeps its language",
+         4,
          frames(4, {{"COMM", CommentData("", "Eins", "deu")},
                     {"COMM", CommentData("", "Zwei", "eng")}}),
-         Id3v2Changes().setField(Id3v2Field::comment, "Eins"), {"COMM\t0\tdeu\t\tEins"}, {}},
-        {"a track 3 over 3/12", 3,
+         Id3v2Changes().setField(Id3v2Field::comment, "Eins"),
+         {"COMM\t0\tdeu\t\tEins"},
+         {}},
+        {"a track 3 over 3/12",
+         3,
          frames(3, {{"TIT2", TextData("Song")}, {"TRCK", TextData("3/12")}}),
-         Id3v2Changes().setField(Id3v2Field::track, "3"), {"TIT2\t0\tSong", "TRCK\t0\t3"},
+         Id3v2Changes().setField(Id3v2Field::track, "3"),
+         {"TIT2\t0\tSong", "TRCK\t0\t3"},
          {"TIT2"}},
-        {"a track 3/12 over 3/12", 3, frames(3, {{"TRCK", TextData("3/12")}}),
-         Id3v2Changes().setField(Id3v2Field::track, "3/12"), {}, {}},
-        {"the year in TDRC and TYER leaves one frame", 4,
-         frames(4, {{"TIT2", TextData("Song")}, {"TDRC", TextData("2004")},
-                    {"TYER", TextData("2004")}}),
-         Id3v2Changes().setField(Id3v2Field::year, "2004"), {"TDRC\t0\t2004", "TIT2\t0\tSong"},
+        {"a track 3/12 over 3/12",
+         3,
+         frames(3, {{"TRCK", TextData("3/12")}}),
+         Id3v2Changes().setField(Id3v2Field::track, "3/12"),
+         {},
+         {}},
+        {"the year in TDRC and TYER leaves one frame",
+         4,
+         frames(
+             4,
+             {{"TIT2", TextData("Song")}, {"TDRC", TextData("2004")}, {"TYER", TextData("2004")}}),
+         Id3v2Changes().setField(Id3v2Field::year, "2004"),
+         {"TDRC\t0\t2004", "TIT2\t0\tSong"},
          {"TIT2"}},
-        {"a wide title with the same text keeps its encoding", 4,
+        {"a wide title with the same text keeps its encoding",
+         4,
          frames(4, {{"TIT2", TextData("Song \xC3\xBC", Enc::utf16)}}),
-         Id3v2Changes().setField(Id3v2Field::title, "Song \xC3\xBC"), {}, {}},
-        {"an empty text where the field has no frame", 3, frames(3, {{"TALB", TextData("A")}}),
-         Id3v2Changes().setField(Id3v2Field::title, ""), {}, {}},
+         Id3v2Changes().setField(Id3v2Field::title, "Song \xC3\xBC"),
+         {},
+         {}},
+        {"an empty text where the field has no frame",
+         3,
+         frames(3, {{"TALB", TextData("A")}}),
+         Id3v2Changes().setField(Id3v2Field::title, ""),
+         {},
+         {}},
     };
     TempDir dir;
     for (size_t i = 0; i < cases.size(); ++i) {
@@ -239,8 +266,8 @@ TEST(Id3v2Change, AnEditedFrameKeepsItsPlaceAndLanguageAndTheOthersTheirBytes) {
          Id3v2Changes().setField(Id3v2Field::artist, "Lead"), plus("TPE1"), 1, "TPE1\t0\tLead"},
         {"comment: the user's comment keeps its language, iTunes' stays",
          Id3v2Changes().setField(Id3v2Field::comment, "Neu"), ids, 1, "COMM\t0\tdeu\t\tNeu"},
-        {"lyrics keep their language",
-         Id3v2Changes().setLyrics("new words\n"), ids, 1, "USLT\t0\teng\t\tnew words"},
+        {"lyrics keep their language", Id3v2Changes().setLyrics("new words\n"), ids, 1,
+         "USLT\t0\teng\t\tnew words"},
         {"genre as given", Id3v2Changes().setField(Id3v2Field::genre, "Rock"), ids, 1,
          "TCON\t0\tRock"},
     };
@@ -286,8 +313,7 @@ TEST(Id3v2Change, ARefusedWriteSaysWhy) {
     const std::vector<Case> cases = {
         {"an ID3v2.2 frame without an ID3v2.3 form", RawTag(2, crm, 10),
          "Tag left unchanged: frame CRM cannot be written as ID3v2.3"},
-        {"an encrypted frame in a tag that must be rendered again",
-         RawTag(4, encrypted, 10, 0x80),
+        {"an encrypted frame in a tag that must be rendered again", RawTag(4, encrypted, 10, 0x80),
          "Tag left unchanged: frame PRIV cannot be written as ID3v2.4 (it is encrypted)"},
     };
     TempDir dir;

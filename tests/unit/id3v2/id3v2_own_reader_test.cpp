@@ -154,8 +154,8 @@ std::vector<TextCase> CommentCases() {
         {"UTF-16 text without BOM", comm(1, Cat({kBomLe, Le("d")}), kNul2, Le("text"))},
         {"UTF-16 no description", comm(1, {}, kNul2, Cat({kBomLe, Le("text")}))},
         {"UTF-16 odd text", comm(1, {}, kNul2, Cat({kBomLe, Le("te"), B({'x'})}))},
-        {"UTF-16 ID3v1 Comment", comm(1, Cat({kBomLe, Le("ID3v1 Comment")}), kNul2,
-                                      Cat({kBomLe, Le("x")}))},
+        {"UTF-16 ID3v1 Comment",
+         comm(1, Cat({kBomLe, Le("ID3v1 Comment")}), kNul2, Cat({kBomLe, Le("x")}))},
         {"UTF-16BE", comm(2, Be("d"), kNul2, Be(kCafe))},
         {"UTF-16BE unaligned NUL", comm(2, B({0, 'd', 0}), kNul2, Be("x"))},
     };
@@ -240,9 +240,8 @@ TEST(Id3v2OwnReader, FlaggedFramesAndTagsReadAsTagLibReadsThem) {
     // Tag-wide unsynchronisation (undone by the walk below v2.4, by TagLib in v2.4).
     const Bytes ff = Cat({kNul, B({'a', 0xFF, 0xE0, 'b'})});
     for (int version : {2, 3, 4})
-        ExpectSameFields(RawTag(version,
-                                Unsynchronise(RawFrame(version, version == 2 ? "TT2" : "TIT2", ff)),
-                                4, 0x80));
+        ExpectSameFields(RawTag(
+            version, Unsynchronise(RawFrame(version, version == 2 ? "TT2" : "TIT2", ff)), 4, 0x80));
     // An ID3v2.2 frame inside a v2.3 tag, as some players write it.
     ExpectSameFields(RawTag(3, RawFrame(3, std::string("TT2\0", 4), TextData("Old"))));
     // A v2.4 frame size stored plain.

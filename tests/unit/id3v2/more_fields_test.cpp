@@ -73,9 +73,9 @@ TEST(MoreFieldsRead, EachTextFieldReadsItsFirstFrameInEveryVersion) {
         for (const FrameIds& f : kTextFrames) {
             SCOPED_TRACE(std::string(f.v23) + " v2." + std::to_string(version));
             const std::string id = version == 2 ? f.v22 : f.v23;
-            const Bytes tag = RawTag(version, Cat({RawFrame(version, id, TextData("Caf\xc3\xa9",
-                                                                                  Enc::utf16)),
-                                                   RawFrame(version, id, TextData("second"))}));
+            const Bytes tag =
+                RawTag(version, Cat({RawFrame(version, id, TextData("Caf\xc3\xa9", Enc::utf16)),
+                                     RawFrame(version, id, TextData("second"))}));
             const Id3v2Fields r = ParseId3v2Fields(tag.data(), tag.size(), false);
             for (TagField other : ExtraFields())
                 EXPECT_EQ(FieldText(r, other), other == f.field ? "Caf\xc3\xa9" : "");
@@ -96,9 +96,9 @@ TEST(MoreFieldsRead, TheUrlIsTheFirstWxxxWithoutDescription) {
         EXPECT_EQ(FieldText(ParseId3v2Fields(tag.data(), tag.size(), false), TagField::url),
                   "http://b");
         const Bytes described = RawTag(version, RawFrame(version, id, UrlData("Shop", "http://a")));
-        EXPECT_EQ(FieldText(ParseId3v2Fields(described.data(), described.size(), false),
-                            TagField::url),
-                  "");
+        EXPECT_EQ(
+            FieldText(ParseId3v2Fields(described.data(), described.size(), false), TagField::url),
+            "");
     }
 }
 

@@ -142,7 +142,7 @@ TEST(RealWorldTags, AfterAWriteEveryFrameOfAPlainSizedV24TagHasASynchsafeSize) {
     REQUIRE_MUTAGEN();
     const std::string album(150, 'a'), artist(255, 'p'), longAlbum(300, 'b');
     const std::vector<std::pair<std::string, std::string>> frames = {
-        {"TIT2", "Title"}, {"TALB", album}, {"TPE1", artist},
+        {"TIT2", "Title"}, {"TALB", album},  {"TPE1", artist},
         {"TCON", "Rock"},  {"TDRC", "2001"}, {"TRCK", "3"}};
     struct Case {
         std::string name;

@@ -47,7 +47,8 @@ class ChangeCheck : public OpsTest {
         const Id3v2Fields v2 = ReadId3v2Fields(path, false);
         for (TagField f : kAllFieldOrder) {
             if (FieldInfo(f).v1) {
-                EXPECT_EQ(FieldText(cat.v1Tags[size_t(index)], f), FieldText(v1, f)) << FieldName(f);
+                EXPECT_EQ(FieldText(cat.v1Tags[size_t(index)], f), FieldText(v1, f))
+                    << FieldName(f);
             }
             EXPECT_EQ(FieldText(cat.v2Tags[size_t(index)], f), FieldText(v2, f)) << FieldName(f);
         }
@@ -78,43 +79,66 @@ std::vector<Case> Cases() {
     };
     const Tags song = {{{"TIT2", "abc song"}, {"TALB", "Album"}, {"TRCK", "9"}}, {}};
     return {
-        {"replace: the title replaced in changed", ListId::v2, song,
-         {{{"TIT2", "abc other"}, {"TALB", "Album"}, {"TRCK", "9"}}, {}}, replace, std::nullopt},
-        {"replace: the album changed", ListId::v2, song,
-         {{{"TIT2", "abc song"}, {"TALB", "Other"}, {"TRCK", "9"}}, {}}, replace,
+        {"replace: the title replaced in changed",
+         ListId::v2,
+         song,
+         {{{"TIT2", "abc other"}, {"TALB", "Album"}, {"TRCK", "9"}}, {}},
+         replace,
+         std::nullopt},
+        {"replace: the album changed",
+         ListId::v2,
+         song,
+         {{{"TIT2", "abc song"}, {"TALB", "Other"}, {"TRCK", "9"}}, {}},
+         replace,
          Tags{{{"TIT2", "abd song"}, {"TALB", "Other"}, {"TRCK", "9"}}, {}}},
-        {"case on the ID3v1.1 list: its title changed", ListId::v1,
+        {"case on the ID3v1.1 list: its title changed",
+         ListId::v1,
          {{{"TIT2", "x"}}, {.title = "hello world"}},
          {{{"TIT2", "x"}}, {.title = "other words"}},
          [](const TrackCatalogue&, const std::vector<int>&) {
              return CaseOperation(ListId::v1, corrector);
          },
          std::nullopt},
-        {"case on the ID3v1.1 list: the ID3v2 title changed", ListId::v1,
-         {{{"TIT2", "x"}}, {.title = "hello world"}}, {{{"TIT2", "other words"}}, {.title = "hello world"}},
+        {"case on the ID3v1.1 list: the ID3v2 title changed",
+         ListId::v1,
+         {{{"TIT2", "x"}}, {.title = "hello world"}},
+         {{{"TIT2", "other words"}}, {.title = "hello world"}},
          [](const TrackCatalogue&, const std::vector<int>&) {
              return CaseOperation(ListId::v1, corrector);
          },
          Tags{{{"TIT2", "other words"}}, {.title = "Hello World"}}},
-        {"case on the ID3v2.x list", ListId::v2, {{{"TIT2", "hello world"}}, {}},
+        {"case on the ID3v2.x list",
+         ListId::v2,
+         {{{"TIT2", "hello world"}}, {}},
          {{{"TIT2", "other words"}}, {}},
          [](const TrackCatalogue&, const std::vector<int>&) {
              return CaseOperation(ListId::v2, corrector);
          },
          std::nullopt},
-        {"fix encoding: the title changed", ListId::v2, {{{"TIT2", "\xD0\xE5\xE0"}}, {}},
+        {"fix encoding: the title changed",
+         ListId::v2,
+         {{{"TIT2", "\xD0\xE5\xE0"}}, {}},
          {{{"TIT2", "\xCF\xF0\xE8"}}, {}},
          [](const TrackCatalogue&, const std::vector<int>&) {
              return FixEncodingOperation(ListId::v2,
                                          FixEncodingOptions{*SingleByteCodePage::open("CP1251")});
          },
          std::nullopt},
-        {"number: the track changed", ListId::v2, song,
-         {{{"TIT2", "abc song"}, {"TALB", "Album"}, {"TRCK", "7"}}, {}}, number, std::nullopt},
-        {"number: the title changed", ListId::v2, song,
-         {{{"TIT2", "other"}, {"TALB", "Album"}, {"TRCK", "9"}}, {}}, number,
+        {"number: the track changed",
+         ListId::v2,
+         song,
+         {{{"TIT2", "abc song"}, {"TALB", "Album"}, {"TRCK", "7"}}, {}},
+         number,
+         std::nullopt},
+        {"number: the title changed",
+         ListId::v2,
+         song,
+         {{{"TIT2", "other"}, {"TALB", "Album"}, {"TRCK", "9"}}, {}},
+         number,
          Tags{{{"TIT2", "other"}, {"TALB", "Album"}, {"TRCK", "5"}}, {}}},
-        {"import: the title changed", ListId::v2, {{{"TIT2", "Old"}}, {}},
+        {"import: the title changed",
+         ListId::v2,
+         {{{"TIT2", "Old"}}, {}},
          {{{"TIT2", "Other"}}, {}},
          [](const TrackCatalogue&, const std::vector<int>& rows) {
              RecordingNotifier quiet;
@@ -124,19 +148,25 @@ std::vector<Case> Cases() {
                                     rows);
          },
          std::nullopt},
-        {"copy to ID3v2: the title it replaces changed", ListId::v1,
-         {{{"TIT2", "Old"}}, {.title = "V1"}}, {{{"TIT2", "Other"}}, {.title = "V1"}},
+        {"copy to ID3v2: the title it replaces changed",
+         ListId::v1,
+         {{{"TIT2", "Old"}}, {.title = "V1"}},
+         {{{"TIT2", "Other"}}, {.title = "V1"}},
          [](const TrackCatalogue&, const std::vector<int>&) {
              return CopyOperation(ListId::v1, CopyDirection::v1ToV2, FieldSet::Of(TagField::title));
          },
          std::nullopt},
-        {"copy to ID3v2: the trailer's title it copies changed", ListId::v1,
-         {{{"TIT2", "Old"}}, {.title = "V1"}}, {{{"TIT2", "Old"}}, {.title = "V1b"}},
+        {"copy to ID3v2: the trailer's title it copies changed",
+         ListId::v1,
+         {{{"TIT2", "Old"}}, {.title = "V1"}},
+         {{{"TIT2", "Old"}}, {.title = "V1b"}},
          [](const TrackCatalogue&, const std::vector<int>&) {
              return CopyOperation(ListId::v1, CopyDirection::v1ToV2, FieldSet::Of(TagField::title));
          },
          std::nullopt},
-        {"sync: the ID3v2 title it would copy changed", ListId::v1, {{{"TIT2", "T"}}, {}},
+        {"sync: the ID3v2 title it would copy changed",
+         ListId::v1,
+         {{{"TIT2", "T"}}, {}},
          {{{"TIT2", "Other"}}, {}},
          [](const TrackCatalogue&, const std::vector<int>&) { return SyncOperation(ListId::v1); },
          std::nullopt},
@@ -149,9 +179,9 @@ TEST_F(ChangeCheck, AFileChangedSinceTheLoadIsRefusedAndShownAsItIs) {
         bool withJournal;
         bool viaPlan; // the run applies the plan (the window's preview)
     };
-    for (const Mode& mode : {Mode{"run without a journal", false, false},
-                             Mode{"run with the undo journal", true, false},
-                             Mode{"the plan applied", false, true}}) {
+    for (const Mode& mode :
+         {Mode{"run without a journal", false, false},
+          Mode{"run with the undo journal", true, false}, Mode{"the plan applied", false, true}}) {
         SCOPED_TRACE(mode.name);
         const bool withJournal = mode.withJournal;
         std::unique_ptr<Journal> journal;
@@ -162,7 +192,9 @@ TEST_F(ChangeCheck, AFileChangedSinceTheLoadIsRefusedAndShownAsItIs) {
         for (size_t i = 0; i < cases.size(); ++i) {
             const Case& c = cases[i];
             SCOPED_TRACE(c.name);
-            const std::string name = std::string(mode.viaPlan ? "p" : withJournal ? "j" : "f") +
+            const std::string name = std::string(mode.viaPlan  ? "p"
+                                                 : withJournal ? "j"
+                                                               : "f") +
                                      std::to_string(i) + ".mp3";
             put(name, FileOf(c.loaded));
             cat = TrackCatalogue();
@@ -174,7 +206,8 @@ TEST_F(ChangeCheck, AFileChangedSinceTheLoadIsRefusedAndShownAsItIs) {
 
             const std::vector<FilePlan> plans = PlanTagOperation(cat, op, rows);
             ASSERT_EQ(plans.size(), 1u);
-            ASSERT_TRUE(mode.viaPlan ? ApplyTagPlan(ctx, op, plans) : RunTagOperation(ctx, op, rows));
+            ASSERT_TRUE(mode.viaPlan ? ApplyTagPlan(ctx, op, plans)
+                                     : RunTagOperation(ctx, op, rows));
             if (!c.after) {
                 EXPECT_EQ(plans[0].skipReason, kChangedSinceLoaded);
                 EXPECT_EQ(status(c.list, name), "ERROR: Changed since it was loaded");

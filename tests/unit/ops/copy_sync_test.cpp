@@ -67,8 +67,8 @@ TEST_F(OpsTest, CopyToV2ReplacesEveryFieldAndAnEmptyCommentRemovesEveryComment) 
     }
     EXPECT_EQ(MutagenFrames(dir.file("a.mp3")),
               (std::vector<std::string>{"VERSION=2.3.0", "TALB=V1 Album", "TCOM=Composer",
-                                        "TCON=Rock", "TIT2=V1 Title", "TPE1=V1 Artist",
-                                        "TPE2=Band", "TRCK=7", "TYER=2001"}));
+                                        "TCON=Rock", "TIT2=V1 Title", "TPE1=V1 Artist", "TPE2=Band",
+                                        "TRCK=7", "TYER=2001"}));
     EXPECT_EQ(AudioBytes(dir.file("a.mp3")), audio);
     // The ID3v2 side is written once for all seven fields.
     int writes = 0;
@@ -145,8 +145,7 @@ TEST_F(OpsTest, CopyToV2WritesNoTrackOrGenreForATrailerWithoutThem) {
         {"a track", {}, 200, 4, with({"COMM[|XXX]=v1 comment", "TRCK=4"})},
         // The texts the ID3v2.x tag had for them go, as an empty ID3v1.1 text's would.
         {"over an ID3v2 tag", TagWithComments(), 255, 0,
-         with({"COMM[desc|eng]=described", "COMM[|eng]=v1 comment", "TCOM=Composer",
-               "TPE2=Band"})},
+         with({"COMM[desc|eng]=described", "COMM[|eng]=v1 comment", "TCOM=Composer", "TPE2=Band"})},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -173,9 +172,10 @@ TEST_P(CopyToV1, Field) {
     const ToV1Case& c = GetParam();
     // The ID3v2.x tag holds the source text in the field's frame (no frame for an empty text).
     Bytes frames;
-    for (const auto& [field, id, text] :
-         {std::tuple{TagField::title, "TIT2", "V2 Title"}, {TagField::artist, "TPE1", "V2 Artist"},
-          {TagField::genre, "TCON", "Jazz"}, {TagField::track, "TRCK", "3"}}) {
+    for (const auto& [field, id, text] : {std::tuple{TagField::title, "TIT2", "V2 Title"},
+                                          {TagField::artist, "TPE1", "V2 Artist"},
+                                          {TagField::genre, "TCON", "Jazz"},
+                                          {TagField::track, "TRCK", "3"}}) {
         const std::string value = field == c.field ? c.source : text;
         if (!value.empty())
             Put(frames, Text23(id, value));

@@ -10,8 +10,8 @@
 
 #include "ops/cover_art.h"
 #include "ops/image_codec.h"
-#include "platform/file_error.h"
 #include "ops/write_tags.h"
+#include "platform/file_error.h"
 #include "support/image_fixture.h"
 #include "tags/id3v2_access.h"
 #include "tags/image_header.h"
@@ -191,8 +191,8 @@ TEST(ImageCodec, ReadsPngOfEveryLayout) {
 // images it was cut from, and other image types, pass.
 TEST(ImageCodec, CutAndDamagedImagesCannotBeRead) {
     for (const DamagedImage& image : DamagedImages()) {
-        const std::string mime = PictureMimeType(image.name.substr(image.name.size() - 4),
-                                                 image.bytes);
+        const std::string mime =
+            PictureMimeType(image.name.substr(image.name.size() - 4), image.bytes);
         try {
             CheckImageToEmbed("/x/" + image.name, image.bytes, mime);
             ADD_FAILURE() << image.what << " was taken";

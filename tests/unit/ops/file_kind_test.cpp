@@ -101,7 +101,8 @@ TEST_F(FileKindTest, TheLoadAndEveryChangeJudgeTheBytesBehindTheName) {
     box.ticked.set(TagField::title);
     const TagOperation op = MassTagOperation(ListId::v1, box);
     const std::vector<FilePlan> tagPlans = PlanTagOperation(cat, op, rows);
-    const std::vector<FilePlan> namePlans = PlanCleanFileNames(cat, ListId::v1, rows, CCaseCorrector());
+    const std::vector<FilePlan> namePlans =
+        PlanCleanFileNames(cat, ListId::v1, rows, CCaseCorrector());
     ASSERT_EQ(tagPlans.size(), rows.size());
     ASSERT_EQ(namePlans.size(), rows.size());
     for (size_t i = 0; i < rows.size(); ++i) {

@@ -99,7 +99,8 @@ TEST_F(FixEncoding, Cp1251TextsMarkedLatin1BecomeUtf16AndTheListShowsThem) {
     const std::string path = put("a.mp3", Mp3(Id3v2Tag(3, frames, 64)));
     const Bytes audio = AudioBytes(path);
     load();
-    EXPECT_EQ(cell(ListId::v2, "a.mp3", colTitle), "\xC3\x90\xC3\xA5\xC3\xA0\xC3\xAA\xC3\xB6\xC3\xA8\xC3\xBF");
+    EXPECT_EQ(cell(ListId::v2, "a.mp3", colTitle),
+              "\xC3\x90\xC3\xA5\xC3\xA0\xC3\xAA\xC3\xB6\xC3\xA8\xC3\xBF");
 
     run(from("CP1251"));
 
@@ -107,11 +108,11 @@ TEST_F(FixEncoding, Cp1251TextsMarkedLatin1BecomeUtf16AndTheListShowsThem) {
     EXPECT_EQ(cell(ListId::v2, "a.mp3", colTitle), kReaction);
     EXPECT_EQ(cell(ListId::v2, "a.mp3", colArtist), kKino);
     EXPECT_EQ(cell(ListId::v2, "a.mp3", colComment), kKino);
-    EXPECT_EQ(FramesWithEncoding(path),
-              (std::vector<std::string>{"VERSION=2.3", "COMM[] enc=1 " + kKino, "PRIV",
-                                        "TIT2 enc=1 " + kReaction, "TPE1 enc=1 " + kKino,
-                                        "TRCK enc=0 7", "TXXX[" + kKino + "] enc=1 " + kReaction,
-                                        "WXXX"}));
+    EXPECT_EQ(
+        FramesWithEncoding(path),
+        (std::vector<std::string>{"VERSION=2.3", "COMM[] enc=1 " + kKino, "PRIV",
+                                  "TIT2 enc=1 " + kReaction, "TPE1 enc=1 " + kKino, "TRCK enc=0 7",
+                                  "TXXX[" + kKino + "] enc=1 " + kReaction, "WXXX"}));
     // The frames it did not repair keep their bytes; the audio is untouched.
     const std::string now = ToString(ReadFileBytes(path));
     for (const Bytes* kept : {&trck, &priv, &wxxx})
@@ -123,7 +124,8 @@ TEST_F(FixEncoding, UnicodeTextsAndPlainAsciiLeaveTheFileByteIdentical) {
     Bytes frames;
     Put(frames, Utf16Text23("TIT2", u"Реакция"));
     Put(frames, Text23("TPE1", "Kino"));
-    const std::string path = put("u.mp3", Mp3(Id3v2Tag(3, frames, 16), Id3v1Trailer({.title = "Kino"})));
+    const std::string path =
+        put("u.mp3", Mp3(Id3v2Tag(3, frames, 16), Id3v1Trailer({.title = "Kino"})));
     const Bytes before = ReadFileBytes(path);
     load();
     run(from("CP1251", true));
@@ -175,15 +177,16 @@ TEST_F(FixEncoding, Id3v1TextsAreWrittenInTheId3v1CodePageOrTheFileIsLeftAlone) 
 
     // Windows-1252 cannot hold Cyrillic: neither tag of the file is changed.
     ASSERT_TRUE(SetId3v1CodePage("WINDOWS-1252"));
-    const std::string other =
-        put("e.mp3", Mp3(Id3v2Tag(3, Text23("TIT2", kKino1251)), Id3v1Trailer({.title = kKino1251})));
+    const std::string other = put(
+        "e.mp3", Mp3(Id3v2Tag(3, Text23("TIT2", kKino1251)), Id3v1Trailer({.title = kKino1251})));
     const Bytes before = ReadFileBytes(other);
     load();
     run(from("CP1251", true));
     EXPECT_EQ(ReadFileBytes(other), before);
     EXPECT_EQ(status(ListId::v2, "e.mp3"),
               "ERROR: Tag left unchanged: the ID3v1 code page WINDOWS-1252 cannot hold the "
-              "ID3v1.1 title \"" + kKino + "\"");
+              "ID3v1.1 title \"" +
+                  kKino + "\"");
 }
 
 TEST_F(FixEncoding, ThePlanListsEachValueThatChangesOnce) {
@@ -201,12 +204,12 @@ TEST_F(FixEncoding, ThePlanListsEachValueThatChangesOnce) {
     std::vector<std::string> lines = PlanLines(plans[0]);
     std::sort(lines.begin(), lines.end());
     const std::string latin1Kino = "\xC3\x8A\xC3\xA8\xC3\xAD\xC3\xAE";
-    EXPECT_EQ(lines, (std::vector<std::string>{
-                         "SET\t" + path + "\tID3v2 Lyrics\t" + latin1Kino + "\t" + kKino,
-                         "SET\t" + path + "\tID3v2 TXXX \"MOOD\"\t" + latin1Kino + "\t" + kKino,
-                         "SET\t" + path + "\tID3v2 Title\t" +
-                             "\xC3\x90\xC3\xA5\xC3\xA0\xC3\xAA\xC3\xB6\xC3\xA8\xC3\xBF\t" +
-                             kReaction}));
+    EXPECT_EQ(lines,
+              (std::vector<std::string>{
+                  "SET\t" + path + "\tID3v2 Lyrics\t" + latin1Kino + "\t" + kKino,
+                  "SET\t" + path + "\tID3v2 TXXX \"MOOD\"\t" + latin1Kino + "\t" + kKino,
+                  "SET\t" + path + "\tID3v2 Title\t" +
+                      "\xC3\x90\xC3\xA5\xC3\xA0\xC3\xAA\xC3\xB6\xC3\xA8\xC3\xBF\t" + kReaction}));
 }
 
 } // namespace

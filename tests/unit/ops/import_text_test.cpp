@@ -50,8 +50,8 @@ TEST(ImportText, EachLineIsUtf8OrReadInTheCodePage) {
     // Lines are read one by one: a Latin-1 line among UTF-8 lines is read in Windows-1252,
     // a line with a byte it lacks is not read (and does not match), an export header too.
     const CFormatPattern format = Format("<Artist> - <Title>");
-    const ImportText text = ParseImportText(
-        "Caf\xC3\xA9 - One\nCaf\xE9 - Two\r\nBad\x81 - Three\n", &format, kColumns);
+    const ImportText text =
+        ParseImportText("Caf\xC3\xA9 - One\nCaf\xE9 - Two\r\nBad\x81 - Three\n", &format, kColumns);
     ASSERT_EQ(text.lines.size(), 3u);
     struct Want {
         std::string text;
@@ -76,8 +76,8 @@ TEST(ImportText, EachLineIsUtf8OrReadInTheCodePage) {
               "line 3 is neither UTF-8 nor CP1252 (byte 0x81): Bad? - Three");
     EXPECT_EQ(ReadInputLines("Caf\xE9\r\nok\xC3\xA9\n\xE9"), "Caf\xC3\xA9\r\nok\xC3\xA9\n\xC3\xA9");
 
-    const ImportText exported =
-        ParseImportText("\"FileName\"\t\"Title\"\r\n\"a.mp3\"\t\"Cr\xE8me\"\r\n", nullptr, kColumns);
+    const ImportText exported = ParseImportText(
+        "\"FileName\"\t\"Title\"\r\n\"a.mp3\"\t\"Cr\xE8me\"\r\n", nullptr, kColumns);
     EXPECT_TRUE(exported.isExport);
     ASSERT_EQ(exported.lines.size(), 1u);
     EXPECT_EQ(exported.lines[0].fields, (Fields{{TagField::title, "Crème"}}));

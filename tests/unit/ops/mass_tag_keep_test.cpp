@@ -63,7 +63,9 @@ TEST_F(OpsTest, MassTagStatusNamesTheFieldsAndCountsTheFilesDone) {
         const char* status;
     };
     const Case cases[] = {
-        {FieldSet::Of(TagField::album).with(TagField::year).with(TagField::genre), {}, false,
+        {FieldSet::Of(TagField::album).with(TagField::year).with(TagField::genre),
+         {},
+         false,
          "Status: Mass Tagged 2 of 2 Files: Album, Year, Genre"},
         {FieldSet::Of(TagField::title), FieldSet::Of(TagField::title), false,
          "Status: Mass Tagged 2 of 2 Files: no field"},

@@ -44,18 +44,18 @@ TEST(NameTexts, OnlyTheNamesTheFormatsReadAreReadAsText) {
         {"UTF-8 name", "<Title>", nullptr, "/m/Caf\xC3\xA9.mp3", "Caf\xC3\xA9.mp3", "", false, ""},
         {"Latin-1 name", "<Title>", nullptr, "/m/Caf\xE9.mp3", "Caf\xC3\xA9.mp3", "", true, ""},
         // A Latin-1 folder the filename format does not read is left alone.
-        {"Latin-1 folder, name format", "<Title>", nullptr, "/m/Caf\xE9/a.mp3", "a.mp3", "",
-         false, ""},
+        {"Latin-1 folder, name format", "<Title>", nullptr, "/m/Caf\xE9/a.mp3", "a.mp3", "", false,
+         ""},
         {"Latin-1 level", nullptr, "<Current Folder>/<Album>/", "/m/Caf\xE9/a.mp3", "",
          "/m/Caf\xC3\xA9/a.mp3", true, ""},
         // A folder above the levels read is not read: neither said nor refused.
         {"Latin-1 folder above the levels", nullptr, "<Current Folder>/<Album>/",
          "/Bad\x81/Caf\xC3\xA9/a.mp3", "", "/Bad\x81/Caf\xC3\xA9/a.mp3", false, ""},
         // An absolute root is compared with the folders: every folder is read.
-        {"absolute root", nullptr, "/m/<Album>/", "/m/Caf\xE9/a.mp3", "",
-         "/m/Caf\xC3\xA9/a.mp3", true, ""},
-        {"name with a byte the code page lacks", "<Title>", nullptr, "/m/A\x81.mp3", "", "",
-         true, "the file name is neither UTF-8 nor CP1252 (byte 0x81)"},
+        {"absolute root", nullptr, "/m/<Album>/", "/m/Caf\xE9/a.mp3", "", "/m/Caf\xC3\xA9/a.mp3",
+         true, ""},
+        {"name with a byte the code page lacks", "<Title>", nullptr, "/m/A\x81.mp3", "", "", true,
+         "the file name is neither UTF-8 nor CP1252 (byte 0x81)"},
         {"folder with a byte the code page lacks", nullptr, "<Current Folder>/<Album>/",
          "/m/A\x81/a.mp3", "", "", true, "a folder name is neither UTF-8 nor CP1252 (byte 0x81)"},
     };

@@ -162,7 +162,6 @@ class OpsTest : public ::testing::Test {
 
 // ---- python3-mutagen -----------------------------------------------------------------------
 
-
 // The ID3v2 frames of a file as mutagen reads them (untranslated), one line per frame,
 // sorted: "TIT2=Song", "COMM[desc|lang]=text", "USLT[desc|lang]=text",
 // "APIC[type|mime|desc]=<bytes>"; "NOTAG" for a file without a tag; "VERSION=2.3.0" first.

@@ -66,7 +66,8 @@ TEST_F(OpsTest, ABatchPutsBackARecoveryCopyBeforeItWrites) {
     ASSERT_TRUE(MassTag(ctx, ListId::v2, {0}, box));
     ASSERT_EQ(notifier.notices.size(), 1u);
     EXPECT_NE(notifier.notices[0].text.find("Restored " + a), std::string::npos);
-    EXPECT_EQ(MutagenFrames(a), (std::vector<std::string>{"VERSION=2.3.0", "TALB=New", "TIT2=Old"}));
+    EXPECT_EQ(MutagenFrames(a),
+              (std::vector<std::string>{"VERSION=2.3.0", "TALB=New", "TIT2=Old"}));
     EXPECT_EQ(ListFolder(dir.path()), std::vector<std::string>{"a.mp3"});
 }
 
@@ -104,7 +105,8 @@ TEST_F(OpsTest, AReadOnlyFileIsReadOnlyAgainAfterARenameOrASingleFileWrite) {
     struct stat st {};
     ASSERT_EQ(::stat(dir.file("b.mp3").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0444u);
-    EXPECT_EQ(MutagenFrames(dir.file("b.mp3")), (std::vector<std::string>{"VERSION=2.3.0", "TIT2=New"}));
+    EXPECT_EQ(MutagenFrames(dir.file("b.mp3")),
+              (std::vector<std::string>{"VERSION=2.3.0", "TIT2=New"}));
 }
 
 } // namespace

@@ -10,8 +10,8 @@
 #include "ops/write_tags.h"
 #include "ops_fixtures.h"
 #include "platform/file_error.h"
-#include "tags/id3v1_file.h"
 #include "support/image_fixture.h"
+#include "tags/id3v1_file.h"
 
 namespace tavrin {
 namespace {

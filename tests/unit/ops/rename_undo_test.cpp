@@ -78,10 +78,10 @@ struct Songs {
             Bytes frames = Text23("TIT2", s.title);
             Put(frames, Text23("TPE1", s.artist));
             Put(frames, Text23("TALB", s.album));
-            WriteFileBytes(music + "/" + s.name,
-                           Mp3(Id3v2Tag(3, frames, 8),
-                               Id3v1Trailer({.title = s.title, .artist = s.artist,
-                                             .album = s.album})));
+            WriteFileBytes(
+                music + "/" + s.name,
+                Mp3(Id3v2Tag(3, frames, 8),
+                    Id3v1Trailer({.title = s.title, .artist = s.artist, .album = s.album})));
         }
         NullProgress quiet;
         LoadFolder(cat, music, false, ScanHooks{}, quiet);
@@ -138,9 +138,9 @@ const std::vector<BatchCase>& RenameBatches() {
          }},
         {"move into folders the directory format makes",
          [](BatchContext& ctx, Songs& s) {
-             RenameFromFormats(ctx, ListId::v2, s.rows(),
-                               renameUse(true, true, "<Title>",
-                                         "<Current Folder>/<Artist>/<Album>/"));
+             RenameFromFormats(
+                 ctx, ListId::v2, s.rows(),
+                 renameUse(true, true, "<Title>", "<Current Folder>/<Artist>/<Album>/"));
          }},
         {"clean names",
          [](BatchContext& ctx, Songs& s) {
@@ -220,9 +220,8 @@ std::pair<std::string, std::string> CutAfterTheFirstMove(Songs& s) {
         if (!cut)
             break;
         if (!fs::exists(probe.music + "/a_last_one.mp3")) {
-            EXPECT_TRUE(CrashAtStep(step, [&] {
-                s.run([&](BatchContext& ctx) { RenameBatches()[0].op(ctx, s); });
-            }));
+            EXPECT_TRUE(CrashAtStep(
+                step, [&] { s.run([&](BatchContext& ctx) { RenameBatches()[0].op(ctx, s); }); }));
             EXPECT_TRUE(fs::exists(moved));
             return {old, moved};
         }
@@ -243,9 +242,9 @@ TEST(UndoAfterACutShortRename, AFileThatTookTheNewNameIsNeverMovedBack) {
         WriteFileBytes(moved, bytes);
         SetFileTimes(moved, times);
         const std::vector<std::string> lines = s.undo();
-        EXPECT_NE(std::find(lines.begin(), lines.end(),
-                            "ERROR: " + OsErrorText(ENOENT) + "\t" + old),
-                  lines.end())
+        EXPECT_NE(
+            std::find(lines.begin(), lines.end(), "ERROR: " + OsErrorText(ENOENT) + "\t" + old),
+            lines.end())
             << ::testing::PrintToString(lines);
         EXPECT_TRUE(fs::exists(moved));
         EXPECT_FALSE(fs::exists(old));

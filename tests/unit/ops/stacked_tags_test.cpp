@@ -90,7 +90,8 @@ TEST_F(StackedTags, RemoveExtraKeepsTheFirstTagAndTheAudioAndUndoPutsThemBack) {
     EXPECT_EQ(cell(ListId::v2, "two.mp3", colHeaderPosition),
               std::to_string(first.size()) + " bytes");
 
-    UndoResult undone = UndoBatches(journal, true, 0, [](const std::string&, const std::string&) {});
+    UndoResult undone =
+        UndoBatches(journal, true, 0, [](const std::string&, const std::string&) {});
     ShowUndoInCatalogue(cat, undone.files);
     EXPECT_EQ(undone.failed, 0);
     EXPECT_EQ(ReadFileBytes(two), original);

@@ -42,7 +42,8 @@ class TrashUndo : public OpsTest {
     }
     std::string song(const std::string& name, const std::string& title) {
         const std::string p = music + "/" + name;
-        WriteFileBytes(p, Mp3(Id3v2Tag(3, Text23("TIT2", title), 16), Id3v1Trailer({.title = title})));
+        WriteFileBytes(p,
+                       Mp3(Id3v2Tag(3, Text23("TIT2", title), 16), Id3v1Trailer({.title = title})));
         return p;
     }
     void loadMusic() {
@@ -52,7 +53,8 @@ class TrashUndo : public OpsTest {
         SortRows(cat, ListId::v2, colFileName, true);
     }
     UndoResult undo() {
-        UndoResult r = UndoBatches(*journal, true, 0, [](const std::string&, const std::string&) {});
+        UndoResult r =
+            UndoBatches(*journal, true, 0, [](const std::string&, const std::string&) {});
         ShowUndoInCatalogue(cat, r.files);
         return r;
     }

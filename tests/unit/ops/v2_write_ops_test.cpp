@@ -17,7 +17,8 @@ using namespace test;
 TEST_F(OpsTest, WriteTagsOfTheShownValuesKeepsEveryTagByte) {
     // UTF-16 title, an album artist beside the artist, the user's comment in German before
     // iTunes' one: each field's one frame holds the text the list shows.
-    Bytes frames{'T', 'I', 'T', '2', 0, 0, 0, 11, 0, 0, 1, 0xFF, 0xFE, 'S', 0, 'o', 0, 'n', 0, 'g', 0};
+    Bytes frames{'T',  'I',  'T', '2', 0,   0, 0,   11, 0,   0, 1,
+                 0xFF, 0xFE, 'S', 0,   'o', 0, 'n', 0,  'g', 0};
     Put(frames, Text23("TPE1", "Artist"));
     Put(frames, Text23("TPE2", "Band"));
     Put(frames, Text23("TCON", "(17)Rock"));
@@ -91,8 +92,11 @@ TEST_F(OpsTest, EveryWriteOfTheShownArtistLeavesATpe1) {
              ASSERT_TRUE(TagFromFormats(ctx, ListId::v2, {row}, use));
          },
          withTpe1, "Old"},
-        {"write on the ID3v1.1 list", ListId::v1, massTag(ListId::v1),
-         {"VERSION=2.3.0", "TIT2=Song", "TPE2=Band"}, "Band"},
+        {"write on the ID3v1.1 list",
+         ListId::v1,
+         massTag(ListId::v1),
+         {"VERSION=2.3.0", "TIT2=Song", "TPE2=Band"},
+         "Band"},
     };
     for (size_t i = 0; i < cases.size(); ++i) {
         const Case& c = cases[i];

@@ -10,8 +10,8 @@
 #include "ops_fixtures.h"
 #include "platform/file_error.h"
 #include "support/fault_injection.h"
-#include "tags/id3v1_file.h"
 #include "support/image_fixture.h"
+#include "tags/id3v1_file.h"
 
 namespace tavrin {
 namespace {
@@ -271,9 +271,8 @@ TEST_F(OpsTest, PictureReplacesTheSameTypeWithTheMimeTypeFromTheExtension) {
                   "VERSION=2.3.0", "APIC[3|image/jpeg|new front]=" + std::to_string(jpeg.size()),
                   "APIC[4|image/png|back]=20", "TIT2=Song"}));
     EXPECT_EQ(MutagenFrames(dir.file("b.mp3")),
-              (std::vector<std::string>{
-                  "VERSION=2.3.0",
-                  "APIC[3|image/jpeg|new front]=" + std::to_string(jpeg.size())}));
+              (std::vector<std::string>{"VERSION=2.3.0", "APIC[3|image/jpeg|new front]=" +
+                                                             std::to_string(jpeg.size())}));
     EXPECT_EQ(cell(ListId::v2, "b.mp3", colPicture), "Yes (30\u00D720)");
     EXPECT_EQ(status(ListId::v2, "b.mp3"), "OK");
 }

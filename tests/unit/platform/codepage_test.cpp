@@ -99,14 +99,26 @@ TEST_F(CodePage, OnlySingleByteCodePagesAreTaken) {
         const char* name;
         bool taken;
     };
-    for (const Case c : {Case{"WINDOWS-1252", true}, {"cp1251", true}, {"KOI8-R", true},
-                         {"ISO-8859-2", true}, {"CP437", true}, {"MACINTOSH", true},
+    for (const Case c : {Case{"WINDOWS-1252", true},
+                         {"cp1251", true},
+                         {"KOI8-R", true},
+                         {"ISO-8859-2", true},
+                         {"CP437", true},
+                         {"MACINTOSH", true},
                          {"CP1255", true}, // its letters combine: decoded by iconv itself
-                         {"CP1258", true}, {"ASCII", true},
-                         {"UTF-8", false}, {"UTF-16", false}, {"UTF-16LE", false},
-                         {"UCS-2", false}, {"UTF-32", false}, {"UTF-7", false},
-                         {"SHIFT_JIS", false}, {"GBK", false}, {"BIG5", false},
-                         {"EUC-JP", false}, {"ISO-2022-JP", false}}) {
+                         {"CP1258", true},
+                         {"ASCII", true},
+                         {"UTF-8", false},
+                         {"UTF-16", false},
+                         {"UTF-16LE", false},
+                         {"UCS-2", false},
+                         {"UTF-32", false},
+                         {"UTF-7", false},
+                         {"SHIFT_JIS", false},
+                         {"GBK", false},
+                         {"BIG5", false},
+                         {"EUC-JP", false},
+                         {"ISO-2022-JP", false}}) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(SetId3v1CodePage("CP1251"));
         EXPECT_EQ(SetId3v1CodePage(c.name), c.taken);
@@ -120,9 +132,12 @@ TEST_F(CodePage, OnlySingleByteCodePagesAreTaken) {
 }
 
 TEST_F(CodePage, LabelNamesTheCodePageAsMessagesShowIt) {
-    for (const auto& [name, label] : std::vector<std::pair<std::string, std::string>>{
-             {"WINDOWS-1252", "CP1252"}, {"windows-1251", "CP1251"}, {"cp1250", "CP1250"},
-             {"KOI8-R", "KOI8-R"}, {"iso-8859-2", "ISO-8859-2"}}) {
+    for (const auto& [name, label] :
+         std::vector<std::pair<std::string, std::string>>{{"WINDOWS-1252", "CP1252"},
+                                                          {"windows-1251", "CP1251"},
+                                                          {"cp1250", "CP1250"},
+                                                          {"KOI8-R", "KOI8-R"},
+                                                          {"iso-8859-2", "ISO-8859-2"}}) {
         ASSERT_TRUE(SetId3v1CodePage(name));
         EXPECT_EQ(Id3v1CodePageLabel(), label);
         EXPECT_EQ(ReadAsNote(), "read as " + label);
@@ -141,19 +156,24 @@ TEST_F(CodePage, InputTextIsUtf8OrReadInTheCodePage) {
     const std::vector<Case> cases = {
         {"WINDOWS-1252", "", "", false, ""},
         {"WINDOWS-1252", "Plain", "Plain", false, ""},
-        {"WINDOWS-1252", "Caf\xC3\xA9", "Caf\xC3\xA9", false, ""},          // UTF-8 é
+        {"WINDOWS-1252", "Caf\xC3\xA9", "Caf\xC3\xA9", false, ""},           // UTF-8 é
         {"WINDOWS-1252", "\xF0\x9F\x8E\xB5", "\xF0\x9F\x8E\xB5", false, ""}, // 🎵
-        {"WINDOWS-1252", "Caf\xE9", "Caf\xC3\xA9", true, ""},                  // Latin-1 é
+        {"WINDOWS-1252", "Caf\xE9", "Caf\xC3\xA9", true, ""},                // Latin-1 é
         {"WINDOWS-1252", "\x93Hi\x94 \x80", "\xE2\x80\x9CHi\xE2\x80\x9D \xE2\x82\xAC", true, ""},
         // One bad byte makes the whole text a code-page text, UTF-8 look-alikes included.
         {"WINDOWS-1252", "\xC3\xA9\xE9", "\xC3\x83\xC2\xA9\xC3\xA9", true, ""},
-        {"WINDOWS-1252", "\xC0\x80", "\xC3\x80\xE2\x82\xAC", true, ""},         // overlong NUL
+        {"WINDOWS-1252", "\xC0\x80", "\xC3\x80\xE2\x82\xAC", true, ""},             // overlong NUL
         {"WINDOWS-1252", "\xED\xA0\x80", "\xC3\xAD\xC2\xA0\xE2\x82\xAC", true, ""}, // surrogate
-        {"WINDOWS-1252", "\xF5\x80\x80", "\xC3\xB5\xE2\x82\xAC\xE2\x82\xAC", true, ""}, // past U+10FFFF
+        {"WINDOWS-1252", "\xF5\x80\x80", "\xC3\xB5\xE2\x82\xAC\xE2\x82\xAC", true,
+         ""},                                           // past U+10FFFF
         {"WINDOWS-1252", "\xC3", "\xC3\x83", true, ""}, // a sequence cut off
         // 0x81 is no character of Windows-1252: refused, shown as '?'.
-        {"WINDOWS-1252", "A\x81" "B", "A?B", true, "neither UTF-8 nor CP1252 (byte 0x81)"},
-        {"CP1251", "\xCF\xF0\xE8\xE2\xE5\xF2", "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82", true, ""},
+        {"WINDOWS-1252",
+         "A\x81"
+         "B",
+         "A?B", true, "neither UTF-8 nor CP1252 (byte 0x81)"},
+        {"CP1251", "\xCF\xF0\xE8\xE2\xE5\xF2", "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82",
+         true, ""},
         {"CP1251", "\x98", "?", true, "neither UTF-8 nor CP1251 (byte 0x98)"},
         // CP1258 decodes through iconv (a letter and its combining mark become one).
         {"CP1258", "\xE2\xEC", "\xE1\xBA\xA5", true, ""},

@@ -57,13 +57,14 @@ class Rewrites : public ::testing::Test {
 TEST_F(Rewrites, TheAtomicReplaceKeepsAttributesAclAndOwner) {
     const std::string f = dir.file("a.mp3");
     WriteFileText(f, "old content");
-    ASSERT_EQ(::setxattr(f.c_str(), "user.rating", "5", 1, 0), 0) << "user xattrs on " << dir.path();
+    ASSERT_EQ(::setxattr(f.c_str(), "user.rating", "5", 1, 0), 0)
+        << "user xattrs on " << dir.path();
     ASSERT_EQ(::setxattr(f.c_str(), "user.comment", "loud", 4, 0), 0);
     // An ACL granting user 12345 rw (version 2; user::rw-, user:12345:rw-, group::r--,
     // mask::rw-, other::r--).
-    const Bytes acl = {2, 0, 0, 0, 1, 0, 6, 0, 0xFF, 0xFF, 0xFF, 0xFF, 2, 0, 6, 0, 0x39, 0x30, 0, 0,
-                       4, 0, 4, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0x10, 0, 6, 0, 0xFF, 0xFF, 0xFF, 0xFF,
-                       0x20, 0, 4, 0, 0xFF, 0xFF, 0xFF, 0xFF};
+    const Bytes acl = {2,    0,    0,    0,    1,    0, 6, 0, 0xFF, 0xFF, 0xFF, 0xFF, 2,    0, 6, 0,
+                       0x39, 0x30, 0,    0,    4,    0, 4, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0x10, 0, 6, 0,
+                       0xFF, 0xFF, 0xFF, 0xFF, 0x20, 0, 4, 0, 0xFF, 0xFF, 0xFF, 0xFF};
     ASSERT_EQ(::setxattr(f.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0), 0);
     const bool root = ::geteuid() == 0;
     if (root) {
@@ -242,7 +243,8 @@ TEST_F(Rewrites, ACopyThatCouldNotBePutBackAtOnceIsPutBackByTheNextTidy) {
     // One piece of the new content written, then every write fails: the change and the
     // putting back alike. The file is torn, its copy beside it.
     ASSERT_TRUE(InterruptRewrite(f, ToBytes(std::string(9000, 'n')), 1));
-    EXPECT_EQ(ListFolder(dir.path()), (std::vector<std::string>{".a.mp3.tavrin-recovery", "a.mp3"}));
+    EXPECT_EQ(ListFolder(dir.path()),
+              (std::vector<std::string>{".a.mp3.tavrin-recovery", "a.mp3"}));
     EXPECT_NE(ReadFileText(f), old);
     TidyReport report = TidyFolder(dir.path());
     EXPECT_EQ(report.restored, std::vector<std::string>{f});

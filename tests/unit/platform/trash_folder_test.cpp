@@ -21,17 +21,16 @@ namespace {
 using namespace test;
 
 bool CanActAsAnotherUser() {
-    return ::geteuid() == 0 &&
-           RunProcess({"/bin/sh", "-c", "command -v setpriv"}).exitStatus == 0;
+    return ::geteuid() == 0 && RunProcess({"/bin/sh", "-c", "command -v setpriv"}).exitStatus == 0;
 }
 
 // Runs a shell script as user 65534 in `folder`.
 void AsNobody(const std::string& folder, const std::string& script) {
     ProcessOptions options;
     options.workingDir = folder;
-    ProcessResult r = RunProcess({"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
-                                  "/bin/sh", "-ec", script},
-                                 options);
+    ProcessResult r = RunProcess(
+        {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "/bin/sh", "-ec", script},
+        options);
     ASSERT_EQ(r.exitStatus, 0) << script << ": " << r.err;
 }
 

@@ -83,9 +83,8 @@ TEST(FolderWalk, ATreeDeeperThanPathMaxIsListedAndReadWhole) {
         SCOPED_TRACE(path.size());
         // Read through the folders, however long the path: the tag and the audio are there.
         EXPECT_EQ(statusText(cat.states[size_t(i)]), "");
-        const size_t level = path.find("/t.mp3") == std::string::npos
-                                 ? 0
-                                 : (path.size() - dir.path().size()) / 61;
+        const size_t level =
+            path.find("/t.mp3") == std::string::npos ? 0 : (path.size() - dir.path().size()) / 61;
         if (level > 0) {
             EXPECT_EQ(cat.v2Tags[size_t(i)].title, "level " + std::to_string(level));
         }
@@ -124,8 +123,18 @@ TEST(FolderWalk, EveryFolderThatCannotBeReadIsReportedWithItsCause) {
          {"a.mp3", "open/b.mp3", "locked/c.mp3"},
          {"open/locked"},
          "Status: 3 Files; 1 folder could not be read"},
-        {"without subfolders nothing is left out", "/locked", false, {"a.mp3"}, {}, "Status: 1 Files"},
-        {"the folder itself", dir.path(), true, {}, {""}, "Status: 0 Files; 1 folder could not be read"},
+        {"without subfolders nothing is left out",
+         "/locked",
+         false,
+         {"a.mp3"},
+         {},
+         "Status: 1 Files"},
+        {"the folder itself",
+         dir.path(),
+         true,
+         {},
+         {""},
+         "Status: 0 Files; 1 folder could not be read"},
         {"a folder that is not there", "/never/", true, {}, {}, ""},
     };
     for (const Case& c : cases) {
@@ -146,7 +155,8 @@ TEST(FolderWalk, EveryFolderThatCannotBeReadIsReportedWithItsCause) {
         for (const UnreadFolder& f : unread) {
             unreadNames.insert(f.path == dir.path() ? "" : f.path.substr(dir.path().size() + 1));
             EXPECT_EQ(f.cause, "Permission denied");
-            EXPECT_EQ(UnreadFolderText(f), "cannot read folder \"" + f.path + "\": Permission denied");
+            EXPECT_EQ(UnreadFolderText(f),
+                      "cannot read folder \"" + f.path + "\": Permission denied");
         }
         EXPECT_EQ(unreadNames, c.unread);
         EXPECT_EQ(progress.lastStatus(), c.status);
@@ -158,8 +168,8 @@ TEST(FolderWalk, EveryFolderThatCannotBeReadIsReportedWithItsCause) {
     std::vector<UnreadFolder> unread;
     {
         ScopedFault fault(FailStep("opendir", EACCES, 0, "/locked"));
-        unread = LoadPaths(cat, SortOutPaths({dir.file("open"), dir.file("a.mp3")}), true, {},
-                           progress);
+        unread =
+            LoadPaths(cat, SortOutPaths({dir.file("open"), dir.file("a.mp3")}), true, {}, progress);
     }
     ASSERT_EQ(unread.size(), 1u);
     EXPECT_EQ(unread[0].path, dir.file("open/locked"));

@@ -16,7 +16,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The source tree comes from the build: __FILE__ may be relative when a compiler cache rewrites paths.
+// The source tree comes from the build: __FILE__ may be relative when a compiler cache rewrites
+// paths.
 const fs::path kFuzzDir = fs::path(TAVRIN_SOURCE_DIR) / "fuzz";
 
 using Harness = void (*)(const uint8_t*, size_t);
@@ -27,12 +28,9 @@ struct Target {
 };
 
 TEST(FuzzRegressions, KeptInputsRunCleanly) {
-    const Target targets[] = {{"id3v1", &fuzz::Id3v1},
-                              {"appended", &fuzz::Appended},
-                              {"mpeg", &fuzz::Mpeg},
-                              {"id3v2", &fuzz::Id3v2File},
-                              {"id3v2diff", &fuzz::Id3v2Diff},
-                              {"replace", &fuzz::Replace}};
+    const Target targets[] = {{"id3v1", &fuzz::Id3v1},         {"appended", &fuzz::Appended},
+                              {"mpeg", &fuzz::Mpeg},           {"id3v2", &fuzz::Id3v2File},
+                              {"id3v2diff", &fuzz::Id3v2Diff}, {"replace", &fuzz::Replace}};
     int replayed = 0;
     for (const char* kind : {"seeds", "regressions"}) {
         for (const Target& t : targets) {

@@ -364,10 +364,10 @@ TEST(SettingsStore, StoredFormatListsDropInvalidEntriesWithTheirMessages) {
     EXPECT_EQ(s.dfSelection, 0);
     // One message per dropped entry, naming it.
     const std::vector<std::string> starts{
-        "Invalid Format \"<artist>\": ",           // FilenameFormat
-        "Invalid Format \"<Artist><Title>\": ",    // FF2
-        "Invalid Format \"<TRACK> - <title>\": ",  // FF3
-        "Invalid Format \"/a:b/<Artist>/\": ",     // DF0
+        "Invalid Format \"<artist>\": ",          // FilenameFormat
+        "Invalid Format \"<Artist><Title>\": ",   // FF2
+        "Invalid Format \"<TRACK> - <title>\": ", // FF3
+        "Invalid Format \"/a:b/<Artist>/\": ",    // DF0
     };
     ASSERT_EQ(n.texts().size(), starts.size());
     for (size_t i = 0; i < starts.size(); ++i)

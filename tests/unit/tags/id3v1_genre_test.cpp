@@ -66,22 +66,22 @@ TEST(Id3v1Genres, Id3v2GenreTextAsShown) {
         {"(0)", "Blues"},
         {"(147)", "Synthpop"},
         {"(17)Rock", "Rock"},
-        {"(13)Britpop", "Britpop"},    // the refinement is what the tag means
+        {"(13)Britpop", "Britpop"}, // the refinement is what the tag means
         {"(RX)", "Remix"},
         {"(CR)", "Cover"},
         {"(RX)Dub Mix", "Dub Mix"},
-        {"((Live)", "(Live)"},         // "((" stands for one "("
+        {"((Live)", "(Live)"}, // "((" stands for one "("
         {" (13) ", "Pop"},
         {"Rock", "Rock"},
         {"", ""},
-        {"(255)", "(255)"},            // outside the table: as stored
+        {"(255)", "(255)"}, // outside the table: as stored
         {"255", "255"},
         {"148", "148"},
         {"1000", "1000"},
-        {"(13", "(13"},                // unclosed
+        {"(13", "(13"}, // unclosed
         {"()", "()"},
         {"(rx)", "(rx)"},
-        {"(17)(13)", "(17)(13)"},      // more than one reference: as stored
+        {"(17)(13)", "(17)(13)"}, // more than one reference: as stored
         {"13 Pop", "13 Pop"},
         {"-1", "-1"},
     };
