@@ -14,12 +14,15 @@ exec 1>&2
 BUILD_PKGS=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-svg-dev libtag1-dev zlib1g-dev
             libsqlite3-dev libjpeg62-turbo-dev libpng-dev libicu-dev libre2-dev)
 # The tests only: GoogleTest, the benchmarks' library, encoders and an independent tag reader
-# for fixtures, Xvfb and X tools for the window tests and screenshots, the validators of the
-# desktop entry and the AppStream file, extended attributes and ACLs, and the Debian package
-# tools (dpkg-shlibdeps of dpkg-dev and file for cpack -G DEB, lintian).
+# for fixtures (lame, flac, oggenc, opusenc, ffmpeg; mp3val as a second opinion on streams),
+# Xvfb and X tools for the window tests and screenshots, the validators of the desktop entry
+# and the AppStream file, extended attributes and ACLs, the Debian package tools
+# (dpkg-shlibdeps of dpkg-dev and file for cpack -G DEB, lintian), and the pinned C++
+# formatter (scripts/check_format.sh).
 TEST_PKGS=(googletest libgtest-dev libgmock-dev libbenchmark-dev
            lame python3-mutagen xvfb xauth xdotool imagemagick desktop-file-utils appstream
-           attr acl dpkg-dev file lintian)
+           attr acl dpkg-dev file lintian clang-format-14
+           flac vorbis-tools opus-tools ffmpeg mp3val)
 
 case "${1:-}" in
   "") PKGS=("${BUILD_PKGS[@]}") ;;
