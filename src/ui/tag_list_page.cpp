@@ -10,6 +10,7 @@
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QStyle>
 #include <QTimer>
@@ -17,6 +18,7 @@
 #include <QUrl>
 #include <algorithm>
 #include <cerrno>
+#include <optional>
 
 #include "catalogue/file_kind.h"
 #include "catalogue/folder_scan.h"
@@ -42,174 +44,6 @@ std::string FolderOf(const std::string& path) {
 }
 
 } // namespace
-
-// ---------------------------------------------------------------------------------------
-// CTrackTableView
-
-CTrackTableView::CTrackTableView(CTagListPage& page, QWidget* parent)
-    : QTableView(parent), page_(page), renameTimer_(new QTimer(this)) {
-    renameTimer_->setSingleShot(true);
-    connect(renameTimer_, &QTimer::timeout, this, &CTrackTableView::openPendingRename);
-}
-
-bool CTrackTableView::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) {
-    if (trigger != SelectedClicked)
-        return QTableView::edit(index, trigger, event);
-    // The second click: the editor waits for the double-click interval, and for the checks
-    // of openPendingRename. Qt's own delayed editor would open on whatever row is current
-    // then, and take the focus from wherever the user went meanwhile.
-    renameTimer_->stop();
-    renameIndex_ = QPersistentModelIndex();
-    if (!index.isValid() || !(model()->flags(index) & Qt::ItemIsEditable) ||
-        !pressedOnFocusedRow_ || state() == EditingState || index != currentIndex() ||
-        !selectionModel()->isSelected(index))
-        return false;
-    renameIndex_ = index;
-    renameTimer_->start(QApplication::doubleClickInterval());
-    return false;
-}
-
-void CTrackTableView::openPendingRename() {
-    const QPersistentModelIndex index = renameIndex_;
-    renameIndex_ = QPersistentModelIndex();
-    if (!index.isValid() || !hasFocus() || state() == EditingState || index != currentIndex() ||
-        selectionModel()->selectedRows() != QModelIndexList{model()->index(index.row(), 0)})
-        return;
-    QTableView::edit(index, AllEditTriggers, nullptr);
-}
-
-void CTrackTableView::mousePressEvent(QMouseEvent* event) {
-    const QModelIndex index = indexAt(event->position().toPoint());
-    pressedOnFocusedRow_ = index.isValid() && event->button() == Qt::LeftButton &&
-                           event->modifiers() == Qt::NoModifier &&
-                           index.row() == currentIndex().row() &&
-                           selectionModel()->isRowSelected(index.row(), QModelIndex());
-    renameTimer_->stop();
-    QTableView::mousePressEvent(event);
-}
-
-void CTrackTableView::mouseDoubleClickEvent(QMouseEvent* event) {
-    renameTimer_->stop(); // a double click plays the file
-    QTableView::mouseDoubleClickEvent(event);
-}
-
-void CTrackTableView::focusOutEvent(QFocusEvent* event) {
-    renameTimer_->stop();
-    QTableView::focusOutEvent(event);
-}
-
-void CTrackTableView::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
-    if (current.row() != previous.row())
-        renameTimer_->stop();
-    QTableView::currentChanged(current, previous);
-}
-
-void CTrackTableView::selectionChanged(const QItemSelection& selected,
-                                       const QItemSelection& deselected) {
-    renameTimer_->stop();
-    QTableView::selectionChanged(selected, deselected);
-}
-
-void CTrackTableView::keyboardSearch(const QString& search) {
-    if (search.isEmpty())
-        return;
-    qint64 now = QDateTime::currentMSecsSinceEpoch();
-    bool fresh = typed_.isEmpty() || now - lastTyped_ > QApplication::keyboardInputInterval();
-    lastTyped_ = now;
-    if (fresh)
-        typed_ = search;
-    else
-        typed_ += search;
-    int current = currentIndex().isValid() ? currentIndex().row() : -1;
-    // A new search starts after the focused row, so the next file with that letter is found;
-    // a longer text keeps looking from the focused row.
-    int start = fresh ? current + 1 : std::max(current, 0);
-    int rows = page_.rowCount();
-    if (rows == 0)
-        return;
-    if (start >= rows)
-        start = 0;
-    int found =
-        FindRow(page_.catalogue(), page_.list(), start, typed_.toStdString(), FindMatch::prefix);
-    if (found >= 0 && found < rows)
-        page_.focusRow(found);
-}
-
-void CTrackTableView::keyPressEvent(QKeyEvent* event) {
-    const auto mods = event->modifiers() & ~Qt::KeypadModifier;
-    switch (event->key()) {
-    case Qt::Key_Delete:
-        if (mods == Qt::NoModifier) {
-            page_.runCommand(cmdListDeleteFile);
-            return;
-        }
-        if (mods == Qt::ControlModifier) {
-            page_.runCommand(cmdListRemoveTags);
-            return;
-        }
-        break;
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        if (state() == EditingState)
-            break;
-        if (mods == Qt::ControlModifier)
-            page_.play();
-        event->accept(); // Enter never closes anything
-        return;
-    case Qt::Key_F10:
-        if (mods != Qt::ShiftModifier)
-            break;
-        [[fallthrough]]; // Shift+F10: the context-menu key
-    case Qt::Key_Menu: {
-        page_.currentPath = page_.pathOfRow(page_.focusedRow);
-        // Opened from the keyboard: at the focused row (the list's corner without one).
-        QModelIndex current = currentIndex();
-        QPoint at = current.isValid() ? visualRect(current).bottomLeft() : QPoint(0, 0);
-        page_.showContextMenu(viewport()->mapToGlobal(at));
-        return;
-    }
-    default:
-        break;
-    }
-    QTableView::keyPressEvent(event);
-}
-
-QString CTrackTableView::cellToolTip(const QPoint& viewportPos) const {
-    QModelIndex index = indexAt(viewportPos);
-    if (!index.isValid())
-        return {};
-    const QString full = model()->data(index, Qt::ToolTipRole).toString();
-    const QString shown = model()->data(index, Qt::DisplayRole).toString();
-    if (full.isEmpty())
-        return {};
-    if (full != shown)
-        return full; // the FilePath column: relative in the cell, full in the tooltip
-    // The text's width with the cell's margins, against the cell's width.
-    const int margin = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1);
-    if (fontMetrics().horizontalAdvance(shown) + margin > visualRect(index).width())
-        return full;
-    return {};
-}
-
-void CTrackTableView::setScrollPosition(int value) {
-    executeDelayedItemsLayout();
-    updateGeometries();
-    verticalScrollBar()->setValue(value);
-}
-
-bool CTrackTableView::viewportEvent(QEvent* event) {
-    if (event->type() == QEvent::ToolTip) {
-        auto* help = static_cast<QHelpEvent*>(event);
-        const QString tip = cellToolTip(help->pos());
-        if (tip.isEmpty())
-            QToolTip::hideText();
-        else
-            QToolTip::showText(help->globalPos(), tip, viewport(),
-                               visualRect(indexAt(help->pos())));
-        return true;
-    }
-    return QTableView::viewportEvent(event);
-}
 
 // ---------------------------------------------------------------------------------------
 // CTagListPage
@@ -448,192 +282,12 @@ void ForgetCurrentRow(QAbstractItemView* view) {
 } // namespace
 
 void CTagListPage::setRowCount(int rows) {
-    bool ready = pageReady;
-    pageReady = false;
+    QScopedValueRollback<bool> quiet(pageReady, false);
     if (filterActive_)
         followRowChanges();
     textsStale_ = true;
     model_->setRowCount(rows);
     ForgetCurrentRow(view_);
-    pageReady = ready;
-}
-
-void CTagListPage::followRowChanges() {
-    std::vector<int>& rows = cat_.rows(list_);
-    if (allRows_.empty() && shownRows_.empty()) {
-        // A load: the new files are filtered.
-        allRows_ = rows;
-        textsStale_ = true;
-        try {
-            rows =
-                matchingEntries(RowFilter::Parse(filterEdit_->text().toStdString(), cat_, list_));
-        } catch (const FilterSyntaxError&) {
-            // the box shows the error; the list shows every file
-        }
-        shownRows_ = rows;
-        host_.filterChanged(*this, filterError_);
-        return;
-    }
-    if (rows == shownRows_)
-        return;
-    // Rows that left the list (files moved to the trash) leave the full order; rows that came
-    // back (an undo) join it.
-    std::vector<char> now(cat_.refs.size(), 0), before(cat_.refs.size(), 0);
-    auto mark = [](std::vector<char>& set, const std::vector<int>& from) {
-        for (int i : from)
-            if (i >= 0 && size_t(i) < set.size())
-                set[size_t(i)] = 1;
-    };
-    mark(now, rows);
-    mark(before, shownRows_);
-    std::vector<int> all;
-    std::vector<char> inAll(cat_.refs.size(), 0);
-    for (int i : allRows_) {
-        if (i < 0 || size_t(i) >= now.size() || (before[size_t(i)] && !now[size_t(i)]))
-            continue;
-        all.push_back(i);
-        inAll[size_t(i)] = 1;
-    }
-    for (int i : rows)
-        if (i >= 0 && size_t(i) < inAll.size() && !inAll[size_t(i)])
-            all.push_back(i);
-    allRows_ = std::move(all);
-    shownRows_ = rows;
-}
-
-void CTagListPage::beginFilterTextsIfStale() {
-    if (textsStale_ || filterTexts_.empty()) {
-        filterTexts_.begin(cat_, list_);
-        textsStale_ = false;
-    }
-}
-
-std::vector<int> CTagListPage::matchingEntries(const RowFilter& filter) {
-    beginFilterTextsIfStale();
-    filterTexts_.buildSome(cat_, list_, cat_.refs.size()); // what the steps have not made yet
-    std::vector<int> shown;
-    for (int r : MatchingRows(filter, cat_, list_, &filterTexts_))
-        shown.push_back(allRows_[size_t(r)]);
-    return shown;
-}
-
-bool CTagListPage::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == filterEdit_ && event->type() == QEvent::FocusIn)
-        textsTimer_->start();
-    return QWidget::eventFilter(watched, event);
-}
-
-void CTagListPage::buildFilterTextsStep() {
-    // Only over the full order (a filter already shown made its texts), and not while a load
-    // or a batch changes the rows.
-    if (!pageReady || filterActive_ || (!textsStale_ && filterTexts_.complete())) {
-        textsTimer_->stop();
-        return;
-    }
-    beginFilterTextsIfStale();
-    QElapsedTimer spent;
-    spent.start();
-    while (!filterTexts_.buildSome(cat_, list_, 256))
-        if (spent.elapsed() >= 8)
-            return; // the rest at the next turn of the event loop
-    textsTimer_->stop();
-}
-
-int CTagListPage::totalRows() const {
-    return filterActive_ ? static_cast<int>(allRows_.size()) : cat_.rowCount(list_);
-}
-
-std::string CTagListPage::filterStatus() const {
-    if (!filterActive_)
-        return std::string();
-    auto grouped = [](int n) {
-        std::string digits = std::to_string(n), out;
-        for (size_t i = 0; i < digits.size(); ++i) {
-            if (i && (digits.size() - i) % 3 == 0)
-                out += ',';
-            out += digits[i];
-        }
-        return out;
-    };
-    return "Showing " + grouped(cat_.rowCount(list_)) + " of " + grouped(totalRows());
-}
-
-void CTagListPage::applyFilter() {
-    if (!pageReady) {
-        // A load or a batch is changing the rows: filter once it is done.
-        if (!filterQueued_) {
-            filterQueued_ = true;
-            QTimer::singleShot(50, this, [this] {
-                filterQueued_ = false;
-                applyFilter();
-            });
-        }
-        return;
-    }
-    const std::string text = filterEdit_->text().toStdString();
-    RowFilter filter;
-    try {
-        filter = RowFilter::Parse(text, cat_, list_);
-        filterError_.clear();
-        filterEdit_->setStyleSheet(QString());
-    } catch (const FilterSyntaxError& e) {
-        // The list stays as it was while the expression is being typed.
-        filterError_ = "Filter: " + std::string(e.what());
-        filterEdit_->setStyleSheet(QStringLiteral("QLineEdit { color: #b00020; }"));
-        host_.filterChanged(*this, filterError_);
-        return;
-    }
-    saveEdits(); // the edited rows may leave the list
-    // The focused and selected files that still match stay focused and selected; hidden by a
-    // text typed on the way ("Titl" before "Title:a"), they come back when they match again.
-    int focusedFile = keptFocusFile_;
-    std::vector<int> selectedFiles = keptSelection_;
-    if (focusedRow >= 0 && focusedRow < rowCount()) {
-        focusedFile = cat_.indexOfRow(list_, focusedRow);
-        selectedFiles = filesOfRows(selectedRows());
-    }
-    keptFocusFile_ = focusedFile;
-    keptSelection_ = selectedFiles;
-    bool ready = pageReady;
-    pageReady = false;
-    std::vector<int>& rows = cat_.rows(list_);
-    if (filterActive_)
-        rows = allRows_; // the full order again
-    if (filter.matchesEverything()) {
-        filterActive_ = false;
-        allRows_.clear();
-        shownRows_.clear();
-    } else {
-        allRows_ = rows;
-        rows = matchingEntries(filter);
-        shownRows_ = rows;
-        filterActive_ = true;
-    }
-    view_->selectionModel()->clear();
-    model_->setRowCount(cat_.rowCount(list_));
-    focusedRow = -1;
-    pathText.clear();
-    pathEdit_->clear();
-    // Rows of the files kept (filesOfRows sorted them); the keyboard focus stays in the box.
-    QItemSelection keep;
-    int focusRowNow = -1;
-    for (int row = 0; row < rowCount(); ++row) {
-        const int file = cat_.indexOfRow(list_, row);
-        if (file == focusedFile)
-            focusRowNow = row;
-        if (std::binary_search(selectedFiles.begin(), selectedFiles.end(), file))
-            keep.select(model_->index(row, 0), model_->index(row, model_->columnCount() - 1));
-    }
-    if (focusRowNow >= 0) {
-        view_->selectionModel()->setCurrentIndex(model_->index(focusRowNow, colFileName),
-                                                 QItemSelectionModel::NoUpdate);
-        view_->selectionModel()->select(keep, QItemSelectionModel::Select);
-        view_->scrollTo(model_->index(focusRowNow, colFileName));
-        focusedRow = focusRowNow;
-    }
-    pageReady = ready;
-    ShowRow(focusedRow);
-    host_.filterChanged(*this, filterError_);
 }
 
 int CTagListPage::rowCount() const {
@@ -659,8 +313,7 @@ void CTagListPage::repaintList() {
 }
 
 void CTagListPage::emptyList() {
-    bool ready = pageReady;
-    pageReady = false;
+    QScopedValueRollback<bool> quiet(pageReady, false);
     model_->setRowCount(0);
     pathText.clear();
     pathEdit_->clear();
@@ -673,7 +326,6 @@ void CTagListPage::emptyList() {
     allRows_.clear();
     shownRows_.clear();
     textsStale_ = true;
-    pageReady = ready;
 }
 
 void CTagListPage::SortRows() {
@@ -710,12 +362,10 @@ void CTagListPage::sortByColumn(int column) {
     view_->horizontalHeader()->setSortIndicator(column, sortAscending ? Qt::AscendingOrder
                                                                       : Qt::DescendingOrder);
     resort();
-    pageReady = true;
 }
 
 void CTagListPage::resort() {
-    const bool wasReady = pageReady;
-    pageReady = false;
+    QScopedValueRollback<bool> quiet(pageReady, false);
     std::string rememberedPath = pathOfRow(focusedRow);
     SortRows();
     // A sort changes no text, but texts still being made follow the old row order.
@@ -725,7 +375,6 @@ void CTagListPage::resort() {
     int found = rememberedPath.empty() ? -1 : findRowByPath(rememberedPath);
     focusRow(found, false);
     ShowRow(focusedRow);
-    pageReady = wasReady;
 }
 
 void CTagListPage::restoreSort(int column, bool ascending, int scroll) {
@@ -748,24 +397,24 @@ int CTagListPage::findRowByPath(const std::string& path) const {
 }
 
 void CTagListPage::focusRow(int row, bool showIt) {
-    bool ready = pageReady;
-    pageReady = false;
-    QItemSelectionModel* sel = view_->selectionModel();
-    sel->clearSelection();
-    if (row >= 0 && row < rowCount()) {
-        QModelIndex index = model_->index(row, 0);
-        sel->setCurrentIndex(index,
-                             QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-        view_->scrollTo(index);
-    } else {
-        ForgetCurrentRow(view_);
-        row = -1;
+    {
+        QScopedValueRollback<bool> quiet(pageReady, false);
+        QItemSelectionModel* sel = view_->selectionModel();
+        sel->clearSelection();
+        if (row >= 0 && row < rowCount()) {
+            QModelIndex index = model_->index(row, 0);
+            sel->setCurrentIndex(index,
+                                 QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+            view_->scrollTo(index);
+        } else {
+            ForgetCurrentRow(view_);
+            row = -1;
+        }
+        if (isVisible())
+            view_->setFocus();
+        focusedRow = row;
+        pathText = cell(row, colFilePath);
     }
-    if (isVisible())
-        view_->setFocus();
-    focusedRow = row;
-    pathText = cell(row, colFilePath);
-    pageReady = ready;
     if (showIt)
         ShowRow(row);
 }
@@ -781,14 +430,14 @@ void CTagListPage::selectFiles(const std::vector<std::string>& paths) {
         return;
     }
     focusRow(rows.front(), false);
-    bool ready = pageReady;
-    pageReady = false;
-    QItemSelection selection;
-    for (int row : rows)
-        selection.select(model_->index(row, 0), model_->index(row, 0));
-    view_->selectionModel()->select(selection,
-                                    QItemSelectionModel::Select | QItemSelectionModel::Rows);
-    pageReady = ready;
+    {
+        QScopedValueRollback<bool> quiet(pageReady, false);
+        QItemSelection selection;
+        for (int row : rows)
+            selection.select(model_->index(row, 0), model_->index(row, 0));
+        view_->selectionModel()->select(selection,
+                                        QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
     ShowRow(focusedRow);
 }
 
@@ -893,22 +542,23 @@ bool CTagListPage::RenameInList(int row, const std::string& name) {
     if (row < 0 || row >= rowCount() || name.empty())
         return false;
     CTagListPage* other = host_.otherPage(*this);
-    bool otherReady = other ? other->pageReady : true;
-    pageReady = false;
-    if (other)
-        other->pageReady = false;
-    std::unique_ptr<Journal> journal = host_.undoJournal(); // undo takes the rename back
-    // The file keeps its extension: a name typed without it would drop the file from the list.
-    const int index = cat_.indexOfRow(list_, row);
-    const std::string kept = NameKeepingExtension(cat_.refs[size_t(index)].name, name);
-    std::string newPath = tavrin::RenameInList(cat_, list_, row, kept, journal.get());
-    if (journal)
-        host_.journalChanged();
-    pageReady = true;
-    if (other) {
-        other->pageReady = otherReady;
-        other->repaintList();
+    std::string newPath;
+    {
+        QScopedValueRollback<bool> quiet(pageReady, false);
+        std::optional<QScopedValueRollback<bool>> otherQuiet;
+        if (other)
+            otherQuiet.emplace(other->pageReady, false);
+        std::unique_ptr<Journal> journal = host_.undoJournal(); // undo takes the rename back
+        // The file keeps its extension: a name typed without it would drop the file from the
+        // list.
+        const int index = cat_.indexOfRow(list_, row);
+        const std::string kept = NameKeepingExtension(cat_.refs[size_t(index)].name, name);
+        newPath = tavrin::RenameInList(cat_, list_, row, kept, journal.get());
+        if (journal)
+            host_.journalChanged();
     }
+    if (other)
+        other->repaintList();
     repaintList();
     if (newPath.empty())
         return false; // the row's Status says why; the old name stays
@@ -935,46 +585,46 @@ void CTagListPage::selectAllItems() {
     if (rowCount() == 0)
         return;
     bool anySelected = hasSelection();
-    pageReady = false;
-    view_->selectionModel()->select(
-        QItemSelection(model_->index(0, 0), model_->index(rowCount() - 1, 0)),
-        QItemSelectionModel::Select | QItemSelectionModel::Rows);
-    if (!anySelected || focusedRow < 0) {
-        focusedRow = 0;
-        view_->selectionModel()->setCurrentIndex(model_->index(0, 0),
-                                                 QItemSelectionModel::NoUpdate);
+    {
+        QScopedValueRollback<bool> quiet(pageReady, false);
+        view_->selectionModel()->select(
+            QItemSelection(model_->index(0, 0), model_->index(rowCount() - 1, 0)),
+            QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        if (!anySelected || focusedRow < 0) {
+            focusedRow = 0;
+            view_->selectionModel()->setCurrentIndex(model_->index(0, 0),
+                                                     QItemSelectionModel::NoUpdate);
+        }
     }
-    pageReady = true;
     // The box now shows what all files have in common.
     ShowRow(focusedRow);
 }
 
 void CTagListPage::invertSelection() {
-    pageReady = false;
-    if (rowCount() > 0)
+    if (rowCount() > 0) {
+        QScopedValueRollback<bool> quiet(pageReady, false);
         view_->selectionModel()->select(
             QItemSelection(model_->index(0, 0), model_->index(rowCount() - 1, 0)),
             QItemSelectionModel::Toggle | QItemSelectionModel::Rows);
-    pageReady = true;
+    }
     std::vector<int> rows = selectedRows();
     if (rows.empty()) {
         focusedRow = -1;
         ShowRow(-1);
     } else {
-        pageReady = false;
-        view_->selectionModel()->setCurrentIndex(model_->index(rows.front(), 0),
-                                                 QItemSelectionModel::NoUpdate);
-        pageReady = true;
+        {
+            QScopedValueRollback<bool> quiet(pageReady, false);
+            view_->selectionModel()->setCurrentIndex(model_->index(rows.front(), 0),
+                                                     QItemSelectionModel::NoUpdate);
+        }
         focusedRow = rows.front();
         ShowRow(focusedRow);
     }
 }
 
 void CTagListPage::deselectAll() {
-    bool ready = pageReady;
-    pageReady = false;
+    QScopedValueRollback<bool> quiet(pageReady, false);
     view_->selectionModel()->clearSelection();
-    pageReady = ready;
 }
 
 void CTagListPage::saveIntoFile(const std::string& path, const std::function<void()>& write) {

@@ -8,6 +8,7 @@
 #include <QTest>
 #include <QUrl>
 #include <filesystem>
+#include <functional>
 
 #include "gui_fixture.h"
 #include "ui/desktop_shell.h"
@@ -99,6 +100,49 @@ TEST_F(ListPage, SortWithoutFocusedFileLeavesNoSelection) {
     EXPECT_TRUE(page->sortAscending);
     EXPECT_TRUE(page->pageReady);
     EXPECT_EQ(page->focusedRow, -1);
+}
+
+// While a load or a batch holds the pages (pageReady false), the page's own commands keep
+// them held: each puts back the value it found, never "ready" on its own.
+TEST_F(ListPage, CommandsLeaveAHeldPageHeld) {
+    WriteTracks(dir, {{"a.mp3"}, {"b.mp3"}, {"c.mp3"}});
+    open();
+    load(dir.path());
+    CTagListPage* page = win->v1Page();
+    CTagListPage* other = win->v2Page();
+    struct Case {
+        const char* name;
+        std::function<void()> run;
+    } cases[] = {
+        {"sortByColumn", [&] { page->sortByColumn(colTitle); }},
+        {"resort", [&] { page->resort(); }},
+        {"selectAllItems", [&] { page->selectAllItems(); }},
+        {"invertSelection", [&] { page->invertSelection(); }},
+        {"deselectAll", [&] { page->deselectAll(); }},
+        {"focusRow", [&] { page->focusRow(1); }},
+        {"selectFiles",
+         [&] {
+             page->selectFiles({page->pathOfRow(0), page->pathOfRow(2)});
+         }},
+        {"setRowCount", [&] { page->setRowCount(page->rowCount()); }},
+        {"RenameInList", [&] { page->RenameInList(0, "renamed.mp3"); }},
+    };
+    for (const Case& c : cases) {
+        page->pageReady = false;
+        other->pageReady = false;
+        c.run();
+        EXPECT_FALSE(page->pageReady) << c.name;
+        EXPECT_FALSE(other->pageReady) << c.name;
+    }
+    // And a ready page is ready again after each.
+    for (const Case& c : cases) {
+        page->pageReady = true;
+        other->pageReady = true;
+        c.run();
+        EXPECT_TRUE(page->pageReady) << c.name;
+        EXPECT_TRUE(other->pageReady) << c.name;
+    }
+    EXPECT_TRUE(std::filesystem::exists(dir.file("renamed.mp3")));
 }
 
 TEST_F(ListPage, RowColoursComeFromTheSettings) {
