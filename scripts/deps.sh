@@ -12,7 +12,7 @@ exec 1>&2
 
 # Building and running: the compiler and build tools, Qt, TagLib and the libraries Tavrin links.
 BUILD_PKGS=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-svg-dev libtag1-dev zlib1g-dev
-            libsqlite3-dev libjpeg62-turbo-dev libpng-dev libicu-dev libre2-dev)
+            libsqlite3-dev libjpeg62-turbo-dev libpng-dev libicu-dev libre2-dev libssl-dev)
 # The tests only: GoogleTest, the benchmarks' library, encoders and an independent tag reader
 # for fixtures (lame, flac, oggenc, opusenc, ffmpeg; mp3val as a second opinion on streams),
 # Xvfb and X tools for the window tests and screenshots, the validators of the desktop entry
