@@ -22,6 +22,7 @@
 #include "ui/id3v2_list_dlg.h"
 #include "ui/status_box.h"
 #include "ui/tag_list_page.h"
+#include "ui/undo_history_dlg.h"
 
 class QAction;
 class QCheckBox;
@@ -53,6 +54,7 @@ class CCoverFromFolderDlg;
 class CImportTextDlg;
 class CReplaceDlg;
 class CFixEncodingDlg;
+class CUndoHistoryDlg;
 struct FilePlan;
 struct FormatUse;
 struct PrefsTarget;
@@ -96,6 +98,8 @@ enum MainCommand : int {
     cmdFormatOptions = 1033,
     cmdKelvane = 1070,
     cmdUndo = 57643,
+    cmdRedo = 57644,
+    cmdUndoHistory = 33190,
     // Bulk tag commands.
     cmdReplace = 33201,
     cmdImportText = 33202,
@@ -200,9 +204,14 @@ class CMainDlg : public QMainWindow, public ProgressSink, public Notifier, publi
     void switchTab();
     void switchWindowFocus();
     void deleteFiles();
-    // Edit > Undo: undoes the newest batch of the undo journal (an undo is undone as a redo)
-    // and shows the files as they are again; updateUndoCommand names it after that batch.
+    // Edit > Undo: undoes the newest batch of the undo journal still in effect (again and
+    // again, walking back), Edit > Redo applies the batch undone last again, and each shows
+    // the files as they are again; updateUndoCommand names both after their batches.
     void undoLastBatch();
+    void redoLastBatch();
+    // Edit > Undo History...: the journal's batches; any batch in effect can be undone there
+    // (after the later batches that changed one of its files).
+    void undoHistory();
     void updateUndoCommand();
     void exportData();
     // The batch commands over the selection of the current list.
@@ -246,6 +255,10 @@ class CMainDlg : public QMainWindow, public ProgressSink, public Notifier, publi
     void saveSettingsNow();
     // Saves what the user typed into a tag box or the lyrics box into its files (once).
     void saveEdits();
+    // Undo (redo false) of step `id` (0: the newest in effect), or Redo of the step undone
+    // last; the lists show the files as they are again.
+    void runUndoStep(bool redo, int64_t id);
+    std::vector<UndoHistoryRow> undoHistoryRows();
 
     // Format controls.
     void lockFormatFields(const std::string& format);
@@ -296,6 +309,8 @@ class CMainDlg : public QMainWindow, public ProgressSink, public Notifier, publi
     std::function<bool(CReplaceDlg&)> runReplaceDlg;
     std::function<bool(CImportTextDlg&)> runImportDlg;
     std::function<bool(CCoverFromFolderDlg&)> runCoverDlg;
+    // Replaces the modal run of the Undo History window.
+    std::function<void(CUndoHistoryDlg&)> showUndoHistory;
     // Replaces the modal run of the Show All Frames window.
     std::function<void(CFramesDlg&)> showFrames;
     // Replace the exec() of the Number Tracks options (returns whether OK was pressed) and the
@@ -395,7 +410,8 @@ class CMainDlg : public QMainWindow, public ProgressSink, public Notifier, publi
     std::map<int, std::function<void()>> handlers_;
     int previewNumberTracks_ = 1; // Number Tracks shows its plan first
     std::map<int, QAction*> actions_;
-    bool undoAvailable_ = false; // the journal holds a batch
+    bool undoAvailable_ = false; // the journal holds a batch in effect
+    bool redoAvailable_ = false; // ... and one undone that can be redone
 
     int progressRuns_ = 0; // progress runs begun (a batch that ran began one)
     int progressCounter_ = 0;

@@ -88,6 +88,12 @@ const std::vector<CommandSpec>& CommandTable() {
         {cmdExit, "&File", "&Exit\t Alt+F4", {}, [](D& d) { d.exitProgram(); }},
         // &Edit
         {cmdUndo, "&Edit", "&Undo\tCtrl+Z", {Ctrl(Qt::Key_Z)}, [](D& d) { d.undoLastBatch(); }},
+        {cmdRedo,
+         "&Edit",
+         "&Redo\tCtrl+Shift+Z",
+         {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), Ctrl(Qt::Key_Y)},
+         [](D& d) { d.redoLastBatch(); }},
+        {cmdUndoHistory, "&Edit", "Undo &History...", {}, [](D& d) { d.undoHistory(); }},
         // &Tags
         {cmdWriteTags,
          "&Tags",
@@ -388,6 +394,8 @@ bool CMainDlg::commandEnabled(int id) const {
         return currentTab < 2 && tagBoxes_[currentTab] != nullptr;
     if (id == cmdUndo)
         return undoAvailable_;
+    if (id == cmdRedo)
+        return redoAvailable_;
     return true;
 }
 

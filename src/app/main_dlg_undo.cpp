@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/main_dlg.h"
 
-// Edit > Undo: the newest batch of the undo journal, undone through the same code as
-// `tavrin-cli undo`, and the lists brought in line with the files again.
+// Edit > Undo, Redo and Undo History: the steps of the undo journal, undone and redone through
+// the same code as `tavrin-cli undo` and `redo`, and the lists brought in line with the files
+// again.
 
 #include <QAction>
 #include <QApplication>
@@ -11,6 +12,7 @@
 
 #include "journal/undo.h"
 #include "ops/undo_rows.h"
+#include "ui/undo_history_dlg.h"
 
 namespace tavrin {
 
@@ -38,39 +40,53 @@ void CMainDlg::journalChanged() {
 }
 
 void CMainDlg::updateUndoCommand() {
-    QAction* action = commandAction(cmdUndo);
-    QString text = tr("&Undo");
-    undoAvailable_ = false;
+    QString undoText = tr("&Undo"), redoText = tr("&Redo");
+    undoAvailable_ = redoAvailable_ = false;
     bool record = false;
+    auto menuText = [](const std::string& text) {
+        return QString::fromStdString(text).replace(QLatin1Char('&'), QStringLiteral("&&"));
+    };
     try {
-        const std::vector<JournalBatch> batches = OpenJournal(settings_, record)->batches();
-        if (!batches.empty()) {
+        const UndoStacks stacks = ReadUndoStacks(OpenJournal(settings_, record)->batches());
+        if (!stacks.done.empty()) {
             undoAvailable_ = true;
-            text = QString::fromStdString(UndoCommandText(batches.front()));
-            text.replace(QLatin1Char('&'), QStringLiteral("&&"));
+            undoText = menuText(UndoStepText(stacks.done.back(), false));
+        }
+        if (!stacks.undone.empty()) {
+            redoAvailable_ = true;
+            redoText = menuText(UndoStepText(stacks.undone.back(), true));
         }
     } catch (const JournalError&) {
         // A journal that cannot be read has nothing to undo; undoing tells why.
     }
-    if (action) {
-        action->setText(text + QStringLiteral("\tCtrl+Z"));
+    if (QAction* action = commandAction(cmdUndo)) {
+        action->setText(undoText + QStringLiteral("\tCtrl+Z"));
         action->setEnabled(undoAvailable_);
+    }
+    if (QAction* action = commandAction(cmdRedo)) {
+        action->setText(redoText + QStringLiteral("\tCtrl+Shift+Z"));
+        action->setEnabled(redoAvailable_);
     }
 }
 
-void CMainDlg::undoLastBatch() {
+void CMainDlg::runUndoStep(bool redo, int64_t id) {
     if (!ready)
         return;
     bool record = false;
     std::unique_ptr<Journal> journal = OpenJournal(settings_, record);
-    // The batch the menu names. An edit still in the tag box is saved first, as a batch of
-    // its own: undoing the named batch undoes it too when it changed one of its files, and
-    // leaves it (to be undone next) otherwise.
-    std::optional<JournalBatch> named;
+    // The step the menu (or the history) names. An edit still in the tag box is saved first,
+    // as a batch of its own: undoing the named step undoes it too when it changed one of its
+    // files, and leaves it (to be undone next) otherwise. After a redo's save, what was undone
+    // can no longer be redone, as after any new batch.
+    std::optional<UndoStep> named;
     try {
-        const std::vector<JournalBatch> batches = journal->batches();
-        if (!batches.empty())
-            named = batches.front();
+        const UndoStacks stacks = ReadUndoStacks(journal->batches());
+        if (id != 0) {
+            if (const UndoStep* s = stacks.findDone(id))
+                named = *s;
+        } else if (redo ? !stacks.undone.empty() : !stacks.done.empty()) {
+            named = redo ? stacks.undone.back() : stacks.done.back();
+        }
     } catch (const JournalError&) {
         // undoing below tells why
     }
@@ -79,13 +95,16 @@ void CMainDlg::undoLastBatch() {
     setPagesReady(false);
     QApplication::setOverrideCursor(Qt::WaitCursor);
     UndoResult result;
+    const UndoReport step = [this](const std::string&, const std::string&) { stepProgress(); };
     try {
         if (named)
-            beginProgress(named->files, UndoCommandText(*named));
-        result = UndoBatches(*journal, record, named ? named->id : 0,
-                             [this](const std::string&, const std::string&) { stepProgress(); });
+            beginProgress(named->batch.files, UndoStepText(*named, redo));
+        if (redo)
+            result = RedoNewest(*journal, record, step);
+        else
+            result = UndoStepOf(*journal, record, named ? named->batch.id : 0, step);
     } catch (const std::invalid_argument&) {
-        notify("Nothing to undo.", NoticeKind::plain);
+        notify(redo ? "Nothing to redo." : "Nothing to undo.", NoticeKind::plain);
     } catch (const JournalError& e) {
         notify(std::string(e.what()) + "\nNo file was changed.", NoticeKind::error);
     }
@@ -103,6 +122,48 @@ void CMainDlg::undoLastBatch() {
     afterBatch();
     for (const std::string& line : result.notices)
         notify(line, NoticeKind::plain);
+}
+
+void CMainDlg::undoLastBatch() {
+    runUndoStep(false, 0);
+}
+
+void CMainDlg::redoLastBatch() {
+    runUndoStep(true, 0);
+}
+
+std::vector<UndoHistoryRow> CMainDlg::undoHistoryRows() {
+    std::vector<UndoHistoryRow> rows;
+    bool record = false;
+    try {
+        const std::vector<JournalBatch> batches = OpenJournal(settings_, record)->batches();
+        const UndoStacks stacks = ReadUndoStacks(batches);
+        for (const JournalBatch& b : batches) {
+            auto step = stacks.stepOf.find(b.id);
+            if (step == stacks.stepOf.end() || step->second != b.id)
+                continue; // the record of an undo or redo: its batch is listed
+            rows.push_back(UndoHistoryRow{b.id, b.started, StepOperation(b.operation), b.files,
+                                          stacks.findDone(b.id) == nullptr, !b.finished});
+        }
+    } catch (const JournalError& e) {
+        notify(e.what(), NoticeKind::error);
+    }
+    return rows;
+}
+
+void CMainDlg::undoHistory() {
+    if (!ready)
+        return;
+    CUndoHistoryDlg dlg(this);
+    dlg.setRows(undoHistoryRows());
+    dlg.undoBatch = [this, &dlg](int64_t id) {
+        runUndoStep(false, id);
+        dlg.setRows(undoHistoryRows());
+    };
+    if (showUndoHistory)
+        showUndoHistory(dlg);
+    else
+        dlg.exec();
 }
 
 } // namespace tavrin

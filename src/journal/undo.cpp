@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <optional>
 #include <set>
 #include <stdexcept>
 
@@ -155,46 +156,43 @@ std::string undoEntry(const JournalEntry& e, Journal* record, const std::string&
     return "OK";
 }
 
-} // namespace
-
-UndoResult UndoBatches(Journal& journal, bool record, int64_t id, const UndoReport& report) {
-    const std::vector<JournalBatch> all = journal.batches(); // newest first
-    if (all.empty())
-        throw std::invalid_argument("the journal holds no batch");
-    auto found = id == 0 ? all.begin()
-                         : std::find_if(all.begin(), all.end(),
-                                        [id](const JournalBatch& b) { return b.id == id; });
-    if (found == all.end())
-        throw std::invalid_argument("the journal holds no batch " + std::to_string(id));
-
-    // The batch and every later one that shares a file with it (or with one of those).
-    std::vector<const JournalBatch*> chain{&*found};
-    std::set<std::string> paths;
-    auto addPaths = [&paths](const std::vector<JournalEntry>& entries) {
-        for (const JournalEntry& e : entries) {
-            paths.insert(e.oldPath);
-            if (e.after)
-                paths.insert(e.newPath);
-            else if (!e.move.path.empty())
-                paths.insert(e.move.path);
-        }
-    };
-    addPaths(journal.entries(found->id));
-    for (auto it = std::make_reverse_iterator(found); it != all.rend(); ++it) {
-        const std::vector<JournalEntry> entries = journal.entries(it->id);
-        bool shares = std::any_of(entries.begin(), entries.end(), [&](const JournalEntry& e) {
-            return paths.count(e.oldPath) || (e.after && paths.count(e.newPath)) ||
-                   (!e.after && !e.move.path.empty() && paths.count(e.move.path));
-        });
-        if (shares) {
-            chain.push_back(&*it);
-            addPaths(entries);
-        }
+// The paths a batch's files had before and after it (or were about to get).
+void AddPaths(std::set<std::string>& paths, const std::vector<JournalEntry>& entries) {
+    for (const JournalEntry& e : entries) {
+        paths.insert(e.oldPath);
+        if (e.after)
+            paths.insert(e.newPath);
+        else if (!e.move.path.empty())
+            paths.insert(e.move.path);
     }
+}
 
+bool SharesPath(const std::set<std::string>& paths, const std::vector<JournalEntry>& entries) {
+    return std::any_of(entries.begin(), entries.end(), [&](const JournalEntry& e) {
+        return paths.count(e.oldPath) || (e.after && paths.count(e.newPath)) ||
+               (!e.after && !e.move.path.empty() && paths.count(e.move.path));
+    });
+}
+
+// The batch a record "Undo #N ..." undid (0: the operation is no such record).
+int64_t UndoneBatchOf(const std::string& operation) {
+    if (operation.rfind("Undo #", 0) != 0)
+        return 0;
+    size_t pos = 6, end = pos;
+    while (end < operation.size() && end - pos < 18 && operation[end] >= '0' &&
+           operation[end] <= '9')
+        ++end;
+    if (end == pos || end >= operation.size() || operation[end] != ' ')
+        return 0;
+    return std::stoll(operation.substr(pos, end - pos));
+}
+
+// Undoes the batches in the given order, each recorded as "Undo #N <operation>".
+UndoResult UndoInOrder(Journal& journal, bool record, const std::vector<const JournalBatch*>& order,
+                       const UndoReport& report) {
     UndoResult result;
-    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-        const JournalBatch& batch = **it;
+    for (const JournalBatch* each : order) {
+        const JournalBatch& batch = *each;
         const std::vector<JournalEntry> entries = journal.entries(batch.id);
         std::set<std::string> folders;
         for (const JournalEntry& e : entries) {
@@ -237,19 +235,172 @@ UndoResult UndoBatches(Journal& journal, bool record, int64_t id, const UndoRepo
     return result;
 }
 
-std::string UndoCommandText(const JournalBatch& batch) {
-    // Each undo is recorded as "Undo #N <operation>": count them off.
-    std::string operation = batch.operation;
-    bool redo = false;
+} // namespace
+
+UndoResult UndoBatches(Journal& journal, bool record, int64_t id, const UndoReport& report) {
+    const std::vector<JournalBatch> all = journal.batches(); // newest first
+    if (all.empty())
+        throw std::invalid_argument("the journal holds no batch");
+    auto found = id == 0 ? all.begin()
+                         : std::find_if(all.begin(), all.end(),
+                                        [id](const JournalBatch& b) { return b.id == id; });
+    if (found == all.end())
+        throw std::invalid_argument("the journal holds no batch " + std::to_string(id));
+
+    // The batch and every later one that shares a file with it (or with one of those).
+    std::vector<const JournalBatch*> chain{&*found};
+    std::set<std::string> paths;
+    AddPaths(paths, journal.entries(found->id));
+    for (auto it = std::make_reverse_iterator(found); it != all.rend(); ++it) {
+        const std::vector<JournalEntry> entries = journal.entries(it->id);
+        if (SharesPath(paths, entries)) {
+            chain.push_back(&*it);
+            AddPaths(paths, entries);
+        }
+    }
+
+    std::reverse(chain.begin(), chain.end());
+    return UndoInOrder(journal, record, chain, report);
+}
+
+namespace {
+
+// Counts off the "Undo #N " of a record; `undos` tells how many there were.
+std::string OperationOf(std::string operation, int& undos) {
+    undos = 0;
     while (operation.rfind("Undo #", 0) == 0) {
         size_t space = operation.find(' ', 6);
         if (space == std::string::npos)
             break;
         operation.erase(0, space + 1);
-        redo = !redo;
+        ++undos;
     }
-    return (redo ? "Redo " : "Undo ") + operation + " (" + std::to_string(batch.files) +
-           (batch.files == 1 ? " File)" : " Files)");
+    return operation;
+}
+
+std::string CommandText(bool redo, const std::string& operation, int files) {
+    return (redo ? "Redo " : "Undo ") + operation + " (" + std::to_string(files) +
+           (files == 1 ? " File)" : " Files)");
+}
+
+} // namespace
+
+std::string UndoCommandText(const JournalBatch& batch) {
+    // Each undo is recorded as "Undo #N <operation>": count them off.
+    int undos = 0;
+    const std::string operation = OperationOf(batch.operation, undos);
+    return CommandText(undos % 2 == 1, operation, batch.files);
+}
+
+std::string StepOperation(const std::string& operation) {
+    int undos = 0;
+    return OperationOf(operation, undos);
+}
+
+std::string UndoStepText(const UndoStep& step, bool redo) {
+    return CommandText(redo, StepOperation(step.batch.operation), step.batch.files);
+}
+
+const UndoStep* UndoStacks::findDone(int64_t id) const {
+    auto step = stepOf.find(id);
+    if (step == stepOf.end())
+        return nullptr;
+    for (const UndoStep& s : done)
+        if (s.batch.id == step->second)
+            return &s;
+    return nullptr;
+}
+
+const UndoStep* UndoStacks::findUndone(int64_t id) const {
+    auto step = stepOf.find(id);
+    if (step == stepOf.end())
+        return nullptr;
+    for (const UndoStep& s : undone)
+        if (s.batch.id == step->second)
+            return &s;
+    return nullptr;
+}
+
+UndoStacks ReadUndoStacks(const std::vector<JournalBatch>& newestFirst) {
+    UndoStacks st;
+    auto take = [](std::vector<UndoStep>& from, int64_t step) -> std::optional<UndoStep> {
+        for (auto it = from.begin(); it != from.end(); ++it)
+            if (it->batch.id == step) {
+                UndoStep s = *it;
+                from.erase(it);
+                return s;
+            }
+        return std::nullopt;
+    };
+    for (auto it = newestFirst.rbegin(); it != newestFirst.rend(); ++it) {
+        const JournalBatch& b = *it;
+        st.batches[b.id] = b;
+        const int64_t target = UndoneBatchOf(b.operation);
+        auto targetStep = target != 0 ? st.stepOf.find(target) : st.stepOf.end();
+        if (targetStep == st.stepOf.end()) {
+            // A batch of the user's own (or the record of an undo whose batch the journal no
+            // longer holds: a change like any other). Nothing undone can be redone after it.
+            st.stepOf[b.id] = b.id;
+            st.done.push_back(UndoStep{b, b.id});
+            st.undone.clear();
+            continue;
+        }
+        const int64_t step = targetStep->second;
+        st.stepOf[b.id] = step;
+        if (std::optional<UndoStep> s = take(st.done, step)) {
+            s->handle = b.id; // undone: its redo undoes this record
+            st.undone.push_back(*s);
+        } else if (std::optional<UndoStep> s = take(st.undone, step)) {
+            s->handle = b.id; // redone: its undo undoes this record
+            st.done.push_back(*s);
+        } else {
+            // Applied again after the redo stack was emptied: in effect once more.
+            st.done.push_back(UndoStep{st.batches[step], b.id});
+            st.undone.clear();
+        }
+    }
+    return st;
+}
+
+UndoResult UndoNewest(Journal& journal, bool record, const UndoReport& report) {
+    const std::vector<JournalBatch> all = journal.batches();
+    const UndoStacks st = ReadUndoStacks(all);
+    if (st.done.empty())
+        throw std::invalid_argument("no batch to undo");
+    return UndoStepOf(journal, record, st.done.back().batch.id, report);
+}
+
+UndoResult RedoNewest(Journal& journal, bool record, const UndoReport& report) {
+    const UndoStacks st = ReadUndoStacks(journal.batches());
+    if (st.undone.empty())
+        throw std::invalid_argument("no undone batch to redo");
+    const JournalBatch& handle = st.batches.at(st.undone.back().handle);
+    return UndoInOrder(journal, record, {&handle}, report);
+}
+
+UndoResult UndoStepOf(Journal& journal, bool record, int64_t id, const UndoReport& report) {
+    const UndoStacks st = ReadUndoStacks(journal.batches());
+    if (!st.stepOf.count(id))
+        throw std::invalid_argument("the journal holds no batch " + std::to_string(id));
+    auto found = std::find_if(st.done.begin(), st.done.end(),
+                              [&](const UndoStep& s) { return s.batch.id == st.stepOf.at(id); });
+    if (found == st.done.end())
+        throw std::invalid_argument("batch " + std::to_string(id) +
+                                    " is undone already (redo applies it again)");
+    // The step and every step in effect made after it that shares a file with it (or with one
+    // of those), the newest first.
+    std::vector<const JournalBatch*> chain{&st.batches.at(found->handle)};
+    std::set<std::string> paths;
+    AddPaths(paths, journal.entries(found->handle));
+    for (auto it = found + 1; it != st.done.end(); ++it) {
+        const std::vector<JournalEntry> entries = journal.entries(it->handle);
+        if (SharesPath(paths, entries)) {
+            chain.push_back(&st.batches.at(it->handle));
+            AddPaths(paths, entries);
+        }
+    }
+    std::reverse(chain.begin(), chain.end());
+    return UndoInOrder(journal, record, chain, report);
 }
 
 } // namespace tavrin

@@ -83,7 +83,7 @@ TEST_F(CliUndo, EveryChangingCommandIsUndoneByteForByte) {
     EXPECT_EQ(std::count(list.out.begin(), list.out.end(), '\n'), long(2 * cases.size()));
 }
 
-TEST_F(CliUndo, UndoOfTheUndoRedoesAndIdUndoesLaterBatchesFirst) {
+TEST_F(CliUndo, RedoAppliesTheUndoneBatchAgainAndIdUndoesLaterBatchesFirst) {
     const std::map<std::string, Bytes> original = Tree(music);
     ASSERT_EQ(run({"write", "--list", "v2", "--title", "One", music}).exitStatus, 0); // batch 1
     const std::map<std::string, Bytes> afterOne = Tree(music);
@@ -91,7 +91,7 @@ TEST_F(CliUndo, UndoOfTheUndoRedoesAndIdUndoesLaterBatchesFirst) {
     ASSERT_EQ(run({"write", "--list", "v1", "--title", "Two", music}).exitStatus, 0); // batch 3
     ProcessResult r = run({"undo"}); // batch 4 undoes 3
     ASSERT_EQ(r.exitStatus, 0) << r.out << r.err;
-    r = run({"undo"}); // batch 5 undoes 4: a redo of 3
+    r = run({"redo"}); // batch 5 undoes 4: a redo of 3
     ASSERT_EQ(r.exitStatus, 0) << r.out << r.err;
     EXPECT_EQ(ReadId3v2Fields(music + "/B File Two.mp3", false).title, "One");
 
@@ -105,6 +105,54 @@ TEST_F(CliUndo, UndoOfTheUndoRedoesAndIdUndoesLaterBatchesFirst) {
 
     EXPECT_EQ(run({"undo", "--id", "99"}).exitStatus, 1);
     EXPECT_EQ(run({"undo", "--id", "x"}).exitStatus, 2);
+}
+
+TEST_F(CliUndo, UndoWalksBackOneBatchAtATimeAndRedoForward) {
+    // The tree before each of three batches, and after the last.
+    std::vector<std::map<std::string, Bytes>> states{Tree(music)};
+    for (const char* title : {"One", "Two", "Three"}) {
+        ASSERT_EQ(run({"write", "--list", "v2", "--title", title, music}).exitStatus, 0);
+        states.push_back(Tree(music));
+    }
+    for (int i = 3; i > 0; --i) {
+        ProcessResult r = run({"undo"});
+        ASSERT_EQ(r.exitStatus, 0) << r.out << r.err;
+        EXPECT_EQ(Tree(music), states[size_t(i - 1)]) << "undo " << 4 - i;
+    }
+    ProcessResult r = run({"undo"});
+    EXPECT_EQ(r.exitStatus, 1);
+    EXPECT_NE(r.err.find("Nothing to undo"), std::string::npos) << r.err;
+    EXPECT_EQ(Tree(music), states[0]);
+    // The list marks the batches undone (the records of the undos are not).
+    r = run({"undo", "--list"});
+    EXPECT_NE(r.out.find("\tMass Tagged (undone)\t3 files\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\tUndo #3 Mass Tagged\t3 files\n"), std::string::npos) << r.out;
+
+    for (int i = 1; i <= 3; ++i) {
+        r = run({"redo"});
+        ASSERT_EQ(r.exitStatus, 0) << r.out << r.err;
+        EXPECT_EQ(Tree(music), states[size_t(i)]) << "redo " << i;
+    }
+    r = run({"redo"});
+    EXPECT_EQ(r.exitStatus, 1);
+    EXPECT_NE(r.err.find("Nothing to redo"), std::string::npos) << r.err;
+    EXPECT_EQ(Tree(music), states[3]);
+
+    // A new batch after an undo ends what can be redone; undo takes the new batch first.
+    ASSERT_EQ(run({"undo"}).exitStatus, 0);
+    ASSERT_EQ(run({"write", "--list", "v1", "--title", "Other", music}).exitStatus, 0);
+    const std::map<std::string, Bytes> other = Tree(music);
+    EXPECT_EQ(run({"redo"}).exitStatus, 1);
+    EXPECT_EQ(Tree(music), other);
+    ASSERT_EQ(run({"undo"}).exitStatus, 0);
+    EXPECT_EQ(Tree(music), states[2]);
+    // An undone batch named by --id is refused, with the way back.
+    ASSERT_EQ(run({"undo"}).exitStatus, 0);
+    EXPECT_EQ(Tree(music), states[1]);
+    r = run({"undo", "--id", "2"});
+    EXPECT_EQ(r.exitStatus, 1);
+    EXPECT_NE(r.err.find("batch 2 is undone already"), std::string::npos) << r.err;
+    EXPECT_EQ(Tree(music), states[1]);
 }
 
 TEST_F(CliUndo, AFileChangedSinceTheBatchIsLeftAsItIs) {

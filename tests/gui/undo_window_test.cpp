@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Edit > Undo in the window: named after the newest batch of the journal, Ctrl+Z, disabled
-// with nothing to undo; it restores the files byte for byte, shows the old values, names and
-// rows in both lists, and a second Ctrl+Z redoes the batch. A file changed since the batch is
-// left alone with its reason in the Status column.
+// Edit > Undo in the window: named after the newest batch of the journal still in effect,
+// Ctrl+Z, disabled with nothing to undo; it restores the files byte for byte, shows the old
+// values, names and rows in both lists; Ctrl+Z again walks further back, Edit > Redo
+// (Ctrl+Shift+Z, Ctrl+Y) forward again, and Undo History undoes any batch in effect. A file
+// changed since the batch is left alone with its reason in the Status column.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -10,6 +11,7 @@
 #include <QCheckBox>
 #include <QCryptographicHash>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 #include <cstdlib>
 #include <filesystem>
@@ -19,6 +21,7 @@
 #include "platform/file_error.h"
 #include "ui/batch_errors_dlg.h"
 #include "ui/tag_box_id3v1.h"
+#include "ui/undo_history_dlg.h"
 
 namespace tavrin::test {
 namespace {
@@ -69,12 +72,15 @@ class UndoWindow : public GuiTest {
         return out;
     }
     QAction* undoAction() { return win->commandAction(cmdUndo); }
-    void ctrlZ() {
+    QAction* redoAction() { return win->commandAction(cmdRedo); }
+    void key(Qt::Key k, Qt::KeyboardModifiers modifiers) {
         CTagListPage* page = win->currentPage();
         page->view()->setFocus();
-        QTest::keyClick(page->view(), Qt::Key_Z, Qt::ControlModifier);
+        QTest::keyClick(page->view(), k, modifiers);
         QApplication::processEvents();
     }
+    void ctrlZ() { key(Qt::Key_Z, Qt::ControlModifier); }
+    void ctrlShiftZ() { key(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier); }
     // Mass tagging of every row of the ID3v1.1 list: the album becomes `album`.
     void massTagAlbum(const QString& album) {
         win->selectTab(0);
@@ -92,7 +98,7 @@ class UndoWindow : public GuiTest {
     }
 };
 
-TEST_F(UndoWindow, CtrlZUndoesAMassTagByteForByteAndAgainRedoesIt) {
+TEST_F(UndoWindow, CtrlZUndoesAMassTagByteForByteAndCtrlShiftZRedoesIt) {
     ASSERT_NE(undoAction(), nullptr);
     EXPECT_FALSE(undoAction()->isEnabled());
     EXPECT_EQ(undoAction()->text(), QStringLiteral("&Undo\tCtrl+Z"));
@@ -109,12 +115,103 @@ TEST_F(UndoWindow, CtrlZUndoesAMassTagByteForByteAndAgainRedoesIt) {
     EXPECT_EQ(fileHashes(), hashes);
     EXPECT_EQ(column(ListId::v1, colAlbum), (std::vector<std::string>{"Old", "Old", "Older"}));
     EXPECT_EQ(column(ListId::v1, colV1Status), (std::vector<std::string>{"OK", "OK", "OK"}));
-    EXPECT_EQ(undoAction()->text(), QStringLiteral("Redo Mass Tagged (3 Files)\tCtrl+Z"));
+    // Nothing older to undo; the mass tag can be redone.
+    EXPECT_EQ(undoAction()->text(), QStringLiteral("&Undo\tCtrl+Z"));
+    EXPECT_FALSE(undoAction()->isEnabled());
+    EXPECT_EQ(redoAction()->text(), QStringLiteral("Redo Mass Tagged (3 Files)\tCtrl+Shift+Z"));
+    EXPECT_TRUE(redoAction()->isEnabled());
     EXPECT_TRUE(notes.notices.empty());
 
-    ctrlZ(); // redo
+    ctrlZ(); // nothing left to undo: nothing changes
+    EXPECT_EQ(fileHashes(), hashes);
+    ctrlShiftZ(); // redo
     EXPECT_EQ(fileHashes(), tagged);
     EXPECT_EQ(column(ListId::v1, colAlbum), (std::vector<std::string>{"New", "New", "New"}));
+    EXPECT_EQ(undoAction()->text(), QStringLiteral("Undo Mass Tagged (3 Files)\tCtrl+Z"));
+    EXPECT_FALSE(redoAction()->isEnabled());
+}
+
+TEST_F(UndoWindow, CtrlZThreeTimesWalksBackThreeBatchesAndCtrlShiftZForward) {
+    // The files before each of three mass tags, and after the last.
+    std::vector<std::vector<std::string>> states{fileHashes()};
+    const std::vector<QString> albums{QStringLiteral("A1"), QStringLiteral("A2"),
+                                      QStringLiteral("A3")};
+    for (const QString& album : albums) {
+        massTagAlbum(album);
+        states.push_back(fileHashes());
+        ASSERT_NE(states.back(), states[states.size() - 2]);
+    }
+    for (int i = 3; i > 0; --i) {
+        ctrlZ();
+        EXPECT_EQ(fileHashes(), states[size_t(i - 1)]) << "Ctrl+Z " << 4 - i;
+        const std::vector<std::string> shown =
+            i > 1 ? std::vector<std::string>(3, albums[size_t(i - 2)].toStdString())
+                  : std::vector<std::string>{"Old", "Old", "Older"};
+        EXPECT_EQ(column(ListId::v1, colAlbum), shown);
+    }
+    EXPECT_FALSE(undoAction()->isEnabled());
+    for (int i = 1; i <= 3; ++i) {
+        // Ctrl+Y is Redo too.
+        if (i == 2)
+            key(Qt::Key_Y, Qt::ControlModifier);
+        else
+            ctrlShiftZ();
+        EXPECT_EQ(fileHashes(), states[size_t(i)]) << "redo " << i;
+        EXPECT_EQ(column(ListId::v1, colAlbum),
+                  std::vector<std::string>(3, albums[size_t(i - 1)].toStdString()));
+    }
+    EXPECT_FALSE(redoAction()->isEnabled());
+    EXPECT_EQ(undoAction()->text(), QStringLiteral("Undo Mass Tagged (3 Files)\tCtrl+Z"));
+    EXPECT_TRUE(notes.notices.empty());
+}
+
+TEST_F(UndoWindow, UndoHistoryUndoesAnyBatchWithTheLaterOnesOfItsFiles) {
+    // Batch 1 renames c.mp3 (typed in the list); batch 2 tags all three files; batch 3
+    // renames b.mp3 and is undone.
+    CTrackListModel* model = win->v1Page()->model();
+    ASSERT_TRUE(model->setData(model->index(2, colFileName), "z.mp3", Qt::EditRole));
+    massTagAlbum(QStringLiteral("New"));
+    const std::vector<std::string> tagged{Sha256(paths[0]), Sha256(paths[1]),
+                                          Sha256(dir.file("music/z.mp3"))};
+    ASSERT_TRUE(model->setData(model->index(1, colFileName), "y.mp3", Qt::EditRole));
+    ASSERT_EQ(undoAction()->text(), QStringLiteral("Undo Renamed File (1 File)\tCtrl+Z"));
+    ctrlZ(); // batch 3 undone: b.mp3 under its name, as batch 2 left it
+    ASSERT_EQ(Sha256(paths[1]), tagged[1]);
+
+    std::vector<UndoHistoryRow> listed;
+    bool undoEnabledOnUndone = true;
+    win->showUndoHistory = [&](CUndoHistoryDlg& dlg) {
+        listed = dlg.rows();
+        ASSERT_TRUE(dlg.selectBatch(listed.at(0).id)); // the rename of b.mp3, undone
+        undoEnabledOnUndone = dlg.undoButton()->isEnabled();
+        // Undo the rename of batch 1: the mass tag changed z.mp3 later, so it is undone first
+        // (for that file's sake, in all three files); the undone rename stays undone.
+        ASSERT_TRUE(dlg.selectBatch(listed.at(2).id));
+        ASSERT_TRUE(dlg.undoButton()->isEnabled());
+        dlg.undoButton()->click();
+        listed = dlg.rows();
+    };
+    win->runCommand(cmdUndoHistory);
+    EXPECT_FALSE(undoEnabledOnUndone);
+    ASSERT_EQ(listed.size(), 3u);
+    EXPECT_EQ(listed[0].operation, "Renamed File");
+    EXPECT_EQ(listed[1].operation, "Mass Tagged");
+    EXPECT_EQ(listed[1].files, 3);
+    EXPECT_EQ(listed[2].operation, "Renamed File");
+    for (const UndoHistoryRow& r : listed)
+        EXPECT_TRUE(r.undone) << r.operation;
+    EXPECT_EQ(ListFolder(dir.file("music")), (std::vector<std::string>{"a.mp3", "b.mp3", "c.mp3"}));
+    EXPECT_EQ(fileHashes(), hashes);
+    EXPECT_EQ(column(ListId::v1), (std::vector<std::string>{"a.mp3", "b.mp3", "c.mp3"}));
+    EXPECT_EQ(column(ListId::v1, colAlbum), (std::vector<std::string>{"Old", "Old", "Older"}));
+    // Redo applies the undone steps again, the one undone last first.
+    EXPECT_EQ(redoAction()->text(), QStringLiteral("Redo Renamed File (1 File)\tCtrl+Shift+Z"));
+    ctrlShiftZ();
+    EXPECT_EQ(ListFolder(dir.file("music")), (std::vector<std::string>{"a.mp3", "b.mp3", "z.mp3"}));
+    ctrlShiftZ();
+    EXPECT_EQ((std::vector<std::string>{Sha256(paths[0]), Sha256(paths[1]),
+                                        Sha256(dir.file("music/z.mp3"))}),
+              tagged);
 }
 
 TEST_F(UndoWindow, ARenameUndoneGivesTheListsTheOldNamesAndPaths) {
@@ -179,7 +276,8 @@ TEST_F(UndoWindow, UndoWithAnEditStillInTheBoxUndoesTheBatchTheMenuNames) {
     EXPECT_EQ(fileHashes(), hashes);
     EXPECT_EQ(column(ListId::v1, colAlbum), (std::vector<std::string>{"Old", "Old", "Older"}));
     EXPECT_EQ(column(ListId::v1, colTitle), (std::vector<std::string>{"One", "Two", "Three"}));
-    EXPECT_EQ(undoAction()->text(), QStringLiteral("Redo Mass Tagged (3 Files)\tCtrl+Z"));
+    EXPECT_FALSE(undoAction()->isEnabled());
+    EXPECT_EQ(redoAction()->text(), QStringLiteral("Redo Mass Tagged (3 Files)\tCtrl+Shift+Z"));
 }
 
 TEST_F(UndoWindow, AFileChangedSinceIsLeftAloneAndSaysSo) {
