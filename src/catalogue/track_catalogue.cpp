@@ -9,7 +9,7 @@
 #include "platform/codepage.h"
 #include "platform/file_error.h"
 #include "tags/id3v1_file.h"
-#include "tags/image_header.h"
+#include "tags/image_type.h"
 #include "tags/tag_fields.h"
 
 namespace tavrin {

@@ -16,7 +16,7 @@
 #include "platform/file_ops.h"
 #include "platform/temp_file.h"
 #include "tags/id3v2_access.h"
-#include "tags/image_header.h"
+#include "tags/image_type.h"
 
 namespace tavrin {
 namespace {
@@ -148,22 +148,6 @@ TagOperation CoverFromFolderOperation(const CoverFromFolderOptions& options) {
 bool HasFrontCover(const std::string& path) {
     const Id3v2Picture picture = GetPictureOfType(path, kFrontCover);
     return picture.found && !picture.data.empty();
-}
-
-std::string PictureFileExtension(const std::string& mimeType, const std::vector<uint8_t>& data) {
-    static const std::pair<const char*, const char*> kTypes[] = {
-        {"image/jpeg", "jpg"}, {"image/jpg", "jpg"},     {"image/png", "png"},
-        {"image/gif", "gif"},  {"image/bmp", "bmp"},     {"image/webp", "webp"},
-        {"image/tiff", "tif"}, {"image/x-ms-bmp", "bmp"}};
-    const std::string type = asciiLower(mimeType);
-    for (const auto& [mime, ext] : kTypes)
-        if (type == mime)
-            return ext;
-    const std::string shown = PictureMimeType("", data);
-    for (const auto& [mime, ext] : kTypes)
-        if (shown == mime)
-            return ext;
-    return "jpg";
 }
 
 CoverExtraction ExtractFrontCover(const std::string& path, const std::string& toFolder) {

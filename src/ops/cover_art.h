@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ops/batch_plan.h"
+#include "tags/image_type.h" // PictureFileExtension
 
 namespace tavrin {
 
@@ -48,10 +49,6 @@ TagOperation CoverFromFolderOperation(const CoverFromFolderOptions& options);
 
 // True when the file's ID3v2 tag has a front cover with data.
 bool HasFrontCover(const std::string& path);
-
-// The extension of a picture's file by its MIME type ("image/png" -> "png"); a type that says
-// nothing takes the type the bytes show; "jpg" when neither does.
-std::string PictureFileExtension(const std::string& mimeType, const std::vector<uint8_t>& data);
 
 struct CoverExtraction {
     enum Outcome { written, exists, noCover } outcome = noCover;

@@ -12,6 +12,8 @@
 #include <jerror.h>
 #include <png.h>
 
+#include "tags/image_type.h"
+
 namespace tavrin {
 namespace {
 
@@ -59,10 +61,10 @@ void jpegEmitMessage(j_common_ptr cinfo, int level) {
 }
 
 bool isJpeg(const uint8_t* d, size_t n) {
-    return n >= 3 && d[0] == 0xFF && d[1] == 0xD8 && d[2] == 0xFF;
+    return ImageKindOf(d, n) == ImageKind::jpeg;
 }
 bool isPng(const uint8_t* d, size_t n) {
-    return n >= 8 && png_sig_cmp(d, 0, 8) == 0;
+    return ImageKindOf(d, n) == ImageKind::png;
 }
 
 void checkPixels(long long width, long long height) {

@@ -13,6 +13,7 @@
 #include "platform/file_ops.h"
 #include "tags/id3v1_file.h"
 #include "tags/id3v2_access.h"
+#include "tags/image_type.h"
 
 namespace tavrin {
 

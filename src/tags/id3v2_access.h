@@ -229,16 +229,4 @@ bool RemovePictureType(const std::string& path, int pictureType);
 // Removes the description-less comments (the tag edit box) or every comment (the copy).
 bool RemoveComments(const std::string& path, CommentRemoval removal);
 
-// The MIME type the picture page stores for a picture. `pictureExt` is the end of the image
-// file's name (its last four characters) or the MIME type of a picture read from a tag;
-// `data` the picture's bytes. A known image extension gives its registered type (.jpg and
-// .jpeg: "image/jpeg", .png: "image/png", also .gif, .bmp, .webp, .tif); a name that says
-// nothing gives the type the bytes show (JPEG, PNG, GIF, WebP, BMP, TIFF), and failing that
-// "image/" + the name's last three characters. A stored MIME type is kept ("image/jpg" becomes
-// "image/jpeg").
-std::string PictureMimeType(const std::string& pictureExt, const std::vector<uint8_t>& data = {});
-// The type the first bytes of an image show (JPEG, PNG, GIF, WebP, BMP, TIFF); "" when they
-// show none.
-std::string SniffImageType(const std::vector<uint8_t>& data);
-
 } // namespace tavrin

@@ -29,6 +29,7 @@
 #include "platform/file_ops.h"
 #include "platform/temp_file.h"
 #include "tags/id3v2_access.h"
+#include "tags/image_type.h"
 #include "ui/desktop_shell.h"
 #include "ui/dialog_units.h"
 #include "ui/picture_ctrl.h"

@@ -22,6 +22,7 @@
 #include "support/recorders.h"
 #include "support/temp_dir.h"
 #include "tags/id3v2_access.h"
+#include "tags/image_type.h"
 #include "ui/desktop_shell.h"
 #include "ui/picture_ctrl.h"
 #include "ui/picture_dlg.h"

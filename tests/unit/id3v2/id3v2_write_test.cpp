@@ -14,6 +14,7 @@
 #include "support/fault_injection.h"
 #include "support/process.h"
 #include "tags/id3v2_access.h"
+#include "tags/image_type.h"
 #include "unit/id3v2/id3v2_fixtures.h"
 
 namespace tavrin::test {

@@ -14,7 +14,7 @@
 #include "platform/file_error.h"
 #include "support/image_fixture.h"
 #include "tags/id3v2_access.h"
-#include "tags/image_header.h"
+#include "tags/image_type.h"
 #include "unit/ops/ops_fixtures.h"
 
 namespace tavrin {
