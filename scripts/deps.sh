@@ -12,9 +12,11 @@ exec 1>&2
 
 # Building and running: the compiler and build tools, Qt, TagLib and the libraries Tavrin links.
 BUILD_PKGS=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-svg-dev libtag1-dev zlib1g-dev
-            libsqlite3-dev libjpeg62-turbo-dev libpng-dev libicu-dev libre2-dev libssl-dev)
+            libsqlite3-dev libjpeg62-turbo-dev libpng-dev libicu-dev libre2-dev libssl-dev
+            libmpg123-dev libebur128-dev)
 # The tests only: GoogleTest, the benchmarks' library, encoders and an independent tag reader
-# for fixtures (lame, flac, oggenc, opusenc, ffmpeg; mp3val as a second opinion on streams),
+# for fixtures (lame, flac, oggenc, opusenc, ffmpeg; mp3val as a second opinion on streams,
+# loudgain and ffmpeg's ebur128 filter on loudness),
 # Xvfb and X tools for the window tests and screenshots, the validators of the desktop entry
 # and the AppStream file, extended attributes and ACLs, the Debian package tools
 # (dpkg-shlibdeps of dpkg-dev and file for cpack -G DEB, lintian), and the pinned C++
@@ -22,7 +24,7 @@ BUILD_PKGS=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-svg-dev libtag1-de
 TEST_PKGS=(googletest libgtest-dev libgmock-dev libbenchmark-dev
            lame python3-mutagen xvfb xauth xdotool imagemagick desktop-file-utils appstream
            attr acl dpkg-dev file lintian clang-format-14
-           flac vorbis-tools opus-tools ffmpeg mp3val)
+           flac vorbis-tools opus-tools ffmpeg mp3val loudgain)
 
 case "${1:-}" in
   "") PKGS=("${BUILD_PKGS[@]}") ;;

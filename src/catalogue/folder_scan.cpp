@@ -36,6 +36,7 @@
 #include "tags/id3v2_access.h"
 #include "tags/id3v2_frame_walk.h"
 #include "tags/id3v2_stacked.h"
+#include "tags/replay_gain_tags.h"
 
 namespace tavrin {
 
@@ -825,6 +826,9 @@ void ReadTrackFile(std::string pathIn, bool listedRegular, FileRef& ref, FileSta
 
     // The tail: the ID3v1 trailer and the tags appended after the audio.
     AppendedTags appended;
+    const uint8_t* tailBytes = nullptr;
+    size_t tailBytesLen = 0;
+    bool tailRead = false;
     try {
         const uint8_t* tail = nullptr;
         size_t tailLen = 0;
@@ -847,6 +851,9 @@ void ReadTrackFile(std::string pathIn, bool listedRegular, FileRef& ref, FileSta
             appended = ParseAppendedTags(tail, tailLen, static_cast<uint64_t>(size), nullptr);
         }
         assignV1(v1, CId3v1File::ParseTag(tail, tailLen));
+        tailBytes = tail;
+        tailBytesLen = tailLen;
+        tailRead = true;
     } catch (const FileError& e) {
         CId3v1File::SetNoTagDefaults(v1);
         state.fileError = e.cause();
@@ -873,6 +880,13 @@ void ReadTrackFile(std::string pathIn, bool listedRegular, FileRef& ref, FileSta
         v2.extraTags = static_cast<uint8_t>(stacked.count);
         info.AnalyzeBytes(head.view(), size, static_cast<long long>(stacked.end), readAt);
         mpeg = info.Numbers();
+        // ReplayGain values the ID3v2 tag does not hold: the APEv2 tag's, the LAME header's.
+        if (tailRead)
+            ReadApeReplayGain(tailBytes, tailBytesLen, static_cast<uint64_t>(size), appended,
+                              v2.gains);
+        if (mpeg.headerPosition >= 0 && uint64_t(mpeg.headerPosition) < head.size())
+            ReadLameReplayGain(head.data() + mpeg.headerPosition,
+                               head.size() - size_t(mpeg.headerPosition), v2.gains);
         // A name that says MP3 over bytes that are not (a link to a text, a renamed picture):
         // listed with the reason every changing command refuses it for.
         if (state.fileError == 0 && state.osError == 0)
@@ -907,6 +921,9 @@ void RefreshEntry(TrackCatalogue& cat, ListId list, int index) {
     CMpegAudioInfo info;
     info.Analyze(path);
     cat.mpeg[size_t(index)] = info.Numbers();
+    if (list == ListId::v2)
+        ReadFileReplayGain(path, cat.mpeg[size_t(index)].headerPosition,
+                           cat.v2Tags[size_t(index)].gains);
 }
 
 int FindRowByPath(const TrackCatalogue& cat, ListId list, const std::string& path) {

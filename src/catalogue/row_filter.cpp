@@ -171,6 +171,7 @@ class Parser {
             {"has", "v2", P::hasV2},
             {"has", "lyrics", P::hasLyrics},
             {"has", "picture", P::hasPicture},
+            {"has", "replaygain", P::hasReplayGain},
             {"version", "2.3", P::version23},
             {"version", "2.4", P::version24},
             {"status", "error", P::statusError},
@@ -248,6 +249,8 @@ bool presetMatches(RowFilter::Preset p, const TrackCatalogue& cat, int index) {
         return v2.noLyrics == 0;
     case RowFilter::Preset::hasPicture:
         return v2.noPicture == 0;
+    case RowFilter::Preset::hasReplayGain:
+        return v2.gains.any();
     case RowFilter::Preset::version23:
         return v2.noTag == 0 && v2.version == 3;
     case RowFilter::Preset::version24:

@@ -11,6 +11,7 @@
 //   "two words"  "Album Artist":x quotes around a text or a name with spaces (\" and \\ inside)
 //   -term                         the term must not match
 //   has:v1 has:v2 has:lyrics has:picture version:2.3 version:2.4 v1!=v2 status:error
+//   has:replaygain                a track or album gain is there (the Track/Album Gain columns)
 //
 // Column names are the list's header names (TrackCatalogue::columnName), matched ignoring
 // letter case, so every column of the list can be named.
@@ -87,7 +88,8 @@ class RowFilter {
         version23,
         version24,
         v1NotV2,
-        statusError
+        statusError,
+        hasReplayGain
     };
     struct Term {
         enum Kind { anyText, contains, exact, named } kind = anyText; // named: a preset

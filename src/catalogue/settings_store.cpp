@@ -121,14 +121,23 @@ void loadExportList(const IniFile& ini, const std::string& prefix, int columns,
     list = std::move(items);
 }
 
-// A stored list of `known` columns (written before the list had its later columns) gets the
-// later columns appended: in order at the end, with width 0 (hidden).
+// Whether a stored list of `size` columns is one an older version wrote: `known` columns (the
+// list before its later columns), or for the ID3v2.x list the length it had before the
+// ReplayGain columns.
+bool IsOlderLength(int size, int known, int columns) {
+    if (size == known)
+        return true;
+    return columns == kV2Columns && known == kV2ClassicColumns && size == kV2ColumnsBeforeGains;
+}
+
+// A stored list of an older length (IsOlderLength) gets the later columns appended: in order
+// at the end, with width 0 (hidden).
 std::vector<int> readColumnOrder(const IniFile& ini, const char* section, int columns, int known) {
     std::vector<int> v;
     if (!ParseIntList(ini.readString(section, "ColOrder"), -1, v))
         return {};
-    if (int(v.size()) == known)
-        for (int c = known; c < columns; ++c)
+    if (IsOlderLength(int(v.size()), known, columns))
+        for (int c = int(v.size()); c < columns; ++c)
             v.push_back(c);
     if (int(v.size()) != columns)
         return {};
@@ -145,7 +154,7 @@ std::vector<int> readColumnWidths(const IniFile& ini, const char* section, int c
     std::vector<int> v;
     if (!ParseIntList(ini.readString(section, "ColWidth"), -1, v))
         return {};
-    if (int(v.size()) == known)
+    if (IsOlderLength(int(v.size()), known, columns))
         v.resize(size_t(columns), 0);
     if (int(v.size()) != columns)
         return {};

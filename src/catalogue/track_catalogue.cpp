@@ -10,6 +10,7 @@
 #include "platform/file_error.h"
 #include "tags/id3v1_file.h"
 #include "tags/image_type.h"
+#include "tags/replay_gain_tags.h"
 #include "tags/tag_fields.h"
 
 namespace tavrin {
@@ -43,7 +44,7 @@ std::string sharedCellText(const FileRef& ref, const MpegFields& mp, int column)
     return std::string();
 }
 
-static_assert(colTitle == 1 && colGenre == 7 && colUrl == kV2Columns - 1);
+static_assert(colTitle == 1 && colGenre == 7 && colAlbumGain == kV2Columns - 1);
 
 } // namespace
 
@@ -101,6 +102,8 @@ TrackCatalogue::TrackCatalogue() {
     v2ColumnNames[colLyrics] = "Lyrics";
     v2ColumnNames[colPicture] = "Picture";
     v2ColumnNames[colV2Status] = "Status";
+    v2ColumnNames[colTrackGain] = "Track Gain";
+    v2ColumnNames[colAlbumGain] = "Album Gain";
     for (const TagFieldInfo& row : TagFieldTable())
         v2ColumnNames[size_t(row.column)] = row.header;
     for (int c = 0; c < kV1Columns - 1; ++c)
@@ -227,6 +230,10 @@ std::string TrackCatalogue::cellText(ListId list, int row, int column) const {
                                 : "ID3v2.x Tag + " + std::to_string(f.extraTags) + " more";
     case colLyrics:
         return f.noLyrics == 0 ? "Yes" : "No";
+    case colTrackGain:
+        return GainColumnText(f.gains.track, f.gains.trackFrom);
+    case colAlbumGain:
+        return GainColumnText(f.gains.album, f.gains.albumFrom);
     case colPicture:
         // "Yes (600×600)" when the image's header gives its size.
         if (f.noPicture != 0)

@@ -54,12 +54,17 @@ enum Column : int {
     colCopyrightText,
     colEncodedBy,
     colUrl,
+    // The ReplayGain values the file holds (tags/replay_gain_tags.h).
+    colTrackGain = 34,
+    colAlbumGain,
 };
 constexpr int kV1Columns = 23;
-constexpr int kV2Columns = 34;
+constexpr int kV2Columns = 36;
 // The ID3v2.x columns stored settings knew before the added fields: a stored column order or
 // width list of this length gets the added columns appended.
 constexpr int kV2ClassicColumns = 25;
+// ... and the ones it knew before the ReplayGain columns (the same rule).
+constexpr int kV2ColumnsBeforeGains = 34;
 
 // "ERROR: " + the reason of a refusal, else the system's message (osError first) or the
 // cause's message; without an error "OK" once an operation has run on the file (setRowState),

@@ -2,18 +2,21 @@
 // tavrin-cli remove: Remove Tags on a tab, or Remove All Non-ID3 Tags.
 #include "cli/batch_command.h"
 #include "ops/remove_tags.h"
+#include "ops/replay_gain.h"
 
 namespace tavrin::cli {
 namespace {
 
 int runRemove(Context& ctx) {
     if (!ctx.args.has("what"))
-        throw UsageError("remove needs --what v1|v2|lyrics|pictures|non-id3|extra-v2");
+        throw UsageError("remove needs --what v1|v2|lyrics|pictures|non-id3|extra-v2|replaygain");
     const std::string what = ctx.args.value("what");
     if (what == "non-id3")
         return RunTagCommand(ctx, RemoveNonId3Operation(ListId::v1));
     if (what == "extra-v2")
         return RunTagCommand(ctx, RemoveExtraId3v2Operation(ListId::v2));
+    if (what == "replaygain")
+        return RunTagCommand(ctx, RemoveReplayGainOperation(ListId::v2));
     MainTab tab;
     if (what == "v1")
         tab = MainTab::id3v1;
@@ -24,8 +27,9 @@ int runRemove(Context& ctx) {
     else if (what == "pictures")
         tab = MainTab::picture;
     else
-        throw UsageError("--what must be v1, v2, lyrics, pictures, non-id3 or extra-v2, not \"" +
-                         what + "\"");
+        throw UsageError(
+            "--what must be v1, v2, lyrics, pictures, non-id3, extra-v2 or replaygain, not \"" +
+            what + "\"");
     return RunTagCommand(ctx, RemoveTagsOperation(tab));
 }
 
@@ -38,7 +42,9 @@ const Registration reg({
          "                          lyrics every lyrics frame; pictures every picture;\n"
          "                          non-id3 the Lyrics3, APEv2 and MusicMatch tags after the "
          "audio;\n"
-         "                          extra-v2 the ID3v2 tags stacked after the first one"},
+         "                          extra-v2 the ID3v2 tags stacked after the first one;\n"
+         "                          replaygain the ReplayGain TXXX frames (any letter case) and "
+         "RVA2"},
         PreserveTimesOption(),
         DryRunOption(),
     },

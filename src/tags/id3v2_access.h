@@ -148,6 +148,15 @@ class Id3v2Changes {
                              int pictureType, const std::string& description);
     Id3v2Changes& removePictures();                   // every APIC
     Id3v2Changes& removePictureType(int pictureType); // the first APIC of that type
+    // A user text (TXXX) by its description, letter case ignored in the match: a non-empty
+    // text goes into the first such frame (which keeps its place and gets `description` as
+    // given) and the other ones are removed; without one a TXXX is attached. An empty text
+    // removes them all. A tag whose one such frame already has this description and text
+    // keeps its bytes.
+    Id3v2Changes& setUserText(const std::string& description, const std::string& text);
+    // Every ReplayGain value: the TXXX frames whose description starts with "REPLAYGAIN_"
+    // (any letter case) and every relative volume frame (RVA2).
+    Id3v2Changes& removeReplayGain();
 
     bool empty() const { return changes_.empty(); }
 
@@ -161,7 +170,9 @@ class Id3v2Changes {
         addPicture,
         removePictures,
         removePictureType,
-        recodeLatin1
+        recodeLatin1,
+        setUserText,     // `mimeType`: the description
+        removeReplayGain // TXXX REPLAYGAIN_* and RVA2
     };
     struct Change {
         Kind kind = Kind::setField;

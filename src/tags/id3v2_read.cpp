@@ -13,6 +13,7 @@
 #include "tags/appended_tags.h"
 #include "tags/id3v2_access.h"
 #include "tags/id3v2_entries.h"
+#include "tags/replay_gain_tags.h"
 
 namespace tavrin {
 
@@ -77,6 +78,7 @@ Id3v2Fields ReadView(const uint8_t* tag, size_t size, bool lyricsAfterAudio, Fra
     std::vector<Entry> entries = MakeEntries(img, ReadViewKey, reader);
     Id3v2Fields out = FieldsOf(entries, true, lyricsAfterAudio);
     out.version = img.version;
+    ReadId3v2ReplayGain(img, out.gains);
     return out;
 }
 

@@ -81,6 +81,16 @@ void UseLatin1WhenItFits(v2::Frame& f) {
         u->setTextEncoding(tl::String::Latin1);
 }
 
+bool StartsWithNoCase(const std::string& text, const std::string& prefix) {
+    if (text.size() < prefix.size())
+        return false;
+    auto lower = [](char ch) { return ch >= 'A' && ch <= 'Z' ? char(ch + 32) : ch; };
+    for (size_t i = 0; i < prefix.size(); ++i)
+        if (lower(text[i]) != lower(prefix[i]))
+            return false;
+    return true;
+}
+
 } // namespace
 
 TagEdit::TagEdit(const Id3v2Image& img, int targetVersion)
@@ -160,6 +170,17 @@ void TagEdit::apply(const Id3v2Changes::Change& c) {
         break;
     case K::recodeLatin1:
         recodeLatin1(c);
+        break;
+    case K::setUserText:
+        setUserText(c.mimeType, c.text);
+        break;
+    case K::removeReplayGain:
+        removeIf([](const Entry& e) {
+            if (e.key == "RVA2")
+                return true;
+            auto* t = dynamic_cast<const v2::UserTextIdentificationFrame*>(e.frame.get());
+            return e.key == "TXXX" && t && StartsWithNoCase(Utf8(t->description()), "REPLAYGAIN_");
+        });
         break;
     }
 }
@@ -245,6 +266,43 @@ void TagEdit::writeField(Id3v2Field field, const std::string& text) {
         u->setUrl(FromUtf8(text));
     else
         static_cast<v2::TextIdentificationFrame*>(target->frame.get())->setText(FromUtf8(text));
+    markEdited(*target);
+}
+
+// The TXXX frames described `description` (any letter case): the first gets the text (and
+// the description as given), the others go.
+void TagEdit::setUserText(const std::string& description, const std::string& text) {
+    auto ofIt = [&](const Entry& e) {
+        auto* t = dynamic_cast<const v2::UserTextIdentificationFrame*>(e.frame.get());
+        if (e.key != "TXXX" || !t)
+            return false;
+        const std::string d = Utf8(t->description());
+        return d.size() == description.size() && StartsWithNoCase(d, description);
+    };
+    if (text.empty()) {
+        removeIf(ofIt);
+        return;
+    }
+    Entry* target = firstOf<v2::UserTextIdentificationFrame>(ofIt);
+    const bool alone = std::none_of(entries_.begin(), entries_.end(), [&](const Entry& e) {
+        return !e.removed && &e != target && ofIt(e);
+    });
+    if (target && alone) {
+        auto* t = static_cast<v2::UserTextIdentificationFrame*>(target->frame.get());
+        const tl::StringList values = t->fieldList();
+        if (values.size() == 2 && Utf8(values[0]) == description && Utf8(values[1]) == text)
+            return; // the same value: the tag keeps its bytes
+    }
+    removeIf([&](const Entry& e) { return &e != target && ofIt(e); });
+    if (!target) {
+        attach("TXXX",
+               std::make_unique<v2::UserTextIdentificationFrame>(
+                   FromUtf8(description), tl::StringList(FromUtf8(text)), tl::String::Latin1));
+        return;
+    }
+    auto* t = static_cast<v2::UserTextIdentificationFrame*>(target->frame.get());
+    t->setDescription(FromUtf8(description));
+    t->setText(FromUtf8(text));
     markEdited(*target);
 }
 
@@ -545,6 +603,22 @@ Id3v2Changes& Id3v2Changes::addPicture(std::vector<uint8_t> data, const std::str
 Id3v2Changes& Id3v2Changes::removePictures() {
     Change c;
     c.kind = Kind::removePictures;
+    changes_.push_back(std::move(c));
+    return *this;
+}
+
+Id3v2Changes& Id3v2Changes::setUserText(const std::string& description, const std::string& text) {
+    Change c;
+    c.kind = Kind::setUserText;
+    c.mimeType = description;
+    c.text = text;
+    changes_.push_back(std::move(c));
+    return *this;
+}
+
+Id3v2Changes& Id3v2Changes::removeReplayGain() {
+    Change c;
+    c.kind = Kind::removeReplayGain;
     changes_.push_back(std::move(c));
     return *this;
 }

@@ -50,6 +50,7 @@ class TagEdit {
     void writeField(Id3v2Field field, const std::string& text);
     void fixField(Id3v2Field field, const Id3v2TextFix& fix);
     void recodeLatin1(const Id3v2Changes::Change& c);
+    void setUserText(const std::string& description, const std::string& text);
     void removeIf(const std::function<bool(const Entry&)>& pred, bool firstOnly = false);
     void removeAll(const std::string& key);
     void removeField(Id3v2Field field, CommentRemoval removal);

@@ -107,6 +107,21 @@ class ExtraTexts {
     std::unique_ptr<std::string> packed_;
 };
 
+// Where a ReplayGain value the lists show was read: a TXXX frame REPLAYGAIN_*, an RVA2 frame,
+// an APEv2 tag after the audio (as mp3gain writes it) or the LAME header of the first frame.
+enum class GainSource : uint8_t { none, txxx, rva2, ape, lame };
+
+// The track and album gains of a file in hundredths of a dB, and where each was read.
+struct ReplayGainShown {
+    int32_t track = 0;
+    int32_t album = 0;
+    GainSource trackFrom = GainSource::none;
+    GainSource albumFrom = GainSource::none;
+
+    bool any() const { return trackFrom != GainSource::none || albumFrom != GainSource::none; }
+    bool operator==(const ReplayGainShown&) const = default;
+};
+
 struct Id3v2Fields {
     std::string title, artist, album, year, comment, track, genre;
     ExtraTexts more; // the added fields (tags/tag_fields.h reads and sets them by field)
@@ -122,6 +137,9 @@ struct Id3v2Fields {
     // header reader does not know, or no picture). Up to 65535 each way.
     uint16_t pictureWidth = 0;
     uint16_t pictureHeight = 0;
+    // The ReplayGain values of the file (tags/replay_gain_tags.h): from the ID3v2 tag first,
+    // then the APEv2 tag and the LAME header.
+    ReplayGainShown gains;
 };
 
 } // namespace tavrin

@@ -120,6 +120,8 @@ CTagListPage::CTagListPage(TrackCatalogue& cat, ListId list, ListPageHost& host,
         {"Has Lyrics", "has:lyrics"},
         {"Has Picture", "has:picture"},
         {"No Picture", "-has:picture"},
+        {"Has ReplayGain", "has:replaygain"},
+        {"No ReplayGain", "-has:replaygain"},
         {"Empty Album", "Album:\"\""},
         {"ID3v1.1 and ID3v2.x Differ", "v1!=v2"},
         {"Errors", "status:error"},
@@ -209,6 +211,7 @@ void CTagListPage::setUpColumns(const std::vector<int>& storedOrder,
         // The added ID3v2 fields are there to be shown when wanted (Show/Hide Columns).
         for (TagField f : ExtraFields())
             widths[size_t(FieldInfo(f).column)] = 0;
+        widths[colTrackGain] = widths[colAlbumGain] = 0;
     }
     for (int c = 0; c < n; ++c)
         setColumnWidth(c, widths[c]);

@@ -189,10 +189,11 @@ TEST_F(CliMoreFields, ExportColumnsByNameOrAll) {
     r = run({"export", "--list", "v2", "--columns", "all", a});
     ASSERT_EQ(r.exitStatus, 0) << r.err;
     const std::string header = r.out.substr(0, r.out.find("\r\n"));
-    EXPECT_EQ(std::count(header.begin(), header.end(), '\t'), 33);
+    EXPECT_EQ(std::count(header.begin(), header.end(), '\t'), 35);
     EXPECT_EQ(header.rfind("\"FileName\"\t\"Title\"", 0), 0u) << header;
     EXPECT_NE(header.find("\"Status\"\t\"Album Artist\""), std::string::npos) << header;
-    EXPECT_EQ(header.substr(header.size() - 5), "\"URL\"") << header;
+    const std::string last = "\"URL\"\t\"Track Gain\"\t\"Album Gain\"";
+    EXPECT_EQ(header.substr(header.size() - last.size()), last) << header;
 
     r = run({"export", "--list", "v1", "--columns", "all", a});
     ASSERT_EQ(r.exitStatus, 0) << r.err;

@@ -387,7 +387,10 @@ TEST_F(ListPage, DefaultColumnsNamesAndWidths) {
     CTagListPage* v1 = win->v1Page();
     CTagListPage* v2 = win->v2Page();
     EXPECT_EQ(v1->model()->columnCount(), 23);
-    EXPECT_EQ(v2->model()->columnCount(), 34); // 25 and the nine added fields, hidden
+    // 25, the nine added fields and the two ReplayGain columns, hidden.
+    EXPECT_EQ(v2->model()->columnCount(), 36);
+    for (int c : {colTrackGain, colAlbumGain})
+        EXPECT_TRUE(v2->view()->horizontalHeader()->isSectionHidden(c));
     EXPECT_EQ(v1->model()->headerData(22, Qt::Horizontal, Qt::DisplayRole).toString(), "Status");
     EXPECT_EQ(v2->model()->headerData(22, Qt::Horizontal, Qt::DisplayRole).toString(), "Lyrics");
     EXPECT_EQ(v2->model()->headerData(13, Qt::Horizontal, Qt::DisplayRole).toString(),

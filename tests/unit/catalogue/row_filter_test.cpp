@@ -155,7 +155,7 @@ TEST(RowFilter, BadExpressionsNameTheirPositionAndCause) {
         {"a -", 3, "'-' must be followed"},
         {"Title:", 7, "a text must follow 'Title:'"},
         {":x", 1, "a column name is missing"},
-        {"has:cover", 5, "(has:v1, has:v2, has:lyrics, has:picture)"},
+        {"has:cover", 5, "(has:v1, has:v2, has:lyrics, has:picture, has:replaygain)"},
         {"version:2.2", 9, "version:2.3, version:2.4"},
         {"\"a\"b", 4, "a space must follow"},
         {"ab\"c", 3, "a quote inside a word"},

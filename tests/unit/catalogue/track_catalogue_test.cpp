@@ -82,7 +82,9 @@ TEST(TrackCatalogue, StartsEmptyWithColumnNamesAndDefaultExportColumns) {
     EXPECT_EQ(cat.columnName(ListId::v1, 23), "");
     EXPECT_EQ(cat.columnName(ListId::v2, -1), "");
     EXPECT_EQ(cat.columnCount(ListId::v1), 23);
-    EXPECT_EQ(cat.columnCount(ListId::v2), 34);
+    EXPECT_EQ(cat.columnCount(ListId::v2), 36);
+    EXPECT_EQ(cat.columnName(ListId::v2, colTrackGain), "Track Gain");
+    EXPECT_EQ(cat.columnName(ListId::v2, colAlbumGain), "Album Gain");
     // The added ID3v2 fields follow Status, so stored column settings keep their meaning.
     const char* added[] = {
         "Album Artist",      "Disc",       "Composer", "BPM", "Publisher", "Original Artist",
@@ -242,7 +244,10 @@ TEST(TrackCatalogue, CellTextOfEveryColumn) {
                                    "",
                                    "",
                                    "",
-                                   "v2url-x"};
+                                   "v2url-x",
+                                   "+5.00 dB",
+                                   "-1.20 dB (APEv2)"};
+    cat.v2Tags[0].gains = {500, -120, GainSource::txxx, GainSource::ape};
     for (int c = 0; c < kV2Columns; ++c)
         EXPECT_EQ(cat.cellText(ListId::v2, 0, c), v2Texts[c]) << "v2 column " << c;
 

@@ -59,5 +59,28 @@ TEST(ColumnSettings, AnOlderV2ListGetsTheAddedColumnsAppendedHidden) {
     }
 }
 
+// Settings written before the ReplayGain columns (34 columns): they keep their meaning and
+// the two columns come after them, hidden.
+TEST(ColumnSettings, AListBeforeTheGainColumnsGetsThemAppendedHidden) {
+    test::TempDir dir;
+    std::vector<int> order;
+    for (int c = kV2ColumnsBeforeGains - 1; c >= 0; --c)
+        order.push_back(c);
+    const std::vector<int> widths(size_t(kV2ColumnsBeforeGains), 60);
+    test::WriteFileText(dir.file("setup.ini"), "[ID3v2ColOrder]\nColOrder=" + Joined(order) +
+                                                   "\n[ID3v2ColWidth]\nColWidth=" + Joined(widths) +
+                                                   "\n");
+    test::RecordingNotifier notifier;
+    Settings s;
+    loadSettings(dir.file("setup.ini"), s, notifier);
+    std::vector<int> wantOrder = order, wantWidths = widths;
+    for (int col : {colTrackGain, colAlbumGain}) {
+        wantOrder.push_back(col);
+        wantWidths.push_back(0);
+    }
+    EXPECT_EQ(s.v2ColOrder, wantOrder);
+    EXPECT_EQ(s.v2ColWidth, wantWidths);
+}
+
 } // namespace
 } // namespace tavrin
