@@ -16,15 +16,15 @@ BUILD_PKGS=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-svg-dev libtag1-de
             libmpg123-dev libebur128-dev)
 # The tests only: GoogleTest, the benchmarks' library, encoders and an independent tag reader
 # for fixtures (lame, flac, oggenc, opusenc, ffmpeg; mp3val as a second opinion on streams,
-# loudgain and ffmpeg's ebur128 filter on loudness),
-# Xvfb and X tools for the window tests and screenshots, the validators of the desktop entry
-# and the AppStream file, extended attributes and ACLs, the Debian package tools
+# loudgain and ffmpeg's ebur128 filter on loudness; jq reads the JSON output), Xvfb and X
+# tools for the window tests and screenshots, the validators of the desktop entry and the
+# AppStream file, extended attributes and ACLs, the Debian package tools
 # (dpkg-shlibdeps of dpkg-dev and file for cpack -G DEB, lintian), and the pinned C++
 # formatter (scripts/check_format.sh).
 TEST_PKGS=(googletest libgtest-dev libgmock-dev libbenchmark-dev
            lame python3-mutagen xvfb xauth xdotool imagemagick desktop-file-utils appstream
            attr acl dpkg-dev file lintian clang-format-14
-           flac vorbis-tools opus-tools ffmpeg mp3val loudgain)
+           flac vorbis-tools opus-tools ffmpeg mp3val loudgain jq)
 
 case "${1:-}" in
   "") PKGS=("${BUILD_PKGS[@]}") ;;

@@ -33,10 +33,6 @@ namespace {
 
 int printPlan(Context& ctx, TrackCatalogue& cat, const std::vector<int>& rows,
               const BatchPlanner& planner) {
-    if (rows.empty()) {
-        ctx.notifier.notify("No items were selected!\n", NoticeKind::plain);
-        return exitRowFailed;
-    }
     std::vector<FilePlan> plans = planner(cat, rows);
     if (ctx.textsReadAs)
         for (FilePlan& plan : plans)
@@ -89,6 +85,8 @@ int RunTagCommandOn(Context& ctx, TrackCatalogue& cat, const TagOperation& op) {
 int RunBatchCommandOn(Context& ctx, TrackCatalogue& cat, ListId list,
                       const BatchOperation& operation, const BatchPlanner& planner) {
     const std::vector<int> rows = AllRows(cat, list);
+    if (rows.empty())
+        throw NoFilesSelected();
     if (ctx.args.has("dry-run"))
         return printPlan(ctx, cat, rows, planner);
     bool ready = true;
@@ -100,13 +98,11 @@ int RunBatchCommandOn(Context& ctx, TrackCatalogue& cat, ListId list,
     // The progress line on the terminal goes before the result lines are printed.
     if (auto* terminal = dynamic_cast<TerminalProgress*>(&ctx.progress))
         terminal->finish();
-    if (rows.empty())
-        return exitRowFailed; // "No items were selected!" was shown
     if (ctx.textsReadAs)
         sayTextsReadAs(cat, list, rows);
     int status = exitOk;
     for (int row : rows) {
-        PrintRowResult(cat, list, row);
+        PrintRowResult(cat, list, row, ctx.quiet());
         const FileState& state = cat.stateOfRow(list, row);
         if (state.osError != 0 || state.fileError != 0)
             status = exitRowFailed;

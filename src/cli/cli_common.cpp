@@ -69,9 +69,11 @@ void LoadCliSettings(Context& ctx, const std::string& settingsPath, bool named) 
     LoadProgramSettings(settingsPath, ctx.settings, ctx.notifier);
 }
 
-void LoadPaths(Context& ctx, TrackCatalogue& cat, ListId filterList, LoadFor purpose) {
+void LoadPaths(Context& ctx, TrackCatalogue& cat, ListId commandList, LoadFor purpose) {
     if (ctx.args.paths.empty())
         throw UsageError("no PATH given");
+    // The filter reads the ID3v2.x list unless the command line names a list.
+    const ListId filterList = ctx.args.has("list") || ctx.args.has("to") ? commandList : ListId::v2;
     // A bad expression is reported before any file is read.
     RowFilter filter;
     if (ctx.args.has("filter")) {
@@ -108,6 +110,8 @@ void LoadPaths(Context& ctx, TrackCatalogue& cat, ListId filterList, LoadFor pur
     cat.v2Rows = cat.v1Rows;
     KeepMatchingRows(cat, filterList, filter);
     ctx.progress.setStatusText("Status: " + std::to_string(cat.count) + " Files");
+    if (cat.rowCount(ListId::v1) == 0 && cat.rowCount(ListId::v2) == 0 && !ctx.emptyIsResult)
+        throw NoFilesSelected();
 }
 
 std::vector<int> AllRows(const TrackCatalogue& cat, ListId list) {

@@ -7,7 +7,7 @@
 //   tavrin-cli [--settings FILE] COMMAND [OPTIONS] PATH...
 //
 // Exit status: 0 every row OK, 1 a row (or the command's work) failed or a folder under a PATH
-// could not be read, 2 a usage error or a PATH that cannot be read.
+// could not be read, 2 a usage error or a PATH that cannot be read, 3 no file to work on.
 #include <string>
 #include <vector>
 
@@ -39,9 +39,11 @@ enum class LoadFor { change, reading };
 // its cause and counted in ctx.unreadFolders. The rows of both lists
 // are then sorted by FileName and the export columns come from the settings. Throws
 // UsageError when there is no PATH or a PATH cannot be read.
-// With --filter only the files whose row of `filterList` matches stay in both lists (the
-// expression is checked first: a bad one is a UsageError).
-void LoadPaths(Context& ctx, TrackCatalogue& cat, ListId filterList = ListId::v1,
+// With --filter only the files whose row matches stay in both lists (the expression is
+// checked first: a bad one is a UsageError); the row is that of `commandList` when the command
+// line names a list (--list, or copy's --to: then `commandList` is the source tag), else of
+// the ID3v2.x list. When no file is left (and not ctx.emptyIsResult) throws NoFilesSelected.
+void LoadPaths(Context& ctx, TrackCatalogue& cat, ListId commandList = ListId::v2,
                LoadFor purpose = LoadFor::change);
 
 // Every row of a list, in row order (the CLI selects all rows).

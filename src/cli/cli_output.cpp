@@ -72,8 +72,14 @@ void TerminalProgress::finish() {
     shown_ = false;
 }
 
-void PrintRowResult(const TrackCatalogue& cat, ListId list, int row) {
+bool IsOkStatus(const std::string& status) {
+    return status == "OK" || status.rfind("OK:", 0) == 0;
+}
+
+void PrintRowResult(const TrackCatalogue& cat, ListId list, int row, bool quiet) {
     int status = list == ListId::v1 ? colV1Status : colV2Status;
+    if (quiet && IsOkStatus(cat.cellText(list, row, status)))
+        return;
     // The file's real path (its bytes as they are, so a script can use it); a tab or line
     // break in it or in the Status becomes a space as in the export, so it stays one line.
     std::string line = TabDelimitedText(cat.cellText(list, row, status)) + "\t" +

@@ -37,7 +37,10 @@ class TerminalProgress : public ProgressSink {
     long long lastDrawMs_ = 0;
 };
 
-// The result line of a changing command: Status text, a tab, the path.
-void PrintRowResult(const TrackCatalogue& cat, ListId list, int row);
+// The result line of a changing command: Status text, a tab, the path. With `quiet` nothing
+// for a file whose Status is OK (with or without a note after "OK: ").
+void PrintRowResult(const TrackCatalogue& cat, ListId list, int row, bool quiet = false);
+// True when a Status (or a result line's first field) says OK.
+bool IsOkStatus(const std::string& status);
 
 } // namespace tavrin::cli

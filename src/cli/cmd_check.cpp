@@ -22,7 +22,7 @@ int runCheck(Context& ctx) {
         std::string text;
         try {
             const StreamWalk walk = WalkStream(path, WalkOptions{false, false});
-            if (walk.ok())
+            if (walk.ok() && !ctx.quiet())
                 text = "OK\t" + shown + "\n";
             for (const StreamIssue& issue : walk.issues)
                 text += "PROBLEM\t" + shown + "\t" + StreamFindingName(issue.kind) + ": " +

@@ -83,7 +83,8 @@ int extract(Context& ctx) {
         const CoverExtraction e = ExtractFrontCover(path, toFolder);
         switch (e.outcome) {
         case CoverExtraction::written:
-            printLine("Wrote " + e.imagePath, path);
+            if (!ctx.quiet())
+                printLine("OK: wrote " + e.imagePath, path);
             break;
         case CoverExtraction::exists:
             printLine("SKIP: " + e.imagePath + " exists", path);
@@ -149,7 +150,7 @@ const Registration reg({
     "--extract: writes each file's front cover into its folder as cover.jpg or cover.png (by the\n"
     "picture's MIME type; also .gif, .bmp, .webp, .tif). A name that is taken is never\n"
     "replaced, so in a folder of one album the first cover is written and the other files say\n"
-    "that it exists. One line per file: \"Wrote IMAGE\", \"SKIP: IMAGE exists\" or\n"
+    "that it exists. One line per file: \"OK: wrote IMAGE\", \"SKIP: IMAGE exists\" or\n"
     "\"SKIP: no front cover\", a tab, the file's path.\n"
     "--list-missing: prints the paths of the files without a front cover.",
     &runCover,

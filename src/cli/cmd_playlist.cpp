@@ -16,10 +16,6 @@ int runPlaylist(Context& ctx) {
     TrackCatalogue cat;
     LoadPaths(ctx, cat, list, LoadFor::reading);
     const std::vector<int> rows = AllRows(cat, list);
-    if (rows.empty()) {
-        ctx.notifier.notify(kNoItemsSelected, NoticeKind::plain);
-        return exitRowFailed;
-    }
     try {
         WritePlaylist(output, PlaylistText(cat, list, rows, output, ctx.args.has("relative")));
     } catch (const FileError& e) {

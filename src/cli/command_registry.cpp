@@ -14,13 +14,22 @@ std::vector<Command>& table() {
     return commands;
 }
 
-const std::vector<OptionSpec>& commonOptions() {
+} // namespace
+
+const std::vector<OptionSpec>& CommonOptions() {
     static const std::vector<OptionSpec> options = {
         {"recurse", "", "load the folders given as PATH with all their subfolders"},
         {"help", "", "show this help"},
         {"filter", "EXPR", "work only on the files that match EXPR (see Filter below)"},
+        {"quiet", "", "print no line for a file whose status is OK (errors and skips only)"},
     };
     return options;
+}
+
+namespace {
+
+const std::vector<OptionSpec>& commonOptions() {
+    return CommonOptions();
 }
 
 const OptionSpec* findOption(const Command& command, const std::string& name) {
@@ -148,9 +157,9 @@ const char* const kFilterHelp =
     "empty), -term (the term must not match); quotes around names or texts with spaces\n"
     "(\"Album Artist\":Various). Presets: has:v1, has:v2, has:lyrics, has:picture,\n"
     "version:2.3, version:2.4, v1!=v2 (Title, Artist, Album, Year, Track or Genre differs\n"
-    "between the two tags), status:error. Columns are those of the list the command works\n"
-    "on: --list when given, else its own (ID3v2.x for lyrics and picture, the source tag for\n"
-    "copy, ID3v1.1 otherwise). A bad EXPR is a usage error naming its position.\n";
+    "between the two tags), status:error. Columns are those of the ID3v2.x list, or of the\n"
+    "list --list names (copy: of the source tag). A bad EXPR is a usage error naming its\n"
+    "position.\n";
 
 std::string CommandHelp(const Command& command) {
     std::string out = "Usage: tavrin-cli [--settings FILE] " + command.name;
@@ -190,8 +199,10 @@ std::string ProgramHelp() {
            "  -h, --help              show this help; COMMAND --help (or -h) shows a command's\n"
            "                          help\n"
            "  -V, --version           show the version and the licence\n"
+           "  --completions SHELL     print the completion script for bash, zsh or fish\n"
            "\nExit status: 0 every file OK, 1 a file failed or a subfolder could not be read\n"
-           "(named on stderr), 2 a usage error or a PATH that cannot be read.\n";
+           "(named on stderr), 2 a usage error or a PATH that cannot be read, 3 no file to work\n"
+           "on (the PATHs or --filter matched none: \"No items were selected!\").\n";
     return out;
 }
 

@@ -19,7 +19,14 @@
 
 namespace tavrin::cli {
 
-enum ExitCode : int { exitOk = 0, exitRowFailed = 1, exitUsage = 2 };
+enum ExitCode : int { exitOk = 0, exitRowFailed = 1, exitUsage = 2, exitNoFiles = 3 };
+
+// The PATH arguments (after --filter) left no file to work on: main says "No items were
+// selected!" on stderr and exits with exitNoFiles (1 when a folder could not be read).
+class NoFilesSelected : public std::exception {
+  public:
+    const char* what() const noexcept override { return "No items were selected!"; }
+};
 
 // A usage error: the message goes to stderr with a hint to --help, exit status 2.
 class UsageError : public std::runtime_error {
@@ -60,6 +67,11 @@ struct Context {
     // Folders LoadPaths could not read (each named on stderr): the exit status is then at
     // least 1, whatever the command did with the files it reached.
     int unreadFolders = 0;
+    // An empty result is a result (export prints its header): LoadPaths does not throw
+    // NoFilesSelected.
+    bool emptyIsResult = false;
+    // --quiet: no line for a file whose Status is OK.
+    bool quiet() const { return args.has("quiet"); }
 };
 
 struct Command {
@@ -75,6 +87,8 @@ struct Command {
 struct Registration {
     explicit Registration(Command command);
 };
+// The options every command with PATH takes (--recurse, --help, --filter, --quiet).
+const std::vector<OptionSpec>& CommonOptions();
 // The commands, sorted by name.
 std::vector<const Command*> Commands();
 const Command* FindCommand(const std::string& name);

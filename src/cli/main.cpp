@@ -8,6 +8,7 @@
 
 #include "catalogue/settings_store.h"
 #include "cli/cli_common.h"
+#include "cli/completions.h"
 #include "platform/file_error.h"
 #include "platform/version.h"
 
@@ -42,6 +43,21 @@ int main(int argc, char** argv) {
         }
         if (a == "--version" || a == "-V") {
             printOut(VersionText("tavrin-cli"));
+            return exitOk;
+        }
+        if (a == "--completions" || a.rfind("--completions=", 0) == 0) {
+            std::string shell;
+            if (a == "--completions") {
+                if (i + 1 >= args.size())
+                    return usage("--completions needs a value (bash|zsh|fish)", "");
+                shell = args[i + 1];
+            } else {
+                shell = a.substr(std::string("--completions=").size());
+            }
+            const std::optional<std::string> script = CompletionScript(shell);
+            if (!script)
+                return usage("--completions: \"" + shell + "\" is not bash, zsh or fish", "");
+            printOut(*script);
             return exitOk;
         }
         if (a == "--settings" || a.rfind("--settings=", 0) == 0) {
@@ -94,6 +110,10 @@ int main(int argc, char** argv) {
             return exitRowFailed;
         }
         return status;
+    } catch (const NoFilesSelected& e) {
+        progress.finish();
+        std::fprintf(stderr, "%s\n", e.what());
+        return ctx.unreadFolders > 0 ? exitRowFailed : exitNoFiles;
     } catch (const UsageError& e) {
         progress.finish();
         return usage(e.what(), name);

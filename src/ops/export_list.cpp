@@ -26,20 +26,29 @@ void appendTabSafe(std::string& out, const std::string& value) {
         out += c == '\t' || c == '\r' || c == '\n' ? ' ' : c;
 }
 
-// A value in double quotes, made safe for the format.
-void appendQuoted(std::string& line, const std::string& value, ExportFormat format) {
-    line += '"';
-    if (format == ExportFormat::tabDelimited) {
+// A value made safe for the style: tab-delimited with every tab, CR and LF as a space, CSV with
+// a quote doubled; in double quotes unless the style leaves them out (CSV then still quotes a
+// value holding a comma, a quote or a line break).
+void appendQuoted(std::string& line, const std::string& value, const ExportStyle& style) {
+    if (style.format == ExportFormat::tabDelimited) {
+        if (style.quoted)
+            line += '"';
         appendTabSafe(line, value);
-    } else {
-        for (char c : value) {
-            if (c == '"')
-                line += "\"\"";
-            else
-                line += c;
-        }
+        if (style.quoted)
+            line += '"';
+        return;
     }
-    line += '"';
+    const bool quote = style.quoted || value.find_first_of(",\"\r\n") != std::string::npos;
+    if (quote)
+        line += '"';
+    for (char c : value) {
+        if (c == '"')
+            line += "\"\"";
+        else
+            line += c;
+    }
+    if (quote)
+        line += '"';
 }
 
 } // namespace
@@ -54,16 +63,16 @@ namespace {
 
 // Appends the line of `row` (-1: the header) with its CR LF.
 void appendLine(std::string& out, const TrackCatalogue& cat, ListId list,
-                const std::vector<int>& columns, int row, ExportFormat format) {
+                const std::vector<int>& columns, int row, const ExportStyle& style) {
     for (size_t k = 0; k < columns.size(); ++k) {
         if (k > 0)
-            out += format == ExportFormat::csv ? ',' : '\t';
+            out += style.format == ExportFormat::csv ? ',' : '\t';
         if (row < 0)
-            appendQuoted(out, cat.columnName(list, columns[k]), format);
+            appendQuoted(out, cat.columnName(list, columns[k]), style);
         else
-            appendQuoted(out, cat.cellText(list, row, columns[k]), format);
+            appendQuoted(out, cat.cellText(list, row, columns[k]), style);
     }
-    out += "\r\n";
+    out += style.crlf ? "\r\n" : "\n";
 }
 
 // The text is handed on in pieces of about this size.
@@ -72,16 +81,16 @@ constexpr size_t kExportChunk = 64 * 1024;
 } // namespace
 
 std::string ExportLine(const TrackCatalogue& cat, ListId list, const std::vector<int>& columns,
-                       int row, ExportFormat format) {
+                       int row, const ExportStyle& style) {
     if (columns.empty())
         return std::string();
     std::string line;
-    appendLine(line, cat, list, columns, row, format);
+    appendLine(line, cat, list, columns, row, style);
     return line;
 }
 
 void WriteExport(const TrackCatalogue& cat, ListId list, const std::vector<int>& columns,
-                 const std::vector<int>& selectedRows, ExportFormat format,
+                 const std::vector<int>& selectedRows, const ExportStyle& style,
                  const ExportSink& sink) {
     if (columns.empty())
         return;
@@ -90,11 +99,11 @@ void WriteExport(const TrackCatalogue& cat, ListId list, const std::vector<int>&
     rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
     std::string chunk;
     chunk.reserve(kExportChunk + 4096);
-    appendLine(chunk, cat, list, columns, -1, format);
+    appendLine(chunk, cat, list, columns, -1, style);
     for (int row : rows) {
         if (row < 0 || row >= cat.rowCount(list))
             continue;
-        appendLine(chunk, cat, list, columns, row, format);
+        appendLine(chunk, cat, list, columns, row, style);
         if (chunk.size() >= kExportChunk) {
             sink(chunk.data(), chunk.size());
             chunk.clear();
@@ -105,9 +114,9 @@ void WriteExport(const TrackCatalogue& cat, ListId list, const std::vector<int>&
 }
 
 std::string ExportText(const TrackCatalogue& cat, ListId list, const std::vector<int>& columns,
-                       const std::vector<int>& selectedRows, ExportFormat format) {
+                       const std::vector<int>& selectedRows, const ExportStyle& style) {
     std::string text;
-    WriteExport(cat, list, columns, selectedRows, format,
+    WriteExport(cat, list, columns, selectedRows, style,
                 [&](const char* data, size_t size) { text.append(data, size); });
     return text;
 }
@@ -129,11 +138,7 @@ namespace {
 
 ExportOutcome exportToFile(const TrackCatalogue& cat, ListId list,
                            const std::vector<int>& selectedRows, const std::string& path,
-                           std::optional<ExportFormat> format, Notifier& notifier) {
-    if (selectedRows.empty()) {
-        notifier.notify(kNoItemsSelected, NoticeKind::plain);
-        return ExportOutcome::noSelection;
-    }
+                           std::optional<ExportStyle> format, Notifier& notifier) {
     const std::vector<int>& columns = ExportColumns(cat, list);
     if (columns.empty())
         return ExportOutcome::noColumns;
@@ -159,15 +164,21 @@ ExportOutcome exportToFile(const TrackCatalogue& cat, ListId list,
 
 ExportOutcome ExportToFile(const TrackCatalogue& cat, ListId list,
                            const std::vector<int>& selectedRows, const std::string& path,
-                           ExportFormat format, Notifier& notifier) {
-    return exportToFile(cat, list, selectedRows, path, format, notifier);
+                           const ExportStyle& style, Notifier& notifier) {
+    return exportToFile(cat, list, selectedRows, path, style, notifier);
 }
 
 ExportOutcome ExportToFile(const TrackCatalogue& cat, ListId list,
                            const std::vector<int>& selectedRows, const std::string& path,
                            bool byName, Notifier& notifier) {
+    if (selectedRows.empty()) {
+        notifier.notify(kNoItemsSelected, NoticeKind::plain);
+        return ExportOutcome::noSelection;
+    }
     return exportToFile(cat, list, selectedRows, path,
-                        byName ? ExportFormatOfName(path) : ExportFormat::tabDelimited, notifier);
+                        byName ? std::optional<ExportStyle>(ExportFormatOfName(path))
+                               : std::optional<ExportStyle>(ExportFormat::tabDelimited),
+                        notifier);
 }
 
 } // namespace tavrin

@@ -131,7 +131,7 @@ TEST_F(CliCover, ExtractWritesCoverJpgOnceAndNeverOverwrites) {
     ProcessResult r = run({"cover", "--extract", music});
     EXPECT_EQ(r.exitStatus, 0) << r.err;
     EXPECT_EQ(OutputLines(r.out),
-              (std::vector<std::string>{"Wrote " + cover + "\t" + file("a.mp3"),
+              (std::vector<std::string>{"OK: wrote " + cover + "\t" + file("a.mp3"),
                                         "SKIP: " + cover + " exists\t" + file("b.mp3"),
                                         "SKIP: no front cover\t" + file("c.mp3")}));
     EXPECT_EQ(ReadFileBytes(cover), jpeg);

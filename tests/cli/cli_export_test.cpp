@@ -69,14 +69,14 @@ class CliExport : public ::testing::Test {
 };
 
 TEST_F(CliExport, ToStdoutInFileNameOrder) {
-    ProcessResult r = run({"export", "--columns", "0,1,6", music});
+    ProcessResult r = run({"export", "--list", "v1", "--columns", "0,1,6", music});
     ASSERT_EQ(r.exitStatus, 0) << r.err;
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.out, "\"FileName\"\t\"Title\"\t\"Track\"\r\n"
                      "\"A.mp3\"\t\"Alpha\"\t\"1\"\r\n"
                      "\"b.mp3\"\t\"Bravo\"\t\"3\"\r\n");
 
-    r = run({"export", "--recurse", "--columns=0,1", music});
+    r = run({"export", "--list", "v1", "--recurse", "--columns=0,1", music});
     ASSERT_EQ(r.exitStatus, 0) << r.err;
     EXPECT_EQ(lines(r.out),
               (std::vector<std::string>{"\"FileName\"\t\"Title\"", "\"A.mp3\"\t\"Alpha\"",
@@ -84,7 +84,7 @@ TEST_F(CliExport, ToStdoutInFileNameOrder) {
 }
 
 TEST_F(CliExport, DefaultColumnsOfBothLists) {
-    ProcessResult v1 = run({"export", music});
+    ProcessResult v1 = run({"export", "--list", "v1", music});
     ASSERT_EQ(v1.exitStatus, 0) << v1.err;
     std::vector<std::string> l1 = lines(v1.out);
     ASSERT_EQ(l1.size(), 3u);
@@ -104,7 +104,7 @@ TEST_F(CliExport, DefaultColumnsOfBothLists) {
 
 TEST_F(CliExport, ColumnsFromTheSettingsFile) {
     WriteFileText(settings, "[Preferences]\nID3v1Export=2,1,\nID3v1nExport=2\n");
-    ProcessResult r = run({"export", dir.file("music/b.mp3")});
+    ProcessResult r = run({"export", "--list", "v1", dir.file("music/b.mp3")});
     ASSERT_EQ(r.exitStatus, 0) << r.err;
     EXPECT_EQ(r.out, "\"Artist\"\t\"Title\"\r\n\"Band\"\t\"Bravo\"\r\n");
 }
@@ -181,18 +181,24 @@ TEST_F(CliExport, HelpOnTheProgramAndTheCommand) {
 
 TEST_F(CliExport, EmptyFilesAreListed) {
     WriteFileText(dir.file("music/sub/empty.mp3"), "");
-    ProcessResult r = run({"export", "--recurse", "--columns", "0,10,22", music});
+    ProcessResult r = run({"export", "--list", "v1", "--recurse", "--columns", "0,10,22", music});
     ASSERT_EQ(r.exitStatus, 0) << r.err;
     // Read well, and no operation has run on it: an empty Status.
     EXPECT_NE(r.out.find("\"empty.mp3\"\t\"0 bytes\"\t\"\""), std::string::npos) << r.out;
 }
 
-TEST_F(CliExport, NoFilesMeansNothingSelected) {
+// An empty result is a result: the header alone (or an empty JSON array), exit status 0.
+TEST_F(CliExport, NoFilesGivesTheHeaderAlone) {
     std::string empty = dir.mkdir("empty");
-    ProcessResult r = run({"export", empty});
-    EXPECT_EQ(r.exitStatus, 1);
-    EXPECT_EQ(r.out, "");
-    EXPECT_NE(r.err.find("No items were selected!"), std::string::npos);
+    ProcessResult r = run({"export", "--columns", "0,1", empty});
+    EXPECT_EQ(r.exitStatus, 0) << r.err;
+    EXPECT_EQ(r.out, "\"FileName\"\t\"Title\"\r\n");
+    r = run({"export", "--columns", "0", "--filter", "Title:nothing-like-this", music});
+    EXPECT_EQ(r.exitStatus, 0) << r.err;
+    EXPECT_EQ(r.out, "\"FileName\"\r\n");
+    r = run({"export", "--json", empty});
+    EXPECT_EQ(r.exitStatus, 0) << r.err;
+    EXPECT_EQ(r.out, "[\n]\n");
 }
 
 } // namespace

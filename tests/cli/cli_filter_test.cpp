@@ -24,7 +24,8 @@ class CliFilter : public CliTest {
 };
 
 TEST_F(CliFilter, ExportListsExactlyTheFilesWithAnEmptyAlbum) {
-    ProcessResult r = run({"export", "--columns", "0,3", "--filter", "Album:\"\"", music});
+    ProcessResult r =
+        run({"export", "--list", "v1", "--columns", "0,3", "--filter", "Album:\"\"", music});
     ASSERT_EQ(r.exitStatus, 0) << r.err;
     EXPECT_EQ(r.out, "\"FileName\"\t\"Album\"\r\n\"b.mp3\"\t\"\"\r\n\"d.mp3\"\t\"\"\r\n");
 
@@ -33,11 +34,12 @@ TEST_F(CliFilter, ExportListsExactlyTheFilesWithAnEmptyAlbum) {
     ASSERT_EQ(r.exitStatus, 0) << r.err;
     EXPECT_EQ(r.out, "\"FileName\"\r\n\"a.mp3\"\r\n\"b.mp3\"\r\n\"c.mp3\"\r\n");
 
-    r = run({"export", "--columns", "0", "--filter", "version:2.3", music}); // as read
+    r = run(
+        {"export", "--list", "v1", "--columns", "0", "--filter", "version:2.3", music}); // as read
     ASSERT_EQ(r.exitStatus, 0) << r.err;
     EXPECT_EQ(r.out, "\"FileName\"\r\n\"d.mp3\"\r\n");
 
-    r = run({"export", "--columns", "0", "--filter", "-Album:\"\" -has:v2", music});
+    r = run({"export", "--list", "v1", "--columns", "0", "--filter", "-Album:\"\" -has:v2", music});
     ASSERT_EQ(r.exitStatus, 0) << r.err;
     EXPECT_EQ(r.out, "\"FileName\"\r\n\"a.mp3\"\r\n\"c.mp3\"\r\n");
 }
@@ -61,7 +63,7 @@ TEST_F(CliFilter, WriteChangesOnlyTheMatchingFiles) {
     // Nothing matches: nothing is selected, nothing is written.
     const Bytes bNow = ReadFileBytes(b);
     r = run({"write", "--list", "v1", "--comment", "x", "--filter", "Title:=nobody", music});
-    EXPECT_EQ(r.exitStatus, 1);
+    EXPECT_EQ(r.exitStatus, 3);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(ReadFileBytes(b), bNow);
 }

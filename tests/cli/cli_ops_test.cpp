@@ -288,7 +288,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(CliOps, NoFileIsNoSelection) {
     const std::string empty = dir.mkdir("empty");
     ProcessResult r = run({"clean-v1", empty});
-    EXPECT_EQ(r.exitStatus, 1);
+    EXPECT_EQ(r.exitStatus, 3);
     EXPECT_EQ(r.out, "");
     EXPECT_NE(r.err.find("No items were selected!"), std::string::npos) << r.err;
 }

@@ -112,7 +112,8 @@ TEST_F(CliWalk, ATreeDeeperThanPathMaxIsListedAndItsDeepFilesAreRefusedByName) {
     ASSERT_GT(deepest.size(), size_t(PATH_MAX));
     const std::string near = put("near.mp3", Id3v1Spec{.title = "near"});
 
-    ProcessResult r = run({"export", "--recurse", "--columns", "FileName,Title,Status", music});
+    ProcessResult r =
+        run({"export", "--list", "v1", "--recurse", "--columns", "FileName,Title,Status", music});
     EXPECT_EQ(r.exitStatus, 0) << r.err;
     EXPECT_EQ(r.err, "");
     EXPECT_NE(r.out.find("\"deep.mp3\"\t\"deep\"\t\"\"\r\n"), std::string::npos) << r.out;

@@ -41,7 +41,9 @@ bad() {
 programs="usr/bin/tavrin-cli"
 [ $gui = 1 ] && programs="$programs usr/bin/tavrin"
 files="$programs usr/share/man/man1/tavrin-cli.1.gz usr/share/doc/tavrin/copyright
-       usr/share/doc/tavrin/changelog.gz usr/share/lintian/overrides/tavrin"
+       usr/share/doc/tavrin/changelog.gz usr/share/lintian/overrides/tavrin
+       usr/share/bash-completion/completions/tavrin-cli usr/share/zsh/vendor-completions/_tavrin-cli
+       usr/share/fish/vendor_completions.d/tavrin-cli.fish"
 if [ $gui = 1 ]; then
     files="$files usr/share/man/man1/tavrin.1.gz usr/share/metainfo/io.github.tavrin.Tavrin.metainfo.xml
            usr/share/doc/tavrin/screenshots/main-window.png usr/share/tavrin/help/index.html"
