@@ -31,6 +31,7 @@ class QGroupBox;
 class QLabel;
 class QMenu;
 class QProgressBar;
+class QProgressDialog;
 class QPushButton;
 class QScrollArea;
 class QSplitter;
@@ -51,6 +52,7 @@ class COpenDlg;
 class CPictureDlg;
 class CPlanPreviewDlg;
 class CCoverFromFolderDlg;
+class CReplayGainDlg;
 class CImportTextDlg;
 class CReplaceDlg;
 class CFixEncodingDlg;
@@ -112,6 +114,7 @@ enum MainCommand : int {
     cmdExportPlaylist = 33171,
     cmdFixTextEncoding = 33180,
     cmdRemoveExtraV2 = 33181,
+    cmdReplayGain = 33182,
 };
 
 class CMainDlg : public QMainWindow, public ProgressSink, public Notifier, public ListPageHost {
@@ -243,6 +246,8 @@ class CMainDlg : public QMainWindow, public ProgressSink, public Notifier, publi
     void fixTextEncoding();
     // Remove Extra ID3v2 Tags: the tags stacked after the first one, in the selected files.
     void removeExtraId3v2Tags();
+    // ReplayGain...: the choices, the files measured (progress and Stop), the plan, the write.
+    void replayGain();
     void formatOptions();
     void preferences(ListId list);
     void exitProgram();
@@ -309,6 +314,10 @@ class CMainDlg : public QMainWindow, public ProgressSink, public Notifier, publi
     std::function<bool(CReplaceDlg&)> runReplaceDlg;
     std::function<bool(CImportTextDlg&)> runImportDlg;
     std::function<bool(CCoverFromFolderDlg&)> runCoverDlg;
+    // Replaces the exec() of the ReplayGain dialog; and is told each step of its measure with
+    // the progress dialog (whose Stop a test may press).
+    std::function<bool(CReplayGainDlg&)> runReplayGainDlg;
+    std::function<void(QProgressDialog&)> onReplayGainProgress;
     // Replaces the modal run of the Undo History window.
     std::function<void(CUndoHistoryDlg&)> showUndoHistory;
     // Replaces the modal run of the Show All Frames window.

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QProgressBar>
+#include <QProgressDialog>
 #include <QStandardPaths>
 #include <QWidget>
 #include <set>
@@ -30,6 +31,7 @@
 #include "ops/import_text.h"
 #include "ops/number_tracks.h"
 #include "ops/remove_tags.h"
+#include "ops/replay_gain.h"
 #include "ops/trash_files.h"
 #include "ops/write_tags.h"
 #include "ui/batch_errors_dlg.h"
@@ -39,6 +41,7 @@
 #include "ui/number_tracks_dlg.h"
 #include "ui/picture_dlg.h"
 #include "ui/prefs_show_preferences.h"
+#include "ui/replay_gain_dlg.h"
 #include "ui/tag_box_id3v1.h"
 #include "ui/tag_box_id3v2.h"
 
@@ -506,6 +509,59 @@ void CMainDlg::convertId3v2Version(int version) {
     runBatch([version](BatchContext& ctx, ListId list, const std::vector<int>& rows) {
         RunTagOperation(ctx, ConvertVersionOperation(version, list), rows);
     });
+}
+
+// ---- ReplayGain ------------------------------------------------------------------------------
+
+void CMainDlg::replayGain() {
+    if (!ready)
+        return;
+    if (currentList() != ListId::v2)
+        selectTab(int(MainTab::id3v2));
+    const std::vector<int> rows = currentPage()->selectedRows();
+    if (rows.empty()) {
+        notify(kNoItemsSelected, NoticeKind::plain);
+        return;
+    }
+    CReplayGainDlg choose(this);
+    if (!(runReplayGainDlg ? runReplayGainDlg(choose) : choose.exec() == QDialog::Accepted))
+        return;
+    // The files are measured on every core while this dialog shows how far it got; Stop ends
+    // the measure and nothing is written.
+    QProgressDialog progress(tr("Measuring the loudness..."), tr("Stop"), 0,
+                             static_cast<int>(rows.size()), this);
+    progress.setWindowTitle(tr("ReplayGain"));
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(0);
+    progress.setValue(0);
+    setPagesReady(false);
+    bool stopped = false;
+    auto results = std::make_shared<ReplayGainResults>(
+        MeasureReplayGain(cat_, ListId::v2, rows, choose.options(), [&](int done, int total) {
+            progress.setMaximum(total);
+            progress.setValue(done);
+            if (onReplayGainProgress)
+                onReplayGainProgress(progress);
+            QApplication::processEvents();
+            stopped = stopped || progress.wasCanceled();
+            return !stopped;
+        }));
+    progress.reset();
+    setPagesReady(true);
+    if (stopped) {
+        setStatusText("ReplayGain stopped: no file was changed");
+        return;
+    }
+    const TagOperation op = ReplayGainOperation(ListId::v2, results);
+    int showPreview = 1;
+    auto chosen =
+        previewBatch(tr("ReplayGain"), showPreview, [&](ListId, const std::vector<int>& selected) {
+            return PlanTagOperation(cat_, op, selected);
+        });
+    if (chosen)
+        runBatch([&](BatchContext& ctx, ListId, const std::vector<int>&) {
+            ApplyTagPlan(ctx, op, *chosen);
+        });
 }
 
 } // namespace tavrin

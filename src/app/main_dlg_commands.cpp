@@ -177,6 +177,7 @@ const std::vector<CommandSpec>& CommandTable() {
          "Remove E&xtra ID3v2 Tags",
          {},
          [](D& d) { d.removeExtraId3v2Tags(); }},
+        {cmdReplayGain, "&Tags", "Replay&Gain...", {}, [](D& d) { d.replayGain(); }},
         // F&ields: the buttons of the current tag edit box
         {cmdCorrectCaseFields,
          "F&ields",
