@@ -9,6 +9,7 @@
 #include "tags/id3v1_file.h"
 #include "tags/id3v2_access.h"
 #include "tags/id3v2_stacked.h"
+#include "tags/replay_gain_tags.h"
 #include "tags/tag_cutting.h"
 
 namespace tavrin {
@@ -81,8 +82,12 @@ bool RemoveTags(BatchContext& ctx, MainTab tab, const std::vector<int>& rows) {
 }
 
 TagOperation RemoveNonId3Operation(ListId list) {
-    return {"Removed All Non-ID3 Tags", list,
-            [](const StepTarget& target) { RemoveNonId3Tags(target.filePath); }};
+    return {"Removed All Non-ID3 Tags", list, [](const StepTarget& target) {
+                // mp3gain keeps what it needs to undo its change of the audio in its APEv2 tag.
+                if (HasMp3GainUndo(target.filePath))
+                    target.report(kMp3GainUndoDropped);
+                RemoveNonId3Tags(target.filePath);
+            }};
 }
 
 bool RemoveNonId3TagsOfSelection(BatchContext& ctx, ListId list, const std::vector<int>& rows) {

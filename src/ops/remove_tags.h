@@ -21,6 +21,11 @@ std::string RemoveTagsLabel(MainTab tab);
 // (causeInvalidFile) is thrown. A count of 0 changes nothing. Returns true when it cut.
 bool StripToHeaderPosition(const std::string& path, uint64_t count);
 
+// What Remove All Non-ID3 Tags tells (plan NOTE, Status after "OK: ") of an APEv2 tag that holds
+// mp3gain's undo data: mp3gain can no longer put back the audio it changed.
+inline constexpr const char* kMp3GainUndoDropped =
+    "the APEv2 tag held mp3gain's undo data (MP3GAIN_UNDO)";
+
 // Remove Tags on `tab`, Remove All Non-ID3 Tags and Clean ID3v1.1 Tags as tag operations
 // (batch_plan.h).
 TagOperation RemoveTagsOperation(MainTab tab);

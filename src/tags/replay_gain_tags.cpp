@@ -221,6 +221,21 @@ bool ApeHasMp3GainUndo(const uint8_t* tail, size_t size, uint64_t fileSize,
     return found;
 }
 
+bool HasMp3GainUndo(const std::string& path) {
+    UniqueFd fd = UniqueFd::openRead(path);
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0)
+        throw FileError::fromErrno(errno, path);
+    const auto fileSize = static_cast<uint64_t>(st.st_size);
+    const AppendedTags tags = ReadAppendedTags(fd.get(), fileSize, path);
+    if (!tags.ape || tags.size == 0 || tags.size > fileSize)
+        return false;
+    std::vector<uint8_t> tail(static_cast<size_t>(tags.size));
+    tail.resize(ReadAt(fd.get(), tail.data(), tail.size(),
+                       static_cast<long long>(fileSize - tags.size), path));
+    return tail.size() == tags.size && ApeHasMp3GainUndo(tail.data(), tail.size(), fileSize, tags);
+}
+
 void ReadLameReplayGain(const uint8_t* frame, size_t size, ReplayGainShown& out) {
     if (size < 4)
         return;

@@ -34,6 +34,9 @@ void ReadApeReplayGain(const uint8_t* tail, size_t size, uint64_t fileSize,
 bool ApeHasMp3GainUndo(const uint8_t* tail, size_t size, uint64_t fileSize,
                        const AppendedTags& tags);
 
+// The same for the file at `path`. Throws FileError.
+bool HasMp3GainUndo(const std::string& path);
+
 // The LAME header's ReplayGain fields of the first audio frame (`frame` points at its header,
 // `size` bytes of the file from there); values found already stay.
 void ReadLameReplayGain(const uint8_t* frame, size_t size, ReplayGainShown& out);

@@ -16,9 +16,11 @@
 #include <string>
 #include <vector>
 
+#include "support/mp3_fixture.h"
 #include "support/mutagen.h"
 #include "support/process.h"
 #include "support/temp_dir.h"
+#include "unit/id3v2/id3v2_fixtures.h"
 
 namespace tavrin {
 namespace {
@@ -356,6 +358,42 @@ TEST_F(CliReplayGain, AgreesWithFfmpegAndLoudgain) {
         ASSERT_GE(cells.size(), 2u) << g.out;
         EXPECT_NEAR(ours[path], Number(cells[1]), 0.05) << g.out;
     }
+}
+
+// Remove All Non-ID3 Tags names mp3gain's undo data when the APEv2 tag it drops holds it; an
+// APEv2 tag without it is dropped without a word.
+TEST(CliRemoveNonId3, NamesMp3GainsUndoDataItDrops) {
+    TempDir dir;
+    const std::string settings = dir.file("setup.ini");
+    WriteFileText(settings, "[Preferences]\n");
+    const std::string music = fs::canonical(dir.mkdir("music")).string();
+    const std::string undo = music + "/undo.mp3", plain = music + "/plain.mp3";
+    Mp3Builder()
+        .frames(FrameSpec{}, 4)
+        .raw(ApeTag({{"MP3GAIN_UNDO", "+004,+004,N"}, {"REPLAYGAIN_TRACK_GAIN", "-3.00 dB"}}, true))
+        .writeTo(undo);
+    Mp3Builder().frames(FrameSpec{}, 4).raw(ApeTag({{"Artist", "A"}}, true)).writeTo(plain);
+    auto run = [&](std::vector<std::string> args) {
+        std::vector<std::string> argv{TavrinCliPath(), "--settings", settings};
+        argv.insert(argv.end(), args.begin(), args.end());
+        ProcessOptions options;
+        options.env = {"XDG_STATE_HOME=" + dir.mkdir("state")};
+        return RunProcess(argv, options);
+    };
+    ProcessResult r = run({"export", "--columns", "FileName,Track Gain", music});
+    EXPECT_NE(r.out.find("\"undo.mp3\"\t\"-3.00 dB (APEv2)\""), std::string::npos) << r.out;
+    r = run({"remove", "--what", "non-id3", "--dry-run", music});
+    ASSERT_EQ(r.exitStatus, 0) << r.err;
+    EXPECT_NE(r.out.find("NOTE\t" + undo + "\tthe APEv2 tag held mp3gain's undo data"),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(r.out.find("NOTE\t" + plain), std::string::npos) << r.out;
+    r = run({"remove", "--what", "non-id3", music});
+    ASSERT_EQ(r.exitStatus, 0) << r.err;
+    EXPECT_NE(r.out.find("OK: the APEv2 tag held mp3gain's undo data (MP3GAIN_UNDO)\t" + undo),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("OK\t" + plain), std::string::npos) << r.out;
 }
 
 } // namespace
