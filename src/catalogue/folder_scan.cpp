@@ -29,6 +29,7 @@
 #include "mpeg/mpeg_audio_info.h"
 #include "platform/file_error.h"
 #include "platform/file_ops.h"
+#include "platform/path.h"
 #include "platform/recovery.h"
 #include "platform/temp_file.h"
 #include "tags/appended_tags.h"
@@ -771,8 +772,7 @@ void ReadTrackFile(std::string pathIn, bool listedRegular, FileRef& ref, FileSta
     state.reason.clear();
     ref.path = std::move(pathIn);
     const std::string& path = ref.path;
-    size_t slash = path.rfind('/');
-    ref.name = slash == std::string::npos ? path : path.substr(slash + 1);
+    ref.name = BaseName(path);
     CId3v1File::SetNoTagDefaults(v1);
     setNoV2Tag(v2);
 

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "platform/ascii.h"
 #include "platform/utf8_case.h"
 #include "tags/id3v1_file.h"
 
@@ -233,7 +234,7 @@ void appendFolded(std::string& out, std::string_view text) {
         }
         if (c == '\0')
             continue;
-        out += (c >= 'A' && c <= 'Z') ? char(c + 32) : c;
+        out += AsciiLower(c);
     }
 }
 

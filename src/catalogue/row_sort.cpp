@@ -6,6 +6,8 @@
 #include <optional>
 
 #include "mpeg/mpeg_audio_info.h"
+#include "platform/ascii.h"
+#include "platform/path.h"
 #include "platform/utf8_case.h"
 #include "tags/id3v1_file.h"
 
@@ -53,7 +55,7 @@ char32_t NextCodePoint(std::string_view s, size_t& pos) {
 // UTF-8 (above the Unicode range) stays as it is.
 inline char32_t FoldCase(char32_t c) {
     if (c < 0x80)
-        return (c >= 'A' && c <= 'Z') ? c + 32 : c;
+        return char32_t(AsciiLower(char(c)));
     return c < 0x110000 ? FoldChar(c) : c;
 }
 
@@ -61,7 +63,7 @@ inline char32_t NextFolded(std::string_view s, size_t& pos) {
     unsigned char c = static_cast<unsigned char>(s[pos]);
     if (c < 0x80) {
         ++pos;
-        return (c >= 'A' && c <= 'Z') ? c + 32 : c;
+        return char32_t(AsciiLower(char(c)));
     }
     return FoldCase(NextCodePoint(s, pos));
 }
@@ -96,11 +98,6 @@ inline int Sign(long long a, long long b) {
 bool SortedAsNumber(MpegItem item) {
     return item == MpegItem::fileSize || item == MpegItem::headerPosition ||
            item == MpegItem::bitrate || item == MpegItem::frames;
-}
-
-std::string_view FolderPart(std::string_view path) {
-    size_t slash = path.rfind('/');
-    return slash == std::string_view::npos ? std::string_view() : path.substr(0, slash + 1);
 }
 
 // The texts and numbers a row is sorted by, taken from the catalogue records at index i.
@@ -171,7 +168,8 @@ struct RowKeys {
                 });
             });
         case colFilePath: {
-            int r = CompareTextNoCase(FolderPart(cat.refs[a].path), FolderPart(cat.refs[b].path));
+            int r = CompareTextNoCase(FolderPrefixView(cat.refs[a].path),
+                                      FolderPrefixView(cat.refs[b].path));
             if (r == 0)
                 r = CompareTextNoCase(cat.refs[a].name, cat.refs[b].name);
             return r;
@@ -292,7 +290,7 @@ SortKey MakeSortKey(const TrackCatalogue& cat, ListId list, int i, int column) {
             k.t1 = FoldedKey(CId3v1File::GenreShownText(rec.genre)); // as the list shows it
             break;
         case colFilePath:
-            k.t1 = FoldedKey(FolderPart(ref.path));
+            k.t1 = FoldedKey(FolderPrefixView(ref.path));
             k.t2 = FoldedKey(ref.name);
             break;
         case colTagInfo:

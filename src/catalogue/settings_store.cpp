@@ -10,8 +10,10 @@
 #include <unistd.h>
 
 #include "catalogue/track_catalogue.h"
+#include "platform/ascii.h"
 #include "platform/file_error.h"
 #include "platform/ini_file.h"
+#include "platform/path.h"
 
 namespace tavrin {
 
@@ -34,19 +36,6 @@ std::string homeFolder() {
     if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir)
         return pw->pw_dir;
     return "/";
-}
-
-char lowerAscii(char c) {
-    return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
-}
-
-bool equalsIgnoringCase(const std::string& a, const std::string& b) {
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (lowerAscii(a[i]) != lowerAscii(b[i]))
-            return false;
-    return true;
 }
 
 // The first `n` characters of a UTF-8 text.
@@ -99,7 +88,7 @@ void loadFormatList(const IniFile& ini, const char* activeKey, const char* count
     }
     selection = -1;
     for (size_t i = 0; i < list.size(); ++i)
-        if (equalsIgnoringCase(list[i], active)) {
+        if (EqualsIgnoringAsciiCase(list[i], active)) {
             selection = int(i);
             break;
         }
@@ -445,13 +434,9 @@ void saveSettings(IniFile& ini, const Settings& s) {
 }
 
 void saveSettings(const std::string& iniPath, const Settings& s) {
-    std::filesystem::path parent = std::filesystem::path(iniPath).parent_path();
-    if (!parent.empty()) {
-        std::error_code ec;
-        std::filesystem::create_directories(parent, ec);
-        if (ec)
-            throw FileError::fromErrno(ec.value(), parent.string());
-    }
+    std::string failedAt;
+    if (int err = MakeFolders(ParentPath(iniPath), 0777, &failedAt))
+        throw FileError::fromErrno(err, failedAt);
     IniFile ini;
     ini.load(iniPath);
     saveSettings(ini, s);

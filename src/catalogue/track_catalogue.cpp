@@ -6,8 +6,10 @@
 #include <functional>
 
 #include "mpeg/mpeg_audio_info.h"
+#include "platform/ascii.h"
 #include "platform/codepage.h"
 #include "platform/file_error.h"
+#include "platform/path.h"
 #include "tags/id3v1_file.h"
 #include "tags/image_type.h"
 #include "tags/replay_gain_tags.h"
@@ -359,8 +361,7 @@ int TrackCatalogue::rowOfPath(ListId list, const std::string& path) const {
 void TrackCatalogue::setPath(int index, const std::string& path) {
     FileRef& ref = refs.at(size_t(index));
     ref.path = path;
-    const size_t slash = path.rfind('/');
-    ref.name = slash == std::string::npos ? path : path.substr(slash + 1);
+    ref.name = BaseName(path);
     if (!pathIndex_.cells.empty() && !pathIndex_.duplicates && !insertPath(index))
         pathIndex_.duplicates = true;
 }
@@ -372,15 +373,8 @@ const std::string& TrackCatalogue::columnName(ListId list, int column) const {
 }
 
 int TrackCatalogue::columnOfName(ListId list, std::string_view name) const {
-    auto lower = [](std::string_view text) {
-        std::string out(text);
-        for (char& c : out)
-            c = char(std::tolower(static_cast<unsigned char>(c)));
-        return out;
-    };
-    const std::string wanted = lower(name);
     for (int c = 0; c < columnCount(list); ++c)
-        if (lower(columnName(list, c)) == wanted)
+        if (EqualsIgnoringAsciiCase(columnName(list, c), name))
             return c;
     return -1;
 }

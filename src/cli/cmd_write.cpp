@@ -10,24 +10,6 @@
 namespace tavrin::cli {
 namespace {
 
-// The genre number of a name of the genre table (exact, else ignoring letter case); -1.
-int genreNumberOf(const std::string& name) {
-    int n = CId3v1File::GenreNumber(name);
-    if (n >= 0)
-        return n;
-    auto lower = [](std::string s) {
-        for (char& c : s)
-            c = char(std::tolower(static_cast<unsigned char>(c)));
-        return s;
-    };
-    const std::string wanted = lower(name);
-    const std::vector<std::string>& names = CId3v1File::GenreNames();
-    for (size_t i = 0; i < names.size(); ++i)
-        if (lower(names[i]) == wanted)
-            return int(i);
-    return -1;
-}
-
 int runWrite(Context& ctx) {
     if (!ctx.args.has("list"))
         throw UsageError("write needs --list v1 or --list v2");
@@ -53,19 +35,16 @@ int runWrite(Context& ctx) {
 
     if (list == ListId::v1) {
         if (box.ticked.has(TagField::genre)) {
-            box.genreNumber = genreNumberOf(box.genre);
+            box.genreNumber = CId3v1File::GenreNumberIgnoringCase(box.genre);
             if (box.genreNumber < 0)
                 throw UsageError("--genre \"" + box.genre +
                                  "\" is not a name of the ID3v1.1 genre table");
         }
         if (box.ticked.has(TagField::track)) {
-            const std::string& t = box.track;
-            const bool digits = t.size() <= 3 && std::all_of(t.begin(), t.end(), [](char c) {
-                                    return c >= '0' && c <= '9';
-                                });
-            if (!digits || (!t.empty() && std::stoi(t) > 255))
+            const std::optional<int> track = CId3v1File::TrackOfTypedText(box.track);
+            if (!track)
                 throw UsageError("--track for the ID3v1.1 tag must be a number from 0 to 255");
-            box.trackNumber = t.empty() ? 0 : std::stoi(t);
+            box.trackNumber = *track;
         }
     }
     return RunTagCommand(ctx, MassTagOperation(list, box));

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include "platform/file_ops.h"
+#include "platform/path.h"
 #include "tags/id3v1_file.h"
 #include "tags/id3v2_access.h"
 
@@ -109,10 +110,7 @@ std::string HarmlessFolderName(const std::string& name) {
 }
 
 void EnsureFolder(const std::string& path) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
-        return;
-    ::mkdir(path.c_str(), 0777); // a failure shows in the move that follows
+    MakeFolders(path, 0777); // a failure shows in the move that follows
 }
 
 CCustomFormat::CCustomFormat(Notifier& notifier) : notifier_(notifier) {}

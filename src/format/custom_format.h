@@ -112,8 +112,8 @@ std::string HarmlessFileName(const std::string& name);
 // so "." and ".." add no level.
 std::string HarmlessFolderName(const std::string& name);
 
-// Creates the folder when it does not exist (one level). Failures are ignored: the move that
-// follows reports them.
+// Creates the folder (and missing folders above it) when it does not exist. Failures are
+// ignored: the move that follows reports them.
 void EnsureFolder(const std::string& path);
 
 } // namespace tavrin

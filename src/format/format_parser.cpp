@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "format/format_parser.h"
 
+#include "platform/ascii.h"
 #include "tags/tag_fields.h"
 
 #include <cctype>
@@ -45,23 +46,13 @@ std::string firstIllegal(const std::string& text, const char* set) {
     return at == std::string::npos ? std::string() : quoted(text.substr(at, 1));
 }
 
-bool equalsIgnoringCase(const std::string& a, const std::string& b) {
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) !=
-            std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
-
 // Why `token` (text between '<' and '>') is no placeholder.
 std::string unknownPlaceholder(const std::string& token) {
     if (token == "<Current Folder>")
         return "\"<Current Folder>\" can only start a directory format. " +
                std::string(kPlaceholderHint);
     for (const auto& [placeholder, code] : PlaceholderTable())
-        if (equalsIgnoringCase(placeholder, token))
+        if (EqualsIgnoringAsciiCase(placeholder, token))
             return quoted(token) + " is not a placeholder; did you mean " + placeholder + "? " +
                    kPlaceholderHint;
     return quoted(token) + " is not a placeholder. " + kPlaceholderHint;

@@ -13,25 +13,11 @@
 
 #include "catalogue/settings_store.h"
 #include "platform/file_error.h"
+#include "platform/path.h"
 
 namespace tavrin {
 
 namespace {
-
-std::string parentOf(const std::string& path) {
-    size_t slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return std::string();
-    return slash == 0 ? std::string("/") : path.substr(0, slash);
-}
-
-// True when `dir` is `inner` or one of its ancestors.
-bool isSameOrAncestor(const std::string& dir, const std::string& inner) {
-    if (dir == inner || dir == "/")
-        return true;
-    return inner.size() > dir.size() && inner.compare(0, dir.size(), dir) == 0 &&
-           inner[dir.size()] == '/';
-}
 
 bool notBefore(const timespec& a, const timespec& b) {
     return a.tv_sec != b.tv_sec ? a.tv_sec > b.tv_sec : a.tv_nsec >= b.tv_nsec;
@@ -42,9 +28,9 @@ bool notBefore(const timespec& a, const timespec& b) {
 std::vector<std::string> createdFolders(const std::string& oldPath, const std::string& newPath,
                                         const timespec& since) {
     std::vector<std::string> out;
-    const std::string oldDir = parentOf(oldPath);
-    for (std::string dir = parentOf(newPath); !dir.empty() && !isSameOrAncestor(dir, oldDir);
-         dir = parentOf(dir)) {
+    const std::string oldDir = ParentPath(oldPath);
+    for (std::string dir = ParentPath(newPath); !dir.empty() && !IsSameOrInside(oldDir, dir);
+         dir = ParentPath(dir)) {
         struct statx sx {};
         if (::statx(AT_FDCWD, dir.c_str(), 0, STATX_BTIME, &sx) != 0 ||
             !(sx.stx_mask & STATX_BTIME))
@@ -86,26 +72,6 @@ std::string columnBlob(sqlite3_stmt* s, int col) {
 
 void bindBlob(sqlite3_stmt* s, int index, const std::string& bytes) {
     sqlite3_bind_blob64(s, index, bytes.data(), bytes.size(), SQLITE_TRANSIENT);
-}
-
-// Creates the missing folders of `dir` (mode 0700). Returns 0 or the errno of the failure and
-// the folder it happened on.
-int makeFolders(const std::string& dir, std::string& failedAt) {
-    struct stat st {};
-    if (dir.empty() || ::stat(dir.c_str(), &st) == 0) {
-        if (!dir.empty() && !S_ISDIR(st.st_mode)) {
-            failedAt = dir;
-            return ENOTDIR;
-        }
-        return 0;
-    }
-    if (int err = makeFolders(parentOf(dir), failedAt))
-        return err;
-    if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
-        failedAt = dir;
-        return errno;
-    }
-    return 0;
 }
 
 } // namespace
@@ -227,7 +193,7 @@ void Journal::open(bool create) {
     }
     close(); // a read-only connection gives way to one that writes
     std::string failedAt;
-    if (int err = makeFolders(parentOf(options_.path), failedAt); err != 0) {
+    if (int err = MakeFolders(ParentPath(options_.path), 0700, &failedAt); err != 0) {
         const std::string cause = "the folder " + failedAt + " cannot be made: " + OsErrorText(err);
         throw JournalError("The undo journal cannot be written: " + cause, err,
                            "The undo journal cannot be written (" + options_.path + "): " + cause);

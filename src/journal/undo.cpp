@@ -12,6 +12,7 @@
 
 #include "platform/file_error.h"
 #include "platform/file_ops.h"
+#include "platform/path.h"
 #include "platform/recovery.h"
 #include "platform/trash.h"
 
@@ -19,29 +20,23 @@ namespace tavrin {
 
 namespace {
 
-std::string parentOf(const std::string& path) {
-    size_t slash = path.rfind('/');
-    return slash == std::string::npos || slash == 0 ? std::string() : path.substr(0, slash);
-}
-
 bool exists(const std::string& path) {
     struct stat st {};
     return ::lstat(path.c_str(), &st) == 0;
 }
 
 // Makes the missing folders above a file again (a move the batch made may have removed them).
+// Something that is not a folder in the way shows in the move that follows.
 void makeFolders(const std::string& dir) {
-    if (dir.empty() || exists(dir))
-        return;
-    makeFolders(parentOf(dir));
-    if (::mkdir(dir.c_str(), 0777) != 0 && errno != EEXIST)
-        throw FileError::fromErrno(errno, dir);
+    std::string failedAt;
+    if (int err = MakeFolders(dir, 0777, &failedAt); err != 0 && err != ENOTDIR)
+        throw FileError::fromErrno(err, failedAt);
 }
 
 // The missing folders above `path`, shallowest first.
 std::vector<std::string> missingFolders(const std::string& path) {
     std::vector<std::string> out;
-    for (std::string dir = parentOf(path); !dir.empty() && !exists(dir); dir = parentOf(dir))
+    for (std::string dir = ParentPath(path); !dir.empty() && !exists(dir); dir = ParentPath(dir))
         out.insert(out.begin(), dir);
     return out;
 }
@@ -127,7 +122,7 @@ std::string undoEntry(const JournalEntry& e, Journal* record, const std::string&
             WriteTrashInfo(e.trashInfoPath, e.trashInfoText);
         if (where != e.oldPath) {
             try {
-                makeFolders(parentOf(e.oldPath));
+                makeFolders(ParentPath(e.oldPath));
                 MoveFileNoReplace(where, e.oldPath);
             } catch (const FileError&) {
                 if (infoBack)
@@ -196,11 +191,11 @@ UndoResult UndoInOrder(Journal& journal, bool record, const std::vector<const Jo
         const std::vector<JournalEntry> entries = journal.entries(batch.id);
         std::set<std::string> folders;
         for (const JournalEntry& e : entries) {
-            folders.insert(parentOf(e.oldPath));
+            folders.insert(ParentPath(e.oldPath));
             if (e.after)
-                folders.insert(parentOf(e.newPath));
-            else if (!e.move.path.empty() && exists(parentOf(e.move.path)))
-                folders.insert(parentOf(e.move.path));
+                folders.insert(ParentPath(e.newPath));
+            else if (!e.move.path.empty() && exists(ParentPath(e.move.path)))
+                folders.insert(ParentPath(e.move.path));
         }
         for (const std::string& folder : folders) {
             const std::vector<std::string> lines = TidyNotices(TidyFolder(folder));

@@ -6,21 +6,19 @@
 #include <functional>
 
 #include "ops/custom_format_ops.h"
+#include "platform/ascii.h"
 #include "platform/file_error.h"
 #include "platform/file_ops.h"
+#include "platform/path.h"
 
 namespace tavrin {
 
 std::string CleanedFileName(const std::string& path, const CCaseCorrector& corrector) {
-    size_t slash = path.rfind('/');
-    std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-    std::string file = slash == std::string::npos ? path : path.substr(slash + 1);
+    std::string folder = FolderPrefix(path);
+    std::string file = BaseName(path);
     size_t cut = file.size() >= 4 ? file.size() - 4 : 0;
     std::string name = file.substr(0, cut);
-    std::string extension = file.substr(cut);
-    for (char& c : extension)
-        if (c >= 'A' && c <= 'Z')
-            c = char(c - 'A' + 'a');
+    std::string extension = AsciiLowered(std::string_view(file).substr(cut));
     std::string cleaned = corrector.CorrectCase(name);
     if (cleaned.empty())
         cleaned = name; // never a nameless (hidden) ".mp3"

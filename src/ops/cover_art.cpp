@@ -12,6 +12,7 @@
 
 #include "ops/image_codec.h"
 #include "ops/write_tags.h"
+#include "platform/ascii.h"
 #include "platform/file_error.h"
 #include "platform/file_ops.h"
 #include "platform/temp_file.h"
@@ -20,13 +21,6 @@
 
 namespace tavrin {
 namespace {
-
-std::string asciiLower(std::string text) {
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z')
-            c = char(c - 'A' + 'a');
-    return text;
-}
 
 std::string namesText(const std::vector<std::string>& names) {
     std::string text;
@@ -54,9 +48,9 @@ std::string FindFolderImage(const std::string& folder, const std::vector<std::st
     }
     std::sort(entries.begin(), entries.end());
     for (const std::string& wanted : names) {
-        const std::string key = asciiLower(wanted);
+        const std::string key = AsciiLowered(wanted);
         for (const std::string& entry : entries)
-            if (asciiLower(entry) == key)
+            if (AsciiLowered(entry) == key)
                 return (std::filesystem::path(folder) / entry).string();
     }
     return {};

@@ -11,17 +11,13 @@
 #include "platform/codepage.h"
 #include "platform/file_error.h"
 #include "platform/file_ops.h"
+#include "platform/path.h"
 #include "platform/temp_file.h"
 #include "tags/id3v1_file.h"
 
 namespace tavrin {
 
 namespace {
-
-std::string folderOf(const std::string& path) {
-    size_t slash = path.rfind('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
 
 void stripTrailingSlashes(std::string& s) {
     while (s.size() > 1 && s.back() == '/')
@@ -262,8 +258,8 @@ void moveNoReplace(const std::string& from, const std::string& to) {
 
 // Removes the folders a move from `from` to `to` emptied, from the old folder up to the new one.
 void removeEmptiedFolders(const std::string& from, const std::string& to) {
-    std::string t = folderOf(from);
-    std::string v = folderOf(to);
+    std::string t = FolderPrefix(from);
+    std::string v = FolderPrefix(to);
     stripTrailingSlashes(t);
     stripTrailingSlashes(v);
     if (t.size() > v.size() + 1 && t.compare(0, v.size(), v) == 0 && t[v.size()] == '/') {
@@ -288,7 +284,7 @@ std::string RenameByFilenameFormat(TrackCatalogue& cat, ListId list, int row,
     // Nothing rendered (no tag, every field empty, only dots): there is no name to give.
     if (name.empty())
         throw FileError::refused(kEmptyNameFailure, path);
-    const std::string newPath = folderOf(path) + name;
+    const std::string newPath = FolderPrefix(path) + name;
     moveNoReplace(path, newPath);
     return newPath;
 }
@@ -326,7 +322,7 @@ FilePlan PlanRenameOfRow(const TrackCatalogue& cat, ListId list, int row, const 
             return plan;
         }
     }
-    std::string folder = folderOf(plan.path);
+    std::string folder = FolderPrefix(plan.path);
     if (use.useDirectoryFormat)
         folder = folderByDirectoryFormat(cat, list, index, use.dirFormat, use.options, engine,
                                          plan.newFolders);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "platform/ascii.h"
 #include "platform/file_error.h"
 #include "platform/file_ops.h"
 
@@ -14,10 +15,7 @@ namespace {
 std::string lowerExtension(const std::string& path) {
     if (path.size() < 4)
         return std::string();
-    std::string end = path.substr(path.size() - 4);
-    for (char& c : end)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return end;
+    return AsciiLowered(std::string_view(path).substr(path.size() - 4));
 }
 
 // Appends a text with every tab, CR and LF as one space.

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ops/field_set.h"
+#include "platform/ascii.h"
 
 #include <cctype>
 
@@ -38,7 +39,7 @@ std::optional<FieldSet> FieldSet::Parse(std::string_view text, std::string* badN
         std::string name;
         for (char c : part)
             if (c != ' ' && c != '\t')
-                name += char(std::tolower(static_cast<unsigned char>(c)));
+                name += AsciiLower(c);
         bool known = false;
         for (TagField f : kAllFieldOrder) {
             if (allowed.has(f) && name == FieldName(f)) {

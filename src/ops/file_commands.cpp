@@ -12,9 +12,11 @@
 #include "catalogue/file_kind.h"
 #include "ops/batch_loop.h"
 #include "ops/custom_format_ops.h" // SetFilePath
+#include "platform/ascii.h"
 #include "platform/codepage.h"
 #include "platform/file_error.h"
 #include "platform/file_ops.h"
+#include "platform/path.h"
 
 namespace tavrin {
 
@@ -41,12 +43,7 @@ std::string NameKeepingExtension(const std::string& oldName, const std::string& 
             return typedName;
     }
     const std::string ext = oldName.substr(dot); // with the dot
-    const bool hasIt = typedName.size() >= ext.size() &&
-                       std::equal(ext.begin(), ext.end(),
-                                  typedName.end() - std::ptrdiff_t(ext.size()), [](char a, char b) {
-                                      return std::tolower(static_cast<unsigned char>(a)) ==
-                                             std::tolower(static_cast<unsigned char>(b));
-                                  });
+    const bool hasIt = EndsWithIgnoringAsciiCase(typedName, ext);
     if (!hasIt)
         return typedName + ext;
     if (typedName.size() == ext.size())
@@ -62,9 +59,7 @@ std::string RenameInList(TrackCatalogue& cat, ListId list, int row, const std::s
         return std::string(); // a cancelled edit: the old name stays, nothing else happens
     const int index = cat.indexOfRow(list, row);
     const std::string oldPath = cat.refs[size_t(index)].path;
-    const size_t slash = oldPath.rfind('/');
-    const std::string folder =
-        slash == std::string::npos ? std::string() : oldPath.substr(0, slash + 1);
+    const std::string folder = FolderPrefix(oldPath);
     // The name as the list shows it (a name that is not UTF-8 is shown read in the ID3v1 code
     // page) keeps the file's own name: a file is never renamed because its name was shown.
     const std::string newPath = typedName == ReadInputPath(cat.refs[size_t(index)].name).text

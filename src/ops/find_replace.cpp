@@ -10,6 +10,7 @@
 #include "platform/codepage.h"
 #include "platform/file_error.h"
 #include "platform/file_ops.h"
+#include "platform/path.h"
 #include "tags/id3v1_file.h"
 
 namespace tavrin {
@@ -339,9 +340,8 @@ std::vector<FilePlan> PlanReplaceInNames(const TrackCatalogue& cat, ListId list,
         PlanRenamesOfRows(cat, list, rows, [&](int row, const PlannedPaths& planned) {
             FilePlan plan;
             plan.path = RowPath(cat, list, row);
-            const size_t slash = plan.path.rfind('/');
-            const std::string folder = plan.path.substr(0, slash + 1);
-            const std::string file = plan.path.substr(slash + 1);
+            const std::string folder = FolderPrefix(plan.path);
+            const std::string file = BaseName(plan.path);
             const size_t dot = file.rfind('.');
             const size_t cut = dot == std::string::npos || dot == 0 ? file.size() : dot;
             // The name as the list shows it (read in the ID3v1 code page when it is not UTF-8);

@@ -7,6 +7,7 @@
 
 #include "ops/write_tags.h"
 #include "platform/temp_file.h"
+#include "tags/id3v1_file.h"
 
 namespace tavrin {
 
@@ -69,7 +70,7 @@ std::string NumberTracksProblem(const TrackCatalogue& cat, ListId list,
         return "the width must be from 0 to 9 digits";
     if (list == ListId::v1) {
         for (const auto& [n, total] : numbersOfRows(cat, list, rows, options))
-            if (n > 255)
+            if (n > CId3v1File::kMaxTrack)
                 return "an ID3v1.1 track is a number from 0 to 255: track " + std::to_string(n) +
                        " does not fit";
     }

@@ -221,11 +221,10 @@ void SetBoxField(TagBoxValues& box, ListId list, TagField field, const std::stri
         break;
     case TagField::track:
         if (list == ListId::v1) {
-            const bool digits =
-                text.size() <= 3 && text.find_first_not_of("0123456789") == std::string::npos;
-            if (!digits || (!text.empty() && std::stoi(text) > 255))
+            const std::optional<int> track = CId3v1File::TrackOfTypedText(text);
+            if (!track)
                 throw FileError::refused("\"" + text + "\" is not an ID3v1.1 track (0..255)", path);
-            box.trackNumber = text.empty() ? 0 : std::stoi(text); // empty: no track
+            box.trackNumber = *track; // empty: no track
         }
         break;
     default:

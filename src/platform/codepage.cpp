@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/codepage.h"
+#include "platform/ascii.h"
 
 #include <cctype>
 #include <cerrno>
@@ -236,9 +237,7 @@ std::string Id3v1CodePageProblem(const std::string& name) {
 }
 
 std::string Id3v1CodePageLabel() {
-    std::string label = Id3v1CodePage();
-    for (char& c : label)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    std::string label = AsciiUppered(Id3v1CodePage());
     if (label.compare(0, 8, "WINDOWS-") == 0)
         label = "CP" + label.substr(8);
     return label;
@@ -367,9 +366,7 @@ struct SingleByteCodePage::Table {
 std::optional<SingleByteCodePage> SingleByteCodePage::open(const std::string& name) {
     if (name.empty()) // iconv would take the locale's charset
         return std::nullopt;
-    std::string upper = name;
-    for (char& c : upper)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const std::string upper = AsciiUppered(name);
     iconv_t decode = ::iconv_open("UTF-8", upper.c_str());
     if (decode == kNoConverter)
         return std::nullopt;

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "platform/ascii.h"
 #include "platform/file_error.h"
 #include "platform/file_ops.h"
 
@@ -22,19 +23,6 @@ std::string_view trim(std::string_view s) {
     while (!s.empty() && isBlank(s.back()))
         s.remove_suffix(1);
     return s;
-}
-
-char lowerAscii(char c) {
-    return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
-}
-
-bool sameName(std::string_view a, std::string_view b) {
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (lowerAscii(a[i]) != lowerAscii(b[i]))
-            return false;
-    return true;
 }
 
 bool isQuote(char c) {
@@ -134,12 +122,12 @@ void IniFile::save(const std::string& path) const {
 
 const IniFile::Line* IniFile::find(std::string_view section, std::string_view key) const {
     for (const Section& s : sections_) {
-        if (s.lines.empty() || !sameName(s.name, section))
+        if (s.lines.empty() || !EqualsIgnoringAsciiCase(s.name, section))
             continue;
         if (s.name.empty() && !section.empty())
             continue;
         for (const Line& l : s.lines)
-            if (!l.key.empty() && sameName(l.key, key))
+            if (!l.key.empty() && EqualsIgnoringAsciiCase(l.key, key))
                 return &l;
     }
     return nullptr;
@@ -147,7 +135,7 @@ const IniFile::Line* IniFile::find(std::string_view section, std::string_view ke
 
 IniFile::Section* IniFile::findSection(std::string_view section) {
     for (size_t i = 1; i < sections_.size(); ++i)
-        if (sameName(sections_[i].name, section))
+        if (EqualsIgnoringAsciiCase(sections_[i].name, section))
             return &sections_[i];
     return nullptr;
 }
@@ -214,7 +202,7 @@ void IniFile::writeString(std::string_view section, std::string_view key, std::s
     Section* s = findSection(section);
     if (s) {
         for (Line& l : s->lines)
-            if (!l.key.empty() && sameName(l.key, key)) {
+            if (!l.key.empty() && EqualsIgnoringAsciiCase(l.key, key)) {
                 l = std::move(line);
                 return;
             }
@@ -241,10 +229,10 @@ void IniFile::writeInt(std::string_view section, std::string_view key, int value
 void IniFile::removeKey(std::string_view section, std::string_view key) {
     for (size_t i = 1; i < sections_.size(); ++i) {
         Section& s = sections_[i];
-        if (!sameName(s.name, section))
+        if (!EqualsIgnoringAsciiCase(s.name, section))
             continue;
         for (size_t j = s.lines.size(); j-- > 1;)
-            if (!s.lines[j].key.empty() && sameName(s.lines[j].key, key))
+            if (!s.lines[j].key.empty() && EqualsIgnoringAsciiCase(s.lines[j].key, key))
                 s.lines.erase(s.lines.begin() + long(j));
     }
 }

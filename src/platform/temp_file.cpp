@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <fcntl.h>
-#include <filesystem>
 #include <sys/file.h>
 #include <unistd.h>
 #include <vector>
@@ -53,15 +52,6 @@ bool isMkstempSuffix(std::string_view s) {
 }
 
 } // namespace
-
-std::string ParentFolder(const std::string& path) {
-    std::filesystem::path parent = std::filesystem::path(path).parent_path();
-    return parent.empty() ? std::string(".") : parent.string();
-}
-
-std::string BaseName(const std::string& path) {
-    return std::filesystem::path(path).filename().string();
-}
 
 void SyncFolder(const std::string& folder, const std::string& reportPath) {
     int err = reportPath.empty() ? 0 : InjectedFault("fsync", reportPath);

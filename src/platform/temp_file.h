@@ -10,10 +10,9 @@
 #include <string>
 #include <string_view>
 
-namespace tavrin {
+#include "platform/path.h"
 
-std::string ParentFolder(const std::string& path);
-std::string BaseName(const std::string& path);
+namespace tavrin {
 
 // Makes a folder's entries durable after a rename or unlink. Best effort unless `reportPath`
 // is given: then a failure throws FileError naming it.

@@ -11,6 +11,7 @@
 
 #include "platform/file_error.h"
 #include "platform/file_ops.h"
+#include "platform/path.h"
 #include "platform/temp_file.h"
 
 namespace tavrin {
@@ -22,20 +23,6 @@ constexpr const char* kInfoSuffix = ".trashinfo";
 bool lexists(const std::string& path) {
     struct stat st {};
     return ::lstat(path.c_str(), &st) == 0;
-}
-
-// Makes `dir` and its missing parents with `mode`. Returns 0 or the errno.
-int makeFolders(const std::string& dir, mode_t mode) {
-    struct stat st {};
-    if (::stat(dir.c_str(), &st) == 0)
-        return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
-    const std::string parent = ParentFolder(dir);
-    if (parent != dir && parent != ".")
-        if (int err = makeFolders(parent, 0700))
-            return err;
-    if (::mkdir(dir.c_str(), mode) != 0 && errno != EEXIST)
-        return errno;
-    return 0;
 }
 
 // The device of `path`, or of its nearest existing ancestor.
@@ -103,8 +90,8 @@ std::string numberedName(const std::string& name, int n) {
 // to catch the files moved there.
 bool ownTrashFolder(const std::string& dir) {
     for (const std::string& d : {dir, dir + "/files", dir + "/info"}) {
-        if (::mkdir(d.c_str(), 0700) != 0 && errno != EEXIST)
-            return false;
+        if (int err = MakeFolders(d, 0700); err != 0 && err != ENOTDIR)
+            return false; // what is in the way and is no folder is refused below
         struct stat st {};
         if (::lstat(d.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid() ||
             (st.st_mode & (S_IWGRP | S_IWOTH)) != 0)
@@ -182,7 +169,7 @@ TrashSlot ReserveTrashSlot(const std::string& path) {
         }
     }
     if (trash == home) {
-        if (int err = makeFolders(ParentFolder(home), 0700))
+        if (int err = MakeFolders(ParentFolder(home), 0700))
             throw FileError::fromErrno(err, ParentFolder(home));
         if (!ownTrashFolder(home))
             throw FileError::refused("The trash " + home +

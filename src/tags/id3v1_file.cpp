@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/ascii.h"
 #include "platform/codepage.h"
 #include "platform/file_error.h"
 #include "platform/file_ops.h"
@@ -410,7 +411,7 @@ int CId3v1File::WriteGenre(const std::string& path, int genre) {
 int CId3v1File::WriteTrack(const std::string& path, int track) {
     if (!HasMp3Extension(path))
         return 1;
-    if (track < 0 || track > 255)
+    if (track < 0 || track > kMaxTrack)
         track = 0;
     ChangeTrailer(path, [&](Trailer& t) {
         // Track 0 is "no track": a version 1.0 trailer already reads so and keeps its comment.
@@ -476,6 +477,30 @@ int CId3v1File::GenreNumber(std::string_view name) {
             return i;
     }
     return -1;
+}
+
+int CId3v1File::GenreNumberIgnoringCase(std::string_view name) {
+    const int exact = GenreNumber(name);
+    if (exact >= 0 || name.empty())
+        return exact;
+    for (int i = 0; kGenreTable[i] != nullptr; ++i)
+        if (EqualsIgnoringAsciiCase(name, kGenreTable[i]))
+            return i;
+    return -1;
+}
+
+std::optional<int> CId3v1File::TrackOfTypedText(std::string_view text) {
+    if (text.empty())
+        return 0;
+    if (!IsAsciiDigits(text))
+        return std::nullopt;
+    int value = 0;
+    for (char c : text) {
+        value = value * 10 + (c - '0');
+        if (value > kMaxTrack)
+            return std::nullopt;
+    }
+    return value;
 }
 
 const std::vector<std::string>& CId3v1File::GenreNames() {

@@ -35,6 +35,7 @@
 // "TAG".
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -87,6 +88,12 @@ class CId3v1File {
     static int WriteComment(const std::string& path, std::string_view text);
     // Writes the low byte of `genre`; -1 writes nothing and returns 0, else returns 1.
     static int WriteGenre(const std::string& path, int genre);
+    // The largest track the trailer holds (one byte).
+    static constexpr int kMaxTrack = 255;
+    // The track a typed text stands for: "" is no track (0); otherwise the text must be digits
+    // only and a number from 0 to kMaxTrack ("007" is 7). nullopt for anything else ("", for
+    // the tag box, is its caller's to refuse).
+    static std::optional<int> TrackOfTypedText(std::string_view text);
     // Writes the track (a number outside 0..255 is stored as 0) and zeroes byte 125, making
     // a version 1.0 trailer 1.1; track 0 leaves a version 1.0 trailer (and its 30-byte
     // comment) as it is. Returns 1.
@@ -107,6 +114,9 @@ class CId3v1File {
     // The first genre number whose name equals `name` exactly (case-sensitive); -1 for an
     // empty or unknown name.
     static int GenreNumber(std::string_view name);
+    // The same, and failing that the first name equal to `name` but for ASCII letter case ("rock"
+    // is Rock): what a typed genre name stands for on the command line.
+    static int GenreNumberIgnoringCase(std::string_view name);
     // The 148 names in table order (for genre lists).
     static const std::vector<std::string>& GenreNames();
     // The genre byte of the trailer (0..255); -1 for a file without one.

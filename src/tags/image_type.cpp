@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "tags/image_type.h"
+#include "platform/ascii.h"
 
 #include <algorithm>
 #include <cctype>
@@ -69,12 +70,6 @@ std::optional<ImageSize> jpegSize(const uint8_t* d, size_t size) {
 
 namespace {
 
-std::string Lower(std::string s) {
-    for (char& c : s)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
-
 // Every name of every type: the extensions (the first is the one a new file gets) and the
 // MIME types (the first is the registered one; the others are read as it).
 struct ImageNames {
@@ -129,7 +124,7 @@ std::string SniffImageType(const std::vector<uint8_t>& data) {
 }
 
 std::string MimeOfImageExtension(const std::string& ext) {
-    const std::string lower = Lower(ext);
+    const std::string lower = AsciiLowered(ext);
     for (const ImageNames& n : kImageNames)
         for (const char* e : n.extensions)
             if (lower == e)
@@ -138,7 +133,7 @@ std::string MimeOfImageExtension(const std::string& ext) {
 }
 
 std::string ExtensionOfImageMime(const std::string& mimeType) {
-    const std::string lower = Lower(mimeType);
+    const std::string lower = AsciiLowered(mimeType);
     for (const ImageNames& n : kImageNames)
         for (const char* m : n.mimeTypes)
             if (lower == m)
@@ -147,7 +142,7 @@ std::string ExtensionOfImageMime(const std::string& mimeType) {
 }
 
 std::string PictureMimeType(const std::string& pictureExt, const std::vector<uint8_t>& data) {
-    const std::string lower = Lower(pictureExt);
+    const std::string lower = AsciiLowered(pictureExt);
     const size_t slash = lower.rfind('/');
     if (slash != std::string::npos) {
         // A type read from a tag is kept as stored; only the common "image/jpg" is mended.

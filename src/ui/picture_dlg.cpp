@@ -27,6 +27,7 @@
 #include "ops/cover_art.h"
 #include "platform/file_error.h"
 #include "platform/file_ops.h"
+#include "platform/path.h"
 #include "platform/temp_file.h"
 #include "tags/id3v2_access.h"
 #include "tags/image_type.h"
@@ -111,8 +112,9 @@ namespace {
 // Creates (mode 0700) or checks the folder; throws FileError when it cannot be made or is not
 // a real folder of this user.
 void MakePrivateFolder(const std::string& folder) {
-    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
-        throw FileError::fromErrno(errno, folder);
+    // Something that is not a folder in the way is refused below, as someone else's.
+    if (int err = MakeFolders(folder, 0700); err != 0 && err != ENOTDIR)
+        throw FileError::fromErrno(err, folder);
     struct stat st {};
     if (::lstat(folder.c_str(), &st) != 0)
         throw FileError::fromErrno(errno, folder);

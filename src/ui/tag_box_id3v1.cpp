@@ -102,9 +102,8 @@ bool CId3v1TagBox::takeContents() {
     const QString trackText = trackEdit->text().trimmed();
     if (noFile_ && trackText.isEmpty())
         return true; // the box of no file: nothing to check
-    bool ok = false;
-    int value = trackText.toInt(&ok);
-    if (!ok || value < 0 || value > 255) {
+    const std::optional<int> value = CId3v1File::TrackOfTypedText(trackText.toStdString());
+    if (trackText.isEmpty() || !value) {
         showValidationMessage(kTrackMessage);
         // The refused text is not what the file holds: the box shows the track it had.
         setLineText(trackEdit, std::to_string(track));
@@ -112,7 +111,7 @@ bool CId3v1TagBox::takeContents() {
         trackEdit->selectAll();
         return false;
     }
-    track = value;
+    track = *value;
     return true;
 }
 

@@ -28,6 +28,7 @@
 #include "platform/codepage.h"
 #include "platform/file_error.h"
 #include "platform/file_ops.h"
+#include "platform/path.h"
 #include "ui/desktop_shell.h"
 #include "ui/dialog_units.h"
 #include "ui/mpeg_info_dlg.h"
@@ -37,11 +38,6 @@ namespace tavrin {
 namespace {
 
 const char* const kNoSelection = "No items were selected!\n";
-
-std::string FolderOf(const std::string& path) {
-    size_t slash = path.rfind('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
 
 } // namespace
 
@@ -791,7 +787,7 @@ void CTagListPage::openFileLocation() {
     for (int row : rows) {
         std::string path = pathOfRow(row);
         if (!path.empty())
-            OpenWithDesktop(QUrl::fromLocalFile(QString::fromStdString(FolderOf(path))));
+            OpenWithDesktop(QUrl::fromLocalFile(QString::fromStdString(FolderPrefix(path))));
     }
 }
 
