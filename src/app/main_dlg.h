@@ -296,7 +296,8 @@ class CMainDlg : public QMainWindow, public ProgressSink, public Notifier, publi
     // Replaces the folder picker: fills the dialog's results and returns whether "Open" was
     // pressed.
     std::function<bool(COpenDlg&)> pickFolder;
-    // Replaces the confirmation before files are moved to the trash.
+    // Replaces the yes/no questions: the confirmation before files are moved to the trash,
+    // and whether to load the subfolders of a folder that holds no file itself.
     std::function<bool(const QString&)> confirm;
     // Replaces the save dialog of Export Data: returns the chosen path or "" for cancel.
     std::function<QString(const QString& folder, const QString& name)> pickExportFile;
@@ -396,6 +397,11 @@ class CMainDlg : public QMainWindow, public ProgressSink, public Notifier, publi
     // names the count and a window lists each failed file with its cause.
     void reportFailures(const std::vector<int>& files);
     // After a load: a window lists each folder that could not be read, with its cause.
+    // After a load of `folder` alone that found no file: when its subfolders hold some, asks
+    // whether to load them (true: yes, with Recurse Subdirectories ticked from now on).
+    bool offerSubfolders(const std::string& folder);
+    // The lists' hint while nothing is loaded.
+    void updateEmptyHints();
     void reportUnreadFolders(const std::vector<UnreadFolder>& folders);
     PrefsTarget prefsTarget();
     void afterPreferences();

@@ -28,6 +28,7 @@
 #include <unistd.h>
 
 #include "catalogue/folder_scan.h"
+#include "catalogue/row_sort.h"
 #include "platform/file_ops.h"
 #include "ui/batch_errors_dlg.h"
 #include "ui/mpeg_info_dlg.h"
@@ -355,14 +356,16 @@ void CMainDlg::runLoad(bool findingText, const NamedPaths* dropped) {
         unread = LoadFolder(cat_, folder, recurse, hooks, *this);
     }
     progressPending_ = false; // the load ended with its own status text
-    // The end step: both lists sorted by FileName, each on a thread of its own (a sort
-    // changes only its list's row order and reads the records), while the window keeps
-    // painting; what the user types or clicks meanwhile waits for the rows.
+    // The end step: both lists sorted by FileName (by folder, then file name, when the files
+    // lie in several folders), each on a thread of its own (a sort changes only its list's
+    // row order and reads the records), while the window keeps painting; what the user types
+    // or clicks meanwhile waits for the rows.
+    const int sortColumn = LoadSortColumn(cat_);
     for (CTagListPage* p : {page(ListId::v1), page(ListId::v2)}) {
-        p->sortColumn = colFileName;
+        p->sortColumn = sortColumn;
         p->sortAscending = true;
         p->view()->horizontalHeader()->setSortIndicatorShown(true);
-        p->view()->horizontalHeader()->setSortIndicator(colFileName, Qt::AscendingOrder);
+        p->view()->horizontalHeader()->setSortIndicator(sortColumn, Qt::AscendingOrder);
     }
     for (CTagListPage* p : {page(ListId::v1), page(ListId::v2)})
         p->setRootFolder(folder); // FilePath cells relative to the loaded folder
@@ -392,9 +395,47 @@ void CMainDlg::runLoad(bool findingText, const NamedPaths* dropped) {
     // The picture page shows the picture of its file again (the built-in one when it is gone).
     picture_->LoadPictureOfFile();
     QApplication::restoreOverrideCursor();
+    updateEmptyHints();
     if (!leftCopies.text.empty())
         notify(leftCopies.text, NoticeKind::error);
     reportUnreadFolders(unread);
+    if (!dropped && !showsDrop_ && !recurse && cat_.count == 0 && !folder.empty() &&
+        !exitAfterLoad_ && offerSubfolders(folder))
+        runLoad(findingText);
+}
+
+bool CMainDlg::offerSubfolders(const std::string& folder) {
+    // A folder of Artist/Album folders loaded without its subfolders lists nothing: say so,
+    // and load them when the user wants.
+    ScanHooks hooks;
+    hooks.perEntry = [this] { serveEvents(); };
+    hooks.stopRequested = &stopRequested;
+    stopRequested = false;
+    const bool found = SubfoldersHoldFiles(folder, hooks);
+    stopRequested = false;
+    if (!found)
+        return false;
+    const QString question =
+        tr("%1 holds no MP3 files, but its subfolders do.\n\nLoad the subfolders too? "
+           "(Recurse Subdirectories stays ticked for the next Add Files.)")
+            .arg(QString::fromStdString(folder));
+    const bool yes = confirm ? confirm(question)
+                             : QMessageBox::question(this, QStringLiteral("Tavrin"), question,
+                                                     QMessageBox::Yes | QMessageBox::No,
+                                                     QMessageBox::Yes) == QMessageBox::Yes;
+    if (!yes)
+        return false;
+    recurse = true;
+    recurseForRun_ = false; // the user's own choice from now on
+    return true;
+}
+
+void CMainDlg::updateEmptyHints() {
+    // A window with nothing loaded says how to load something.
+    const QString hint =
+        cat_.count == 0 ? tr("Add Files (Ctrl+O) or drop a folder here") : QString();
+    for (CTagListPage* p : {page(ListId::v1), page(ListId::v2)})
+        p->view()->setEmptyHint(hint);
 }
 
 void CMainDlg::reportUnreadFolders(const std::vector<UnreadFolder>& folders) {

@@ -52,6 +52,7 @@ void CMainDlg::initDialog() {
     int tab = std::clamp(settings_.nTab, 0, 3);
     selectTab(tab);
     applyPlacement();
+    updateEmptyHints();
     updateCommandStates();
 }
 
@@ -102,8 +103,19 @@ void CMainDlg::applyPlacement() {
     QSize least = designed.boundedTo(limit);
     setMinimumSize(least);
     resize(least);
-    if (!p.valid())
+    if (!p.valid()) {
+        // No stored place (a first run): about 80 % of the free area, centred, never below
+        // the designed size the screen allows.
+        if (area.isValid()) {
+            const QSize size = QSize(area.width() * 4 / 5, area.height() * 4 / 5)
+                                   .expandedTo(least)
+                                   .boundedTo(limit);
+            resize(size);
+            move(area.left() + (area.width() - size.width()) / 2,
+                 area.top() + (area.height() - size.height()) / 2);
+        }
         return;
+    }
     QSize size = QSize(std::max(least.width(), p.x2 - p.x1), std::max(least.height(), p.y2 - p.y1))
                      .boundedTo(limit);
     int x = p.x1, y = p.y1;

@@ -424,6 +424,22 @@ int CountFiles(const std::string& folder, bool recurse) {
     return static_cast<int>(listing.files.size());
 }
 
+bool SubfoldersHoldFiles(const std::string& folder, const ScanHooks& hooks, int maxEntries) {
+    TrackListing listing;
+    bool done = false;
+    int entries = 0;
+    ScanHooks quick;
+    quick.stopRequested = &done;
+    quick.perEntry = [&] {
+        if (hooks.perEntry)
+            hooks.perEntry();
+        done = !listing.files.empty() || ++entries > maxEntries ||
+               (hooks.stopRequested && *hooks.stopRequested);
+    };
+    FolderWalk(quick, true, listing, false).run(folder);
+    return !listing.files.empty();
+}
+
 TrackListing ListTrackFiles(const std::string& folder, bool recurse, const ScanHooks& hooks) {
     TrackListing listing;
     FolderWalk walk(hooks, recurse, listing);

@@ -38,6 +38,11 @@ struct ScanHooks {
 // or tidying anything.
 int CountFiles(const std::string& folder, bool recurse);
 
+// Whether the subfolders of `folder` (which holds no MP3 file itself) hold one: the walk ends
+// at the first found; it gives up (false) after `maxEntries` folder entries (a folder as wide
+// as "/"), or when the hooks' stop flag is set. Nothing is tidied.
+bool SubfoldersHoldFiles(const std::string& folder, const ScanHooks& hooks, int maxEntries = 20000);
+
 // A file the walk found: its path, and whether the listing said it is a regular file.
 struct ListedTrack {
     std::string path;

@@ -392,6 +392,14 @@ void SortRows(TrackCatalogue& cat, ListId list, int column, bool ascending) {
     });
 }
 
+int LoadSortColumn(const TrackCatalogue& cat) {
+    const int n = std::min(cat.count, static_cast<int>(cat.refs.size()));
+    for (int i = 1; i < n; ++i)
+        if (FolderPart(cat.refs[size_t(i)].path) != FolderPart(cat.refs[0].path))
+            return colFilePath;
+    return colFileName;
+}
+
 int FindRow(const TrackCatalogue& cat, ListId list, int start, std::string_view text,
             FindMatch match) {
     const std::vector<int>& rows = cat.rows(list);

@@ -30,6 +30,10 @@ int CompareRows(const TrackCatalogue& cat, ListId list, int a, int b, int column
 // or the column is not one of the list's. Rows with equal keys keep their previous order.
 void SortRows(TrackCatalogue& cat, ListId list, int column, bool ascending);
 
+// The column a load sorts both lists by: FilePath (folder, then file name) when the loaded
+// files lie in more than one folder, so each album stays together; FileName otherwise.
+int LoadSortColumn(const TrackCatalogue& cat);
+
 // How a find request matches a row's file name.
 enum class FindMatch {
     wholeString, // the name or the full path equals the text; failing that, a prefix match

@@ -290,7 +290,7 @@ void loadSettings(const IniFile& ini, Settings& s, Notifier& notifier, const For
 
     // The main window's own keys, in its order.
     s.initialPath = ini.readString(kOpenDlg, "InitialPath", home);
-    s.recurse = ini.readInt(kOpenDlg, "Recursesubdir", 0);
+    s.recurse = ini.readInt(kOpenDlg, "Recursesubdir", 1);
     s.filterIndex = ini.readInt(kOpenDlg, "nFilterIndex", 1);
 
     s.id3v1Export = DefaultExportColumns(false);
@@ -341,9 +341,9 @@ void loadSettings(const IniFile& ini, Settings& s, Notifier& notifier, const For
     loadFormatList(ini, "DirFormat", "DFlistcount", "DF", kDefaultDirectoryFormat, checks.directory,
                    notifier, s.dirFormat, s.dfList, s.dfSelection);
 
-    s.nTab = ini.readInt(kCurrentTab, "nTab", 0);
+    s.nTab = ini.readInt(kCurrentTab, "nTab", 1);
     if (s.nTab < 0 || s.nTab > 3)
-        s.nTab = 0;
+        s.nTab = 1;
 
     s.placement.flags = ini.readInt(kPlacement, "flags", -1);
     s.placement.showCmd = ini.readInt(kPlacement, "showCmd", -1);

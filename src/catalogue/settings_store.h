@@ -60,12 +60,13 @@ std::vector<int> DefaultExportColumns(bool v2);
 struct Settings {
     // [OpenDlg]
     std::string initialPath;    // "InitialPath": the working folder (default: the home folder)
-    int recurse = 0;            // "Recursesubdir"
+    int recurse = 1;            // "Recursesubdir" (music lives in Artist/Album folders)
     int filterIndex = 1;        // "nFilterIndex"
     std::string initialPicPath; // "InitialPicPath" (default: the home folder)
 
     // [CurrentTab]
-    int nTab = 0; // "nTab": 0 ID3v1.1, 1 ID3v2.x, 2 Lyrics, 3 Picture
+    int nTab = 1; // "nTab": 0 ID3v1.1, 1 ID3v2.x (the default: the tag players read), 2 Lyrics,
+                  // 3 Picture
 
     // [Version 1.2]
     WindowPlacement placement;

@@ -6,6 +6,7 @@
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QScrollBar>
 #include <QStyle>
 #include <QTimer>
@@ -79,6 +80,24 @@ void CTrackTableView::selectionChanged(const QItemSelection& selected,
                                        const QItemSelection& deselected) {
     renameTimer_->stop();
     QTableView::selectionChanged(selected, deselected);
+}
+
+void CTrackTableView::setEmptyHint(const QString& hint) {
+    if (hint == emptyHint_)
+        return;
+    emptyHint_ = hint;
+    viewport()->update();
+}
+
+void CTrackTableView::paintEvent(QPaintEvent* event) {
+    QTableView::paintEvent(event);
+    if (emptyHint_.isEmpty() || !model() || model()->rowCount() > 0)
+        return;
+    QPainter painter(viewport());
+    painter.setPen(palette().color(QPalette::PlaceholderText));
+    const int margin = fontMetrics().height();
+    painter.drawText(viewport()->rect().adjusted(margin, margin, -margin, -margin),
+                     Qt::AlignCenter | Qt::TextWordWrap, emptyHint_);
 }
 
 void CTrackTableView::keyboardSearch(const QString& search) {

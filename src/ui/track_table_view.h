@@ -33,7 +33,12 @@ class CTrackTableView : public QTableView {
     // Whether the name's editor is open.
     bool editing() const { return state() == EditingState; }
 
+    // The text shown in the middle of the list while it has no rows ("" for none).
+    void setEmptyHint(const QString& hint);
+    const QString& emptyHint() const { return emptyHint_; }
+
   protected:
+    void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     bool viewportEvent(QEvent* event) override;
     bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
@@ -53,6 +58,7 @@ class CTrackTableView : public QTableView {
     bool pressedOnFocusedRow_ = false;  // the press was on the focused, selected row
     QString typed_;
     qint64 lastTyped_ = 0;
+    QString emptyHint_;
 };
 
 } // namespace tavrin

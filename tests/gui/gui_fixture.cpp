@@ -27,12 +27,27 @@ std::vector<std::string> WriteTracks(const TempDir& dir, const std::vector<Track
 }
 
 CMainDlg& GuiTest::open(const std::string& settingsText) {
+    // The tests start on the ID3v1.1 list, with folders loaded without their subfolders,
+    // unless their settings say otherwise (a first run, with no settings at all, starts on
+    // the ID3v2.x list and recurses: firstRun).
+    std::string pinned;
+    if (!firstRun && settingsText.find("nTab=") == std::string::npos)
+        pinned += "\n[CurrentTab]\nnTab=0\n";
+    if (!firstRun && settingsText.find("Recursesubdir=") == std::string::npos)
+        pinned += "\n[OpenDlg]\nRecursesubdir=0\n";
     if (!settingsText.empty())
-        WriteFileText(settingsPath(), settingsText);
+        WriteFileText(settingsPath(), settingsText + pinned);
+    else if (!pinned.empty() && !std::filesystem::exists(settingsPath()))
+        WriteFileText(settingsPath(), pinned);
     win = std::make_unique<CMainDlg>(settingsPath());
     win->setNotifier(&notes);
     // A preview before a batch is answered with OK unless a test looks at it.
     win->runPreview = [](CPlanPreviewDlg&) { return true; };
+    // A question is answered with No (and kept) unless a test answers it.
+    win->confirm = [this](const QString& question) {
+        questions.push_back(question.toStdString());
+        return false;
+    };
     win->initDialog();
     win->show();
     QApplication::processEvents();

@@ -29,10 +29,16 @@ std::vector<std::string> WriteTracks(const TempDir& dir, const std::vector<Track
 class GuiTest : public ::testing::Test {
   protected:
     TempDir dir;
+    TempDir config;
     RecordingNotifier notes;
     std::unique_ptr<CMainDlg> win;
+    // The yes/no questions the window asked (answered No unless a test sets win->confirm).
+    std::vector<std::string> questions;
+    // Opens the window as a first run does: no settings written for it.
+    bool firstRun = false;
 
-    std::string settingsPath() const { return dir.file("setup.ini"); }
+    // In a folder of its own, so the test folder holds only what a test puts there.
+    std::string settingsPath() const { return config.file("setup.ini"); }
     // Opens the main window (settings from setup.ini in the test folder when written).
     CMainDlg& open(const std::string& settingsText = "");
     // Add Files on `folder` as if picked in the folder picker.

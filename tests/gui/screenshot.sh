@@ -76,10 +76,14 @@ if [ ! -s "$work/display" ]; then
 fi
 display=":$(head -n 1 "$work/display")"
 
-# The settings live in the temporary folder; the program loads the folder it is given.
-cat > "$work/config/setup.ini" <<INI
+# The settings live in the temporary folder; the program loads the folder it is given, on
+# the ID3v1.1 list (the generated files carry ID3v1.1 tags) unless TAB names another.
+mkdir -p "$work/config/tavrin"
+cat > "$work/config/tavrin/setup.ini" <<INI
 [Preferences]
 bAutoLoad=0
+[CurrentTab]
+nTab=${TAB:-0}
 INI
 DISPLAY="$display" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" \
   XDG_RUNTIME_DIR="$work/runtime" QT_QPA_PLATFORM=xcb \

@@ -72,7 +72,9 @@ namespace {
 
 TEST_F(WindowFaults, ThePicturePagesButtonsShowTheirTextsAtTheDesignedSize) {
     open();
-    ASSERT_EQ(win->size(), win->minimumSize()); // the designed size (or the screen's)
+    win->resize(win->minimumSize()); // the designed size (or the screen's)
+    QApplication::processEvents();
+    ASSERT_EQ(win->size(), win->minimumSize());
     win->selectTab(3);
     QApplication::processEvents();
     CPictureDlg* page = win->picturePage();

@@ -95,8 +95,9 @@ class WindowScreen : public GuiTest {};
 TEST_F(ScreenChild, MaximizedListTallerTagBoxWider) {
     ASSERT_EQ(QGuiApplication::primaryScreen()->geometry().size(), QSize(1600, 1000));
     CMainDlg& w = open();
+    w.resize(w.minimumSize()); // the designed size
     Sizes designed = Measure(w);
-    EXPECT_EQ(w.size(), w.minimumSize()); // opens at its designed size
+    EXPECT_EQ(w.size(), w.minimumSize());
     ASSERT_TRUE(w.windowFlags() & Qt::WindowMaximizeButtonHint);
     w.showMaximized();
     QApplication::processEvents();
@@ -262,4 +263,37 @@ TEST_F(WindowScreen, ALowerHeightStoredOnAnotherScreenLeavesEveryTagFieldShown) 
     EXPECT_EQ(RunOnScreen("StoredLowerHeightClamped", 1600, 1000, "1"), "");
 }
 
+} // namespace tavrin::test
+
+namespace tavrin::test {
+namespace {
+
+// A first run (no settings at all): about 80 % of the screen's free area, centred, on the
+// ID3v2.x list, with the hint in the empty list.
+TEST_F(ScreenChild, AFirstRunFillsMostOfTheScreen) {
+    firstRun = true;
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    CMainDlg& w = open();
+    QApplication::processEvents();
+    // (never below the designed size: at 1366 x 768 the height is the designed one)
+    EXPECT_NEAR(w.width(), std::max(area.width() * 4 / 5, w.minimumWidth()), 2);
+    EXPECT_NEAR(w.height(), std::max(area.height() * 4 / 5, w.minimumHeight()), 2);
+    const QPoint centre = w.frameGeometry().center();
+    EXPECT_NEAR(centre.x(), area.center().x(), 12);
+    EXPECT_NEAR(centre.y(), area.center().y(), 24);
+    EXPECT_EQ(w.currentTab, 1);
+    EXPECT_EQ(w.currentPage(), w.page(ListId::v2));
+    EXPECT_EQ(w.currentPage()->view()->emptyHint(),
+              QStringLiteral("Add Files (Ctrl+O) or drop a folder here"));
+    // Every tag field still shows: never smaller than the designed size.
+    EXPECT_GE(w.width(), w.minimumWidth());
+    EXPECT_GE(w.height(), w.minimumHeight());
+}
+
+TEST_F(WindowScreen, AFirstRunFillsMostOfTheScreenAt1366x768And1920x1080) {
+    EXPECT_EQ(RunOnScreen("AFirstRunFillsMostOfTheScreen", 1366, 768, "1"), "");
+    EXPECT_EQ(RunOnScreen("AFirstRunFillsMostOfTheScreen", 1920, 1080, "1"), "");
+}
+
+} // namespace
 } // namespace tavrin::test

@@ -135,9 +135,9 @@ TEST(SettingsStore, NoFileGivesEveryDefault) {
     LoadSettingsWithFormats(dir.file("setup.ini"), s, notifier);
     Settings d;
     EXPECT_TRUE(notifier.notices.empty());
-    EXPECT_EQ(s.recurse, 0);
+    EXPECT_EQ(s.recurse, 1); // music lives in Artist/Album folders
     EXPECT_EQ(s.filterIndex, 1);
-    EXPECT_EQ(s.nTab, 0);
+    EXPECT_EQ(s.nTab, 1); // the ID3v2.x list
     EXPECT_FALSE(s.placement.valid());
     EXPECT_EQ(s.filenameFormat, "<Artist> - <Title>");
     EXPECT_EQ(s.ffList, std::vector<std::string>{"<Artist> - <Title>"});
@@ -320,7 +320,7 @@ TEST(SettingsStore, MalformedValuesGiveTheirStatedResults) {
                           n);
     EXPECT_EQ(s.recurse, 0);
     EXPECT_EQ(s.filterIndex, 3);
-    EXPECT_EQ(s.nTab, 0);
+    EXPECT_EQ(s.nTab, 1);              // out of range: the default
     EXPECT_FALSE(s.placement.valid()); // y2 missing
     EXPECT_EQ(s.arCopyTag, (std::array<int, 7>{1, 1, 1, 1, 1, 1, 1}));
     EXPECT_EQ(s.id3v2Version, 3);
