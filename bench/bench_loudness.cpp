@@ -53,11 +53,12 @@ std::vector<std::string> MakeTracks(const std::string& folder) {
         if (fs::exists(mp3))
             continue;
         // Pink noise under two tones, each track at its own level and pitch.
-        const std::string source =
-            "anoisesrc=d=" + std::to_string(kSeconds) + ":c=pink:r=44100:a=" +
-            std::to_string(0.05 + 0.03 * i) + ",aformat=channel_layouts=stereo[n];" +
-            "sine=f=" + std::to_string(220 + 40 * i) + ":r=44100:d=" + std::to_string(kSeconds) +
-            ",aformat=channel_layouts=stereo[t];[n][t]amix=inputs=2";
+        const std::string source = "anoisesrc=d=" + std::to_string(kSeconds) +
+                                   ":c=pink:r=44100:a=" + std::to_string(0.05 + 0.03 * i) +
+                                   ",aformat=channel_layouts=stereo[n];" +
+                                   "sine=f=" + std::to_string(220 + 40 * i) +
+                                   ":r=44100:d=" + std::to_string(kSeconds) +
+                                   ",aformat=channel_layouts=stereo[t];[n][t]amix=inputs=2";
         script += "(ffmpeg -v error -y -filter_complex " + Quoted(source) + " -f wav - | lame " +
                   "--quiet -V 2 - " + Quoted(mp3) + ") & ";
     }
@@ -90,9 +91,8 @@ double Command(const std::string& command, int rounds = 1) {
 
 int main(int argc, char** argv) {
     const char* tmp = std::getenv("TMPDIR");
-    const std::string folder = argc > 1 ? argv[1]
-                                        : std::string(tmp && *tmp ? tmp : "/tmp") +
-                                              "/tavrin-bench-loudness";
+    const std::string folder =
+        argc > 1 ? argv[1] : std::string(tmp && *tmp ? tmp : "/tmp") + "/tavrin-bench-loudness";
     if (!Have("ffmpeg") || !Have("lame")) {
         std::fprintf(stderr, "needs ffmpeg and lame\n");
         return 1;
@@ -135,8 +135,8 @@ int main(int argc, char** argv) {
         files += " " + Quoted(p);
     if (Have("loudgain")) {
         const double t = Command("loudgain -q -O" + files);
-        std::printf("loudgain (analysis, one process): %6.2f s   %5.1fx tavrin on 6 threads\n",
-                    t, t / six);
+        std::printf("loudgain (analysis, one process): %6.2f s   %5.1fx tavrin on 6 threads\n", t,
+                    t / six);
     }
     std::string each, parallel;
     for (const std::string& p : paths) {
