@@ -395,7 +395,7 @@ void SortRows(TrackCatalogue& cat, ListId list, int column, bool ascending) {
 int LoadSortColumn(const TrackCatalogue& cat) {
     const int n = std::min(cat.count, static_cast<int>(cat.refs.size()));
     for (int i = 1; i < n; ++i)
-        if (FolderPart(cat.refs[size_t(i)].path) != FolderPart(cat.refs[0].path))
+        if (FolderPrefixView(cat.refs[size_t(i)].path) != FolderPrefixView(cat.refs[0].path))
             return colFilePath;
     return colFileName;
 }
