@@ -115,6 +115,9 @@ enum MainCommand : int {
     cmdFixTextEncoding = 33180,
     cmdRemoveExtraV2 = 33181,
     cmdReplayGain = 33182,
+    // Desktop conventions: Edit > Find (the filter box), Help > Command-Line Help.
+    cmdFind = 33210,
+    cmdHelpCommandLine = 33211,
 };
 
 class CMainDlg : public QMainWindow, public ProgressSink, public Notifier, public ListPageHost {
@@ -203,6 +206,14 @@ class CMainDlg : public QMainWindow, public ProgressSink, public Notifier, publi
     // that is not an MP3 file are named in one message after the others are loaded. A folder
     // named alone is the working folder of this run only.
     void loadCommandLine(const std::vector<std::string>& paths, bool recurse);
+    // File > Open Recent: the folders and files loaded last (a folder as Add Files loads it,
+    // a file as a drop of it). One that is gone is named and left out of the menu.
+    void openRecent(const std::string& path);
+    // Edit > Find (Ctrl+F): the keyboard focus into the current list's filter box.
+    void focusFilter();
+    // The window's title: the loaded folder's last two names and the program ("Music/Album —
+    // Tavrin"), "Tavrin" alone before a load.
+    void updateWindowTitle();
     void selectTab(int tab);
     void switchTab();
     void switchWindowFocus();
@@ -343,6 +354,9 @@ class CMainDlg : public QMainWindow, public ProgressSink, public Notifier, publi
     void buildControls();
     void buildMenu();
     void addSortMenu(QMenu* view);
+    void addRecentMenu(QMenu* file);
+    // Puts the loaded paths first in File > Open Recent.
+    void rememberRecent(const std::vector<std::string>& paths);
     void applyColours();
     void applyPlacement();
     // The least size the layout is designed for (the window's minimum, unless the screen is

@@ -60,6 +60,11 @@ const std::vector<CommandSpec>& CommandTable() {
          "Open File &Location\tCtrl+L",
          {Ctrl(Qt::Key_L)},
          [](D& d) { d.currentPage()->openFileLocation(); }},
+        {cmdEnqueue,
+         "&File",
+         "En&queue\tCtrl+E",
+         {Ctrl(Qt::Key_E)},
+         [](D& d) { d.currentPage()->enqueue(); }},
         {cmdRenameFile,
          "&File",
          "&Rename File\tF2 or Ctrl+R",
@@ -85,7 +90,7 @@ const std::vector<CommandSpec>& CommandTable() {
          {},
          [](D& d) { d.runCommand(cmdKelvane); }},
         {0, "&File", nullptr, {}, nullptr},
-        {cmdExit, "&File", "&Exit\t Alt+F4", {}, [](D& d) { d.exitProgram(); }},
+        {cmdExit, "&File", "&Exit\tCtrl+Q", {Ctrl(Qt::Key_Q)}, [](D& d) { d.exitProgram(); }},
         // &Edit
         {cmdUndo, "&Edit", "&Undo\tCtrl+Z", {Ctrl(Qt::Key_Z)}, [](D& d) { d.undoLastBatch(); }},
         {cmdRedo,
@@ -94,6 +99,8 @@ const std::vector<CommandSpec>& CommandTable() {
          {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), Ctrl(Qt::Key_Y)},
          [](D& d) { d.redoLastBatch(); }},
         {cmdUndoHistory, "&Edit", "Undo &History...", {}, [](D& d) { d.undoHistory(); }},
+        {0, "&Edit", nullptr, {}, nullptr},
+        {cmdFind, "&Edit", "&Find\tCtrl+F", {Ctrl(Qt::Key_F)}, [](D& d) { d.focusFilter(); }},
         // &Tags
         {cmdWriteTags,
          "&Tags",
@@ -242,20 +249,24 @@ const std::vector<CommandSpec>& CommandTable() {
          "Switch Window Focus\tF4",
          {QKeySequence(Qt::Key_F4)},
          [](D& d) { d.switchWindowFocus(); }},
-        // &About
-        {0, "&About", nullptr, {}, nullptr},
+        // &Help
+        {cmdHelp,
+         "&Help",
+         "Help &Contents\tF1",
+         {QKeySequence(Qt::Key_F1)},
+         [](D&) { OpenHelp(); }},
+        {cmdHelpCommandLine,
+         "&Help",
+         "&Command-Line Help",
+         {},
+         [](D&) { OpenHelp(QStringLiteral("command-line.html")); }},
+        {0, "&Help", nullptr, {}, nullptr},
         {cmdAbout,
-         "&About",
+         "&Help",
          "&About Tavrin",
          {},
          [](D& d) { ShowAboutDialog(QString::fromStdString(d.settings().makerUrl), &d); }},
         // Keys without a menu item
-        {cmdEnqueue,
-         nullptr,
-         "Enqueue",
-         {Ctrl(Qt::Key_Q)},
-         [](D& d) { d.currentPage()->enqueue(); }},
-        {cmdHelp, nullptr, "Help", {QKeySequence(Qt::Key_F1)}, [](D&) { OpenHelp(); }},
         // Buttons and the commands of other windows
         {cmdKelvane,
          nullptr,
@@ -343,6 +354,7 @@ void CMainDlg::buildMenu() {
         actions_[id] = action;
     }
     addSortMenu(menus.at("&View"));
+    addRecentMenu(menus.at("&File"));
     menuBar()->setObjectName(QStringLiteral("144"));
     // The journal is shared with tavrin-cli: the undo item is named afresh when shown.
     if (auto it = menus.find("&Edit"); it != menus.end())

@@ -89,6 +89,7 @@ void CMainDlg::addFiles() {
     if (!folder.empty()) {
         workingFolder = folder;
         persistentFolder_ = folder;
+        rememberRecent({folder});
     }
     runLoad(true);
     setPagesReady(true);
@@ -192,6 +193,10 @@ void CMainDlg::loadDropped(const std::vector<std::string>& paths) {
     workingFolder = oneFolder ? named.items[0].path : CommonFolder(paths);
     if (oneFolder)
         persistentFolder_ = workingFolder;
+    std::vector<std::string> loaded;
+    for (const NamedPaths::Item& item : named.items)
+        loaded.push_back(item.path);
+    rememberRecent(loaded);
     runLoad(true, &named);
     setPagesReady(true);
     ready = true;
@@ -396,6 +401,7 @@ void CMainDlg::runLoad(bool findingText, const NamedPaths* dropped) {
     picture_->LoadPictureOfFile();
     QApplication::restoreOverrideCursor();
     updateEmptyHints();
+    updateWindowTitle();
     if (!leftCopies.text.empty())
         notify(leftCopies.text, NoticeKind::error);
     reportUnreadFolders(unread);

@@ -70,6 +70,23 @@ void CMainDlg::applyColours() {
                   ColourFromBgr(settings_.crv1NoTagClr), ColourFromBgr(settings_.crv1NoTagTxtClr)};
     RowColours v2{ColourFromBgr(settings_.crv2FClr), ColourFromBgr(settings_.crv2FTxtClr),
                   ColourFromBgr(settings_.crv2NoTagClr), ColourFromBgr(settings_.crv2NoTagTxtClr)};
+    // Colours left at their defaults follow a dark desktop palette; colours chosen in
+    // Preferences are the user's and stay.
+    const Settings defaults;
+    const bool v1Default = settings_.crv1FClr == defaults.crv1FClr &&
+                           settings_.crv1FTxtClr == defaults.crv1FTxtClr &&
+                           settings_.crv1NoTagClr == defaults.crv1NoTagClr &&
+                           settings_.crv1NoTagTxtClr == defaults.crv1NoTagTxtClr;
+    const bool v2Default = settings_.crv2FClr == defaults.crv2FClr &&
+                           settings_.crv2FTxtClr == defaults.crv2FTxtClr &&
+                           settings_.crv2NoTagClr == defaults.crv2NoTagClr &&
+                           settings_.crv2NoTagTxtClr == defaults.crv2NoTagTxtClr;
+    if (IsDarkPalette(palette())) {
+        if (v1Default)
+            v1 = PaletteRowColours(palette(), v1);
+        if (v2Default)
+            v2 = PaletteRowColours(palette(), v2);
+    }
     v1Page_->setColours(v1);
     v2Page_->setColours(v2);
 }

@@ -354,6 +354,24 @@ void loadSettings(const IniFile& ini, Settings& s, Notifier& notifier, const For
     s.lowerHeight = ini.readInt(kPlacement, "LowerHeight", -1);
 
     s.makerUrl = ini.readString(kAbout, "MakerUrl", "https://tavrin.example.org/");
+
+    s.recentPaths.clear();
+    for (size_t k = 1; k <= kMaxRecentPaths; ++k) {
+        const std::string path = ini.readString("Recent", "Path" + std::to_string(k), "");
+        if (!path.empty() && path[0] == '/' &&
+            std::find(s.recentPaths.begin(), s.recentPaths.end(), path) == s.recentPaths.end())
+            s.recentPaths.push_back(path);
+    }
+}
+
+void RememberRecentPath(std::vector<std::string>& recent, const std::string& path) {
+    // A line end would end the settings file's line: such a path is not kept.
+    if (path.empty() || path.find_first_of("\r\n") != std::string::npos)
+        return;
+    recent.erase(std::remove(recent.begin(), recent.end(), path), recent.end());
+    recent.insert(recent.begin(), path);
+    if (recent.size() > kMaxRecentPaths)
+        recent.resize(kMaxRecentPaths);
 }
 
 void saveSettings(IniFile& ini, const Settings& s) {
@@ -431,6 +449,13 @@ void saveSettings(IniFile& ini, const Settings& s) {
         ini.writeString("ID3v2ColOrder", "ColOrder", FormatIntList(s.v2ColOrder));
     if (!s.v2ColWidth.empty())
         ini.writeString("ID3v2ColWidth", "ColWidth", FormatIntList(s.v2ColWidth));
+    for (size_t k = 1; k <= kMaxRecentPaths; ++k) {
+        const std::string key = "Path" + std::to_string(k);
+        if (k <= s.recentPaths.size())
+            ini.writeString("Recent", key, s.recentPaths[k - 1]);
+        else
+            ini.removeKey("Recent", key);
+    }
 }
 
 void saveSettings(const std::string& iniPath, const Settings& s) {

@@ -135,7 +135,17 @@ struct Settings {
     // not stored (or not valid for the list); an order is a permutation of the column
     // indices, widths are one per column.
     std::vector<int> v1ColOrder, v1ColWidth, v2ColOrder, v2ColWidth;
+
+    // [Recent] "Path1".."Path10": the folders and files loaded last (File > Open Recent),
+    // newest first, each once.
+    std::vector<std::string> recentPaths;
 };
+
+// The most recent paths File > Open Recent keeps.
+constexpr size_t kMaxRecentPaths = 10;
+// Puts `path` first in `recent` (removing an older entry of it) and keeps kMaxRecentPaths;
+// a path holding a line end is not kept.
+void RememberRecentPath(std::vector<std::string>& recent, const std::string& path);
 
 // Checks a stored format text; reports its faults through the notifier and returns false
 // when it is not valid. (The format layer supplies the real checks: FormatSettingsChecks().)

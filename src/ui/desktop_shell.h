@@ -12,13 +12,20 @@ namespace tavrin {
 // Opens a file, folder or web address with the desktop's default handler (xdg-open).
 void OpenWithDesktop(const QUrl& url);
 
-// Adds a file to the playlist of the running media player: the first MPRIS player on the
-// session bus, through TrackList.AddTrack when it can edit its track list, else
-// Player.OpenUri. Returns false (and does nothing) when there is no player or no bus.
+// Hands files to a running media player, in their order: the MPRIS player on the session bus
+// that is playing (else the first one), each file through TrackList.AddTrack (after the one
+// before it) when the player can edit its track list, else one Player.OpenUri per file.
+// Returns false (and does nothing) when there is no player or no bus.
+bool EnqueueInPlayer(const QStringList& paths);
 bool EnqueueInPlayer(const QString& path);
+
+// Shows files in the desktop's file manager, selected: org.freedesktop.FileManager1.ShowItems
+// on the session bus, else the folder of each opened (OpenWithDesktop).
+void ShowInFileManager(const QStringList& paths);
 
 // Test hooks: when set, they replace the desktop calls above.
 void SetDesktopOpenHook(std::function<void(const QUrl&)> hook);
 void SetEnqueueHook(std::function<bool(const QString&)> hook);
+void SetShowItemsHook(std::function<bool(const QStringList&)> hook);
 
 } // namespace tavrin

@@ -784,11 +784,13 @@ void CTagListPage::openFileLocation() {
         host_.notifier().notify(kNoSelection, NoticeKind::plain);
         return;
     }
+    QStringList paths;
     for (int row : rows) {
         std::string path = pathOfRow(row);
         if (!path.empty())
-            OpenWithDesktop(QUrl::fromLocalFile(QString::fromStdString(FolderPrefix(path))));
+            paths << QString::fromStdString(path);
     }
+    ShowInFileManager(paths);
 }
 
 void CTagListPage::enqueue() {
@@ -797,11 +799,13 @@ void CTagListPage::enqueue() {
         host_.notifier().notify(kNoSelection, NoticeKind::plain);
         return;
     }
+    QStringList paths;
     for (int row : rows) {
         std::string path = pathOfRow(row);
         if (!path.empty())
-            EnqueueInPlayer(QString::fromStdString(path));
+            paths << QString::fromStdString(path);
     }
+    EnqueueInPlayer(paths);
 }
 
 void CTagListPage::runCommand(int id) {

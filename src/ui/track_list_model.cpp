@@ -35,6 +35,28 @@ void CTrackListModel::refreshRow(int row) {
         emit dataChanged(index(row, 0), index(row, columnCount() - 1));
 }
 
+bool IsDarkPalette(const QPalette& palette) {
+    return palette.color(QPalette::Base).lightness() < palette.color(QPalette::Text).lightness();
+}
+
+RowColours PaletteRowColours(const QPalette& palette, const RowColours& defaults) {
+    RowColours c = defaults;
+    c.oddBackground = palette.color(QPalette::Base);
+    c.oddText = palette.color(QPalette::Text);
+    c.evenBackground = palette.color(QPalette::AlternateBase);
+    if (c.evenBackground == c.oddBackground)
+        c.evenBackground = c.oddBackground.lighter(120);
+    c.evenText = c.oddText;
+    const QColor base = palette.color(QPalette::Base), window = palette.color(QPalette::Window);
+    c.untaggedBackground =
+        QColor((base.red() + window.red()) / 2, (base.green() + window.green()) / 2,
+               (base.blue() + window.blue()) / 2);
+    if (c.untaggedBackground == c.oddBackground)
+        c.untaggedBackground = c.oddBackground.darker(130);
+    c.untaggedText = defaults.untaggedText.lighter(170);
+    return c;
+}
+
 void CTrackListModel::setColours(const RowColours& colours) {
     colours_ = colours;
     refreshAll();
@@ -91,11 +113,11 @@ QVariant CTrackListModel::data(const QModelIndex& index, int role) const {
     case Qt::BackgroundRole:
         if (untagged(row))
             return colours_.untaggedBackground;
-        return row % 2 == 0 ? colours_.evenBackground : QColor(Qt::white);
+        return row % 2 == 0 ? colours_.evenBackground : colours_.oddBackground;
     case Qt::ForegroundRole:
         if (untagged(row))
             return colours_.untaggedText;
-        return row % 2 == 0 ? colours_.evenText : QColor(Qt::black);
+        return row % 2 == 0 ? colours_.evenText : colours_.oddText;
     case Qt::TextAlignmentRole:
         return QVariant::fromValue(Qt::AlignLeft | Qt::AlignVCenter);
     default:

@@ -5,6 +5,7 @@
 // Every cell's tooltip is its full text (the view shows it when the cell is cut off).
 #include <QAbstractTableModel>
 #include <QColor>
+#include <QPalette>
 #include <functional>
 
 #include "catalogue/track_catalogue.h"
@@ -17,7 +18,16 @@ struct RowColours {
     QColor evenText{0, 0, 0};
     QColor untaggedBackground{0xe8, 0xe8, 0xe8};
     QColor untaggedText{0xaf, 0x63, 0x50};
+    QColor oddBackground{Qt::white};
+    QColor oddText{Qt::black};
 };
+
+// The rows' colours of a dark palette, for colours left at their defaults: even rows the
+// palette's alternate base, odd rows its base, untagged rows a shade between base and
+// window with the untagged text colour lightened to stay readable.
+RowColours PaletteRowColours(const QPalette& palette, const RowColours& defaults);
+// True when a palette is dark (its base darker than its text).
+bool IsDarkPalette(const QPalette& palette);
 
 // A colour stored as 0x00BBGGRR (red in the low byte).
 QColor ColourFromBgr(unsigned long bgr);

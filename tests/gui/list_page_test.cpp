@@ -310,17 +310,31 @@ TEST_F(ListPage, SelectionCommandsAndTheCompanionViews) {
     EXPECT_EQ(v1->pathBox()->text(), "");
     EXPECT_EQ(win->mpegPanel()->valueLabel(1038)->text(), "");
 
-    // Play, double-click and Open File Location go to the desktop.
+    // Play, double-click and Open File Location go to the desktop: the file manager shows
+    // the selected files; without one their folder is opened, once.
     std::vector<QUrl> opened;
+    std::vector<QStringList> shown;
+    bool fileManager = false;
     SetDesktopOpenHook([&](const QUrl& url) { opened.push_back(url); });
+    SetShowItemsHook([&](const QStringList& paths) {
+        shown.push_back(paths);
+        return fileManager;
+    });
     v1->focusRow(2);
     win->runCommand(cmdPlay);
     v1->selectAllItems();
     win->runCommand(cmdOpenFileLocation);
+    fileManager = true;
+    win->runCommand(cmdOpenFileLocation);
     SetDesktopOpenHook(nullptr);
-    ASSERT_EQ(opened.size(), 4u);
+    SetShowItemsHook(nullptr);
+    ASSERT_EQ(opened.size(), 2u);
     EXPECT_EQ(opened[0].toLocalFile().toStdString(), dir.file("c.mp3"));
     EXPECT_EQ(opened[1].toLocalFile().toStdString(), dir.path() + "/");
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[1], (QStringList{QString::fromStdString(dir.file("a.mp3")),
+                                     QString::fromStdString(dir.file("b.mp3")),
+                                     QString::fromStdString(dir.file("c.mp3"))}));
     EXPECT_EQ(v1->currentPath, dir.file("c.mp3"));
 
     // Enqueue hands every selected file to the player.

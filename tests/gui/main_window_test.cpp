@@ -78,7 +78,7 @@ TEST_F(MainWindow, MenuItemsAndKeysAsTheCommandTableSays) {
         {cmdOpenFileLocation, "Open File &Location\tCtrl+L", "Ctrl+L", true},
         {cmdRenameFile, "&Rename File\tF2 or Ctrl+R", "F2", true},
         {cmdDeleteFile, "&Delete File\tF9", "F9", true},
-        {cmdExit, "&Exit\t Alt+F4", "", true},
+        {cmdExit, "&Exit\tCtrl+Q", "Ctrl+Q", true},
         {cmdWriteTags, "&Write Tags\tF3 or Ctrl+W", "F3", true},
         {cmdRemoveTags, "Re&move Tags\tCtrl+Del", "Ctrl+Del", true},
         {cmdCorrectCaseFields, "Correct &Case", "", true},
@@ -103,7 +103,10 @@ TEST_F(MainWindow, MenuItemsAndKeysAsTheCommandTableSays) {
         {cmdVisitWebPage, "Visit Tavrin's &Web Page", "", true},
         {cmdPreferences, "Pre&ferences...\tCtrl+,", "Ctrl+,", true},
         {cmdRemoveNonId3, "Remove All &Non-ID3 Tags\tCtrl+Shift+Del", "Ctrl+Shift+Del", true},
-        {cmdEnqueue, "Enqueue", "Ctrl+Q", true},
+        {cmdEnqueue, "En&queue\tCtrl+E", "Ctrl+E", true},
+        {cmdFind, "&Find\tCtrl+F", "Ctrl+F", true},
+        {cmdHelp, "Help &Contents\tF1", "F1", true},
+        {cmdHelpCommandLine, "&Command-Line Help", "", true},
     };
     for (const Item& item : items) {
         QAction* action = w.commandAction(item.id);
