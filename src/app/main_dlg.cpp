@@ -84,7 +84,8 @@ QIcon ProgramIcon() {
 // ---------------------------------------------------------------------------------------
 
 CMainDlg::CMainDlg(std::string settingsPath, QWidget* parent)
-    : QMainWindow(parent), settingsPath_(std::move(settingsPath)) {
+    : QMainWindow(parent), ready(session_.ready), settingsPath_(std::move(settingsPath)),
+      session_(cat_, settings_, *this, *this) {
     setObjectName(QStringLiteral("CMainDlg"));
     setWindowTitle(QStringLiteral("Tavrin"));
     setWindowIcon(ProgramIcon());

@@ -139,11 +139,14 @@ class CMainDlg : public QMainWindow, public ProgressSink, public Notifier, publi
     // ---- state
     TrackCatalogue& catalogue() { return cat_; }
     Settings& settings() { return settings_; }
+    // The door through which the window and its pages change files.
+    Session& session() override { return session_; }
     const std::string& settingsPath() const { return settingsPath_; }
     std::string workingFolder;
     bool recurse = false;
     int filterIndex = 1;
-    bool ready = true;
+    // Not busy: the session's flag (no batch starts while another command runs).
+    bool& ready;
     bool loading = false;
     bool stopRequested = false;
     int currentTab = 0;
@@ -300,7 +303,6 @@ class CMainDlg : public QMainWindow, public ProgressSink, public Notifier, publi
     void exportList(CTagListPage& page) override;
     // The status line says how many rows the filter shows, or why the expression is bad.
     void filterChanged(CTagListPage& page, const std::string& error) override;
-    std::unique_ptr<Journal> undoJournal() override;
     void journalChanged() override;
 
     // ---- test seams
@@ -423,6 +425,7 @@ class CMainDlg : public QMainWindow, public ProgressSink, public Notifier, publi
     std::string settingsPath_;
     Settings settings_;
     TrackCatalogue cat_;
+    Session session_;
     std::string persistentFolder_; // the working folder kept in the settings
     // A drop of several files and folders: the folders dropped (Refresh lists them again) and
     // whether the lists show such a drop.

@@ -32,6 +32,7 @@
 #include "ops/number_tracks.h"
 #include "ops/remove_tags.h"
 #include "ops/replay_gain.h"
+#include "ops/session.h"
 #include "ops/trash_files.h"
 #include "ops/write_tags.h"
 #include "ui/batch_errors_dlg.h"
@@ -110,13 +111,10 @@ void CMainDlg::runBatch(Batch batch, const std::function<void()>& afterRun) {
     std::vector<int> files; // catalogue indices: they stay when a batch renames or moves
     for (int row : rows)
         files.push_back(cat_.indexOfRow(page->list(), row));
-    BatchContext ctx{cat_, *this, *this, &ready, settings_.bTime != 0};
-    std::unique_ptr<Journal> journal = JournalFromSettings(settings_); // what undo needs
-    ctx.journal = journal.get();
     const int runsBefore = progressRuns_;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     setPagesReady(false);
-    batch(ctx, page->list(), rows);
+    session_.run(Operation{batch}, page->list(), rows);
     // A failed file takes no step: the bar would stay where the last good file left it.
     progress_->setValue(0);
     percent_->clear();
@@ -325,12 +323,13 @@ void CMainDlg::deleteFiles() {
     setPagesReady(false);
     QApplication::setOverrideCursor(Qt::WaitCursor);
     ListId list = active->list();
-    BatchContext ctx{cat_, *this, *this, &ready, false};
-    std::unique_ptr<Journal> journal = JournalFromSettings(settings_); // undo brings them back
-    ctx.journal = journal.get();
     std::string failures;
-    for (const auto& [path, status] : MoveFilesToTrash(ctx, list, rows))
-        failures += path + ": " + status + "\n";
+    // Undo brings them back (the session's journal).
+    session_.run(Operation{[&](BatchContext& ctx, ListId on, const std::vector<int>& these) {
+                     for (const auto& [path, status] : MoveFilesToTrash(ctx, on, these))
+                         failures += path + ": " + status + "\n";
+                 }},
+                 list, rows);
     // The rows of the files now in the trash have left both lists; their records stay.
     for (CTagListPage* p : {page(ListId::v1), page(ListId::v2)}) {
         p->deselectAll();

@@ -31,10 +31,6 @@ std::unique_ptr<Journal> OpenJournal(const Settings& settings, bool& record) {
 
 } // namespace
 
-std::unique_ptr<Journal> CMainDlg::undoJournal() {
-    return JournalFromSettings(settings_);
-}
-
 void CMainDlg::journalChanged() {
     updateUndoCommand();
 }
@@ -90,26 +86,23 @@ void CMainDlg::runUndoStep(bool redo, int64_t id) {
     } catch (const JournalError&) {
         // undoing below tells why
     }
+    journal.reset(); // the session opens it again for the step
     saveEdits();
     ready = false;
     setPagesReady(false);
     QApplication::setOverrideCursor(Qt::WaitCursor);
+    const int rowsBefore[2] = {cat_.rowCount(ListId::v1), cat_.rowCount(ListId::v2)};
     UndoResult result;
     const UndoReport step = [this](const std::string&, const std::string&) { stepProgress(); };
     try {
         if (named)
             beginProgress(named->batch.files, UndoStepText(*named, redo));
-        if (redo)
-            result = RedoNewest(*journal, record, step);
-        else
-            result = UndoStepOf(*journal, record, named ? named->batch.id : 0, step);
+        result = session_.undo(redo, named ? named->batch.id : 0, step);
     } catch (const std::invalid_argument&) {
         notify(redo ? "Nothing to redo." : "Nothing to undo.", NoticeKind::plain);
     } catch (const JournalError& e) {
         notify(std::string(e.what()) + "\nNo file was changed.", NoticeKind::error);
     }
-    const int rowsBefore[2] = {cat_.rowCount(ListId::v1), cat_.rowCount(ListId::v2)};
-    ShowUndoInCatalogue(cat_, result.files);
     for (CTagListPage* p : {page(ListId::v1), page(ListId::v2)}) {
         p->setRowCount(cat_.rowCount(p->list()));
         // Files back from the trash got rows at the end: they take their places in the order.

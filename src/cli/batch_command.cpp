@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "ops/session.h"
 #include "platform/codepage.h"
 
 namespace tavrin::cli {
@@ -89,12 +90,12 @@ int RunBatchCommandOn(Context& ctx, TrackCatalogue& cat, ListId list,
         throw NoFilesSelected();
     if (ctx.args.has("dry-run"))
         return printPlan(ctx, cat, rows, planner);
-    bool ready = true;
-    BatchContext batch{cat, ctx.notifier, ctx.progress, &ready,
-                       ctx.args.has("preserve-times") || ctx.settings.bTime != 0};
-    std::unique_ptr<Journal> journal = JournalFromSettings(ctx.settings);
-    batch.journal = journal.get();
-    operation(batch, rows);
+    Session session(cat, ctx.settings, ctx.notifier, ctx.progress);
+    session.keepTimes = ctx.args.has("preserve-times");
+    session.run(Operation{[&](BatchContext& batch, ListId, const std::vector<int>& these) {
+                    operation(batch, these);
+                }},
+                list, rows);
     // The progress line on the terminal goes before the result lines are printed.
     if (auto* terminal = dynamic_cast<TerminalProgress*>(&ctx.progress))
         terminal->finish();

@@ -51,8 +51,8 @@ std::string NameKeepingExtension(const std::string& oldName, const std::string& 
     return typedName.substr(0, typedName.size() - ext.size()) + ext;
 }
 
-std::string RenameInList(TrackCatalogue& cat, ListId list, int row, const std::string& typedName,
-                         Journal* journal) {
+std::string RenameInList(BatchContext& ctx, ListId list, int row, const std::string& typedName) {
+    TrackCatalogue& cat = ctx.cat;
     if (row < 0 || row >= cat.rowCount(list))
         return std::string();
     if (typedName.empty())
@@ -65,77 +65,49 @@ std::string RenameInList(TrackCatalogue& cat, ListId list, int row, const std::s
     const std::string newPath = typedName == ReadInputPath(cat.refs[size_t(index)].name).text
                                     ? oldPath
                                     : folder + typedName;
-
-    cat.setRowState(list, row, FileState{});
-    FileState failure;
     if (int err = CheckNewFileName(typedName)) {
+        FileState failure;
         failure.osError = err;
         cat.setRowState(list, row, failure);
         return std::string();
     }
-    try {
-        CheckChangeable(oldPath); // not an MP3 stream: left as it is, name included
-    } catch (const FileError&) {
-        cat.setRowState(list, row, FailureState(std::current_exception()));
-        return std::string();
-    }
-    const bool renames = newPath != oldPath;
-    if (!renames)
-        journal = nullptr; // nothing changes: nothing to record
-    JournalBatchGuard journalGuard(journal);
-    if (journal) {
-        // One file: recorded once, by recordBefore (no list of files for the batch to read).
-        int err = 0;
-        try {
-            journal->beginBatch("Renamed File");
-            journal->recordBefore(oldPath);
-        } catch (const JournalError& e) {
-            err = e.osError();
-            failure.reason = e.status();
-        } catch (const FileError& e) {
-            err = e.osErrno() != 0 ? e.osErrno() : EIO;
-        }
-        if (err) {
-            failure.osError = err;
-            cat.setRowState(list, row, failure);
-            return std::string();
-        }
-    }
-    // A read-only file is made writable for the rename and read-only again after it.
-    KeepWriteProtection protection(oldPath);
-    try {
-        MakeWritable(oldPath);
-    } catch (const FileError& e) {
-        failure.fileError = e.cause() != causeNone ? e.cause() : causeGeneric;
-        cat.setRowState(list, row, failure);
-        return std::string();
-    }
-    if (renames) {
-        try {
-            if (journal)
-                journal->recordMove(newPath);
-            MoveFileNoReplace(oldPath, newPath);
-        } catch (const JournalError& e) {
-            failure.osError = e.osError();
-            failure.reason = e.status();
-            cat.setRowState(list, row, failure);
-            return std::string();
-        } catch (const FileError& e) {
-            failure.osError = e.osErrno() != 0 ? e.osErrno() : EIO;
-            cat.setRowState(list, row, failure);
-            return std::string();
-        }
-        if (journal)
-            journal->recordAfter(newPath);
-    }
-    SetFilePath(cat, index, newPath);
-    try {
-        protection.restore(newPath);
-    } catch (const FileError& e) {
-        failure.fileError = e.cause() != causeNone ? e.cause() : causeGeneric;
-        cat.setRowState(list, row, failure);
-    }
-    return newPath;
+    BatchContext one = ctx;
+    if (newPath == oldPath)
+        one.journal = nullptr; // nothing changes: nothing to record
+    BatchOptions options;
+    options.refreshRows = false;  // the tags are as they were: the new path is all that changes
+    options.restoreTimes = false; // a rename keeps them
+    std::string renamed;
+    RunBatch(
+        one, list, {row}, "Renamed File",
+        [&](BatchItem& item) {
+            // A read-only file is made writable for the rename (the loop makes it read-only
+            // again after it).
+            MakeWritable(item.path);
+            if (newPath != item.path) {
+                if (one.journal)
+                    one.journal->recordMove(newPath);
+                try {
+                    MoveFileNoReplace(item.path, newPath);
+                } catch (const FileError& e) {
+                    throw OsFailure(e.osErrno() != 0 ? e.osErrno() : EIO);
+                }
+            }
+            SetFilePath(cat, index, newPath);
+            item.path = newPath;
+            renamed = newPath;
+        },
+        options);
+    return renamed;
+}
+
+std::string RenameInList(TrackCatalogue& cat, ListId list, int row, const std::string& typedName,
+                         Journal* journal) {
+    NullNotifier notifier;
+    NullProgress progress;
+    BatchContext ctx{cat, notifier, progress};
+    ctx.journal = journal;
+    return RenameInList(ctx, list, row, typedName);
 }
 
 void RemoveRowsOfIndices(TrackCatalogue& cat, const std::vector<int>& indices) {

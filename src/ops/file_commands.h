@@ -7,6 +7,7 @@
 
 #include "catalogue/track_catalogue.h"
 #include "journal/journal.h"
+#include "ops/batch_loop.h"
 
 namespace tavrin {
 
@@ -26,8 +27,12 @@ int CheckNewFileName(const std::string& name);
 // cause) and "" is returned; the file and the catalogue keep the old name.
 // With a journal the rename is recorded in it as a batch of its own ("Renamed File"), so undo
 // takes it back; a journal that cannot be written refuses the rename (the row gets its error).
+// The rename is one batch of the batch loop (RunBatch): a failure gives the Status any batch
+// gives for it.
 std::string RenameInList(TrackCatalogue& cat, ListId list, int row, const std::string& typedName,
                          Journal* journal = nullptr);
+// The same with the front end's notifier, progress and journal.
+std::string RenameInList(BatchContext& ctx, ListId list, int row, const std::string& typedName);
 
 // The name a rename typed into the list gives the file `oldName`: the file keeps its own
 // extension (the letters after the last dot, as the file spells them: ".mp3", ".MP3"). A typed

@@ -547,14 +547,12 @@ bool CTagListPage::RenameInList(int row, const std::string& name) {
         std::optional<QScopedValueRollback<bool>> otherQuiet;
         if (other)
             otherQuiet.emplace(other->pageReady, false);
-        std::unique_ptr<Journal> journal = host_.undoJournal(); // undo takes the rename back
         // The file keeps its extension: a name typed without it would drop the file from the
-        // list.
+        // list. The journal takes the rename, so undo takes it back.
         const int index = cat_.indexOfRow(list_, row);
         const std::string kept = NameKeepingExtension(cat_.refs[size_t(index)].name, name);
-        newPath = tavrin::RenameInList(cat_, list_, row, kept, journal.get());
-        if (journal)
-            host_.journalChanged();
+        host_.session().run(RenameOperation(kept, &newPath), list_, {row});
+        host_.journalChanged();
     }
     if (other)
         other->repaintList();
@@ -626,79 +624,23 @@ void CTagListPage::deselectAll() {
     view_->selectionModel()->clearSelection();
 }
 
-void CTagListPage::saveIntoFile(const std::string& path, const std::function<void()>& write) {
-    int row = findRowByPath(path);
-    if (row < 0)
-        return; // the file has left the list (moved to the trash)
-    try {
-        write();
-        cat_.setRowState(list_, row, FileState{}); // Status: OK
-        RefreshRow(row);
-    } catch (const FileError& e) {
-        // The write failed: the row says why; nothing else changes.
-        FileState state;
-        state.fileError = e.cause();
-        state.osError = e.osErrno();
-        state.reason = e.reason();
-        cat_.setRowState(list_, row, state);
-        model_->refreshRow(row);
-        return;
-    }
-    if (CTagListPage* other = host_.otherPage(*this)) {
-        int otherRow = other->findRowByPath(path);
-        try {
-            if (otherRow >= 0)
-                other->RefreshRow(otherRow);
-            else // the other list's filter hides the file: its record is kept current
-                RefreshEntry(cat_, other->list(), cat_.indexOfRow(list_, row));
-        } catch (const FileError&) {
-            // Shown when the other list is next refreshed; this list already has the news.
-        }
-        other->filterTextsStale();
-    }
-}
-
 void CTagListPage::saveEditIntoFiles(const std::string& operation,
                                      const std::vector<std::string>& paths,
                                      const std::function<void(const std::string&)>& write) {
-    // Recorded as a batch of its own, so undo takes the edit back; no file is written
-    // without its record.
-    std::unique_ptr<Journal> journal = host_.undoJournal();
-    if (journal) {
-        try {
-            journal->beginBatch(operation, paths);
-        } catch (const JournalError& e) {
-            host_.notifier().notify(std::string(e.what()) + "\nNo file was changed.",
-                                    NoticeKind::error);
-            return;
-        }
+    std::vector<int> rows;
+    for (const std::string& path : paths)
+        if (int row = findRowByPath(path); row >= 0) // not a file that left the list
+            rows.push_back(row);
+    if (rows.empty())
+        return;
+    host_.session().run(SaveEditOperation(operation, write), list_, rows);
+    textsStale_ = true;
+    model_->refreshAll();
+    if (CTagListPage* other = host_.otherPage(*this)) {
+        other->filterTextsStale();
+        other->model()->refreshAll();
     }
-    {
-        JournalBatchGuard journalGuard(journal.get());
-        bool journalFailed = false;
-        for (const std::string& path : paths) {
-            saveIntoFile(path, [&] {
-                CheckChangeable(path); // not an MP3 stream: the edit is not saved into it
-                if (journal) {
-                    try {
-                        journal->recordBefore(path);
-                    } catch (const JournalError& e) {
-                        if (!journalFailed)
-                            host_.notifier().notify(std::string(e.what()) +
-                                                        "\nThe edit was not saved into the file.",
-                                                    NoticeKind::error);
-                        journalFailed = true;
-                        throw FileError::refused(e.status(), path, e.osError());
-                    }
-                }
-                write(path);
-                if (journal)
-                    journal->recordAfter(path);
-            });
-        }
-    }
-    if (journal)
-        host_.journalChanged();
+    host_.journalChanged();
 }
 
 void CTagListPage::saveTagBoxEdits() {

@@ -18,6 +18,7 @@
 #include "catalogue/row_filter.h"
 #include "catalogue/track_catalogue.h"
 #include "journal/journal.h"
+#include "ops/session.h"
 #include "platform/notifier.h"
 #include "ui/anchor_layout.h"
 #include "ui/companion_views.h"
@@ -66,10 +67,9 @@ class ListPageHost {
     virtual void exportList(CTagListPage& page) = 0;
     // The page's filter changed what the list shows, or the expression is bad (`error`).
     virtual void filterChanged(CTagListPage& /*page*/, const std::string& /*error*/) {}
-    // The undo journal the settings ask for (null: changes are not recorded), for the
-    // changes a page makes itself (a tag-box edit saved on leaving the file, a typed name);
-    // journalChanged() after each.
-    virtual std::unique_ptr<Journal> undoJournal() { return nullptr; }
+    // The session through which the page changes files itself (a tag-box edit saved on
+    // leaving the file, a typed name); journalChanged() after each.
+    virtual Session& session() = 0;
     virtual void journalChanged() {}
 };
 
@@ -215,12 +215,10 @@ class CTagListPage : public QWidget {
     virtual void refreshRecord(int row);
     // Shows the texts in the tag box as ShowRow describes.
     void showInTagBox(const TagBoxTexts& texts);
-    // Writes an edit into a file of this list (`write`), then refreshes its rows in both
-    // lists; a failure goes into the row's Status.
-    void saveIntoFile(const std::string& path, const std::function<void()>& write);
     // An edit the page saves itself (on leaving the file): `write` runs for each of `paths`
-    // through saveIntoFile, the whole recorded in the undo journal as one batch named
-    // `operation` (a file whose record cannot be written is not written).
+    // that this list shows, by the session's batch loop, the whole recorded in the undo
+    // journal as one batch named `operation` (a file whose record cannot be written is not
+    // written); a failure goes into the row's Status as any batch puts it there.
     void saveEditIntoFiles(const std::string& operation, const std::vector<std::string>& paths,
                            const std::function<void(const std::string&)>& write);
 
