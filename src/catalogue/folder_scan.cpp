@@ -942,6 +942,22 @@ void RefreshEntry(TrackCatalogue& cat, ListId list, int index) {
                            cat.v2Tags[size_t(index)].gains);
 }
 
+void RefreshFile(TrackCatalogue& cat, int index) {
+    FileRef ref;
+    FileState state;
+    Id3v1Fields v1;
+    Id3v2Fields v2;
+    MpegFields mpeg;
+    const std::string path = cat.refs.at(size_t(index)).path;
+    ReadTrackFile(path, ref, state, v1, v2, mpeg);
+    if (state.reason.empty() && (state.osError != 0 || state.fileError != 0))
+        throw FileError(state.fileError != 0 ? state.fileError : CauseFromErrno(state.osError),
+                        state.osError, path);
+    assignV1(cat.v1Tags[size_t(index)], v1);
+    assignV2(cat.v2Tags[size_t(index)], v2);
+    cat.mpeg[size_t(index)] = mpeg;
+}
+
 int FindRowByPath(const TrackCatalogue& cat, ListId list, const std::string& path) {
     return cat.rowOfPath(list, path);
 }

@@ -51,15 +51,10 @@ void tidyFolders(BatchContext& ctx, ListId list, const std::vector<int>& rows) {
     }
 }
 
-// Reads the file into its row of `list` and its record of the other list again.
-void refreshBothLists(TrackCatalogue& cat, ListId list, int row, const std::string& path) {
-    RefreshRow(cat, list, row);
-    const ListId other = OtherList(list);
-    int otherRow = FindRowByPath(cat, other, path);
-    if (otherRow >= 0)
-        RefreshRow(cat, other, otherRow);
-    else // the other list's filter hides the file: its record is kept current
-        RefreshEntry(cat, other, cat.indexOfRow(list, row));
+// Reads the file into its row of `list` and its record of the other list again: one read
+// for both, as the load reads it.
+void refreshBothLists(TrackCatalogue& cat, ListId list, int row, const std::string&) {
+    RefreshFile(cat, cat.indexOfRow(list, row));
 }
 
 } // namespace

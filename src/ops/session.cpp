@@ -46,16 +46,9 @@ UndoResult Session::undo(bool redo, int64_t id, const UndoReport& report) {
 }
 
 void Session::refresh(const std::string& path) {
-    for (ListId list : {ListId::v1, ListId::v2}) {
-        const int row = FindRowByPath(cat_, list, path);
-        if (row >= 0) {
-            RefreshRow(cat_, list, row);
-            continue;
-        }
-        for (size_t i = 0; i < cat_.refs.size(); ++i) // a row the filter hides
-            if (cat_.refs[i].path == path)
-                RefreshEntry(cat_, list, static_cast<int>(i));
-    }
+    for (size_t i = 0; i < cat_.refs.size(); ++i)
+        if (cat_.refs[i].path == path)
+            RefreshFile(cat_, static_cast<int>(i));
 }
 
 Operation SaveEditOperation(const std::string& label,

@@ -78,7 +78,8 @@ class Session {
     // JournalError, std::invalid_argument (nothing to undo or redo).
     UndoResult undo(bool redo, int64_t id, const UndoReport& report);
 
-    // Reads the file into its records of both lists again (a path no row shows: nothing).
+    // Reads the file into its records of both lists again, with one read (RefreshFile); a
+    // path the catalogue does not hold: nothing. Throws FileError.
     void refresh(const std::string& path);
 
   private:
