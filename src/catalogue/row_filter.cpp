@@ -176,6 +176,8 @@ class Parser {
             {"version", "2.3", P::version23},
             {"version", "2.4", P::version24},
             {"status", "error", P::statusError},
+            {"stream", "problem", P::streamProblem},
+            {"stream", "ok", P::streamOk},
         };
         bool nameKnown = false;
         for (const Known& k : known) {
@@ -262,6 +264,11 @@ bool presetMatches(RowFilter::Preset p, const TrackCatalogue& cat, int index) {
         const FileState& s = cat.states[size_t(index)];
         return s.osError != 0 || s.fileError != 0;
     }
+    case RowFilter::Preset::streamProblem:
+    case RowFilter::Preset::streamOk: {
+        const auto& report = cat.mpeg[size_t(index)].stream;
+        return report && report->problem() == (p == RowFilter::Preset::streamProblem);
+    }
     }
     return false;
 }
@@ -344,6 +351,17 @@ RowFilter RowFilter::Parse(std::string_view expression, const TrackCatalogue& ca
     RowFilter filter;
     filter.terms_ = Parser(expression, cat, list).parse();
     return filter;
+}
+
+bool RowFilter::needsStream(ListId list) const {
+    for (const Term& t : terms_) {
+        if (t.kind == Term::named &&
+            (t.preset == Preset::streamProblem || t.preset == Preset::streamOk))
+            return true;
+        if ((t.kind == Term::contains || t.kind == Term::exact) && IsStreamColumn(list, t.column))
+            return true;
+    }
+    return false;
 }
 
 bool RowFilter::matches(const TrackCatalogue& cat, ListId list, int row,

@@ -76,6 +76,9 @@ class RowFilter {
     static RowFilter Parse(std::string_view expression, const TrackCatalogue& cat, ListId list);
 
     bool matchesEverything() const { return terms_.empty(); }
+    // Whether the filter asks what a check of the stream found (stream:problem, stream:ok, or
+    // the Stream or AudioHash column of `list` by name): the files must be walked first.
+    bool needsStream(ListId list) const;
     // Whether a row of the list matches; `texts` (built for that list) makes it fast.
     bool matches(const TrackCatalogue& cat, ListId list, int row,
                  const FilterTexts* texts = nullptr) const;
@@ -89,7 +92,9 @@ class RowFilter {
         version24,
         v1NotV2,
         statusError,
-        hasReplayGain
+        hasReplayGain,
+        streamProblem, // a check of the stream found something
+        streamOk       // a check of the stream found nothing
     };
     struct Term {
         enum Kind { anyText, contains, exact, named } kind = anyText; // named: a preset

@@ -110,22 +110,22 @@ void loadExportList(const IniFile& ini, const std::string& prefix, int columns,
     list = std::move(items);
 }
 
-// Whether a stored list of `size` columns is one an older version wrote: `known` columns (the
-// list before its later columns), or for the ID3v2.x list the length it had before the
-// ReplayGain columns.
-bool IsOlderLength(int size, int known, int columns) {
-    if (size == known)
-        return true;
-    return columns == kV2Columns && known == kV2ClassicColumns && size == kV2ColumnsBeforeGains;
+// A stored list as an earlier version wrote it (before the list had its later columns: one
+// of the `earlier` lengths) gets the later columns appended: in order at the end, with width 0
+// (hidden).
+bool earlierLength(size_t size, std::initializer_list<int> earlier) {
+    for (int n : earlier)
+        if (int(size) == n)
+            return true;
+    return false;
 }
 
-// A stored list of an older length (IsOlderLength) gets the later columns appended: in order
-// at the end, with width 0 (hidden).
-std::vector<int> readColumnOrder(const IniFile& ini, const char* section, int columns, int known) {
+std::vector<int> readColumnOrder(const IniFile& ini, const char* section, int columns,
+                                 std::initializer_list<int> earlier) {
     std::vector<int> v;
     if (!ParseIntList(ini.readString(section, "ColOrder"), -1, v))
         return {};
-    if (IsOlderLength(int(v.size()), known, columns))
+    if (earlierLength(v.size(), earlier))
         for (int c = int(v.size()); c < columns; ++c)
             v.push_back(c);
     if (int(v.size()) != columns)
@@ -139,11 +139,12 @@ std::vector<int> readColumnOrder(const IniFile& ini, const char* section, int co
     return v;
 }
 
-std::vector<int> readColumnWidths(const IniFile& ini, const char* section, int columns, int known) {
+std::vector<int> readColumnWidths(const IniFile& ini, const char* section, int columns,
+                                  std::initializer_list<int> earlier) {
     std::vector<int> v;
     if (!ParseIntList(ini.readString(section, "ColWidth"), -1, v))
         return {};
-    if (IsOlderLength(int(v.size()), known, columns))
+    if (earlierLength(v.size(), earlier))
         v.resize(size_t(columns), 0);
     if (int(v.size()) != columns)
         return {};
@@ -282,10 +283,14 @@ void loadSettings(const IniFile& ini, Settings& s, Notifier& notifier, const For
     // Read by the child windows as they are created.
     readTagBox(ini, '1', s.tagBox1);
     readTagBox(ini, '2', s.tagBox2);
-    s.v1ColOrder = readColumnOrder(ini, "ID3v1ColOrder", kV1Columns, kV1Columns);
-    s.v1ColWidth = readColumnWidths(ini, "ID3v1ColWidth", kV1Columns, kV1Columns);
-    s.v2ColOrder = readColumnOrder(ini, "ID3v2ColOrder", kV2Columns, kV2ClassicColumns);
-    s.v2ColWidth = readColumnWidths(ini, "ID3v2ColWidth", kV2Columns, kV2ClassicColumns);
+    s.v1ColOrder = readColumnOrder(ini, "ID3v1ColOrder", kV1Columns, {kV1ClassicColumns});
+    s.v1ColWidth = readColumnWidths(ini, "ID3v1ColWidth", kV1Columns, {kV1ClassicColumns});
+    s.v2ColOrder =
+        readColumnOrder(ini, "ID3v2ColOrder", kV2Columns,
+                        {kV2ClassicColumns, kV2ColumnsBeforeGains, kV2ColumnsBeforeStream});
+    s.v2ColWidth =
+        readColumnWidths(ini, "ID3v2ColWidth", kV2Columns,
+                         {kV2ClassicColumns, kV2ColumnsBeforeGains, kV2ColumnsBeforeStream});
     s.initialPicPath = ini.readString(kOpenDlg, "InitialPicPath", home);
 
     // The main window's own keys, in its order.

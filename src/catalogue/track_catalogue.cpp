@@ -46,7 +46,7 @@ std::string sharedCellText(const FileRef& ref, const MpegFields& mp, int column)
     return std::string();
 }
 
-static_assert(colTitle == 1 && colGenre == 7 && colAlbumGain == kV2Columns - 1);
+static_assert(colTitle == 1 && colGenre == 7 && colAudioHash == kV2Columns - 1);
 
 } // namespace
 
@@ -81,6 +81,11 @@ std::optional<MpegItem> MpegItemOfColumn(int column) {
     }
 }
 
+bool IsStreamColumn(ListId list, int column) {
+    return list == ListId::v1 ? column == colV1Stream || column == colV1AudioHash
+                              : column == colStream || column == colAudioHash;
+}
+
 std::string statusText(const FileState& state) {
     if (!state.reason.empty() && (state.osError != 0 || state.fileError != 0))
         return "ERROR: " + state.reason;
@@ -101,6 +106,8 @@ TrackCatalogue::TrackCatalogue() {
         v2ColumnNames[c] = kColumnNames[c];
     }
     v1ColumnNames[colV1Status] = "Status";
+    v1ColumnNames[colV1Stream] = "Stream";
+    v1ColumnNames[colV1AudioHash] = "AudioHash";
     v2ColumnNames[colLyrics] = "Lyrics";
     v2ColumnNames[colPicture] = "Picture";
     v2ColumnNames[colV2Status] = "Status";
@@ -108,7 +115,9 @@ TrackCatalogue::TrackCatalogue() {
     v2ColumnNames[colAlbumGain] = "Album Gain";
     for (const TagFieldInfo& row : TagFieldTable())
         v2ColumnNames[size_t(row.column)] = row.header;
-    for (int c = 0; c < kV1Columns - 1; ++c)
+    v2ColumnNames[colStream] = "Stream";
+    v2ColumnNames[colAudioHash] = "AudioHash";
+    for (int c = 0; c < colV1Status; ++c)
         v1ExportColumns.push_back(c);
     for (int c = 0; c < colV2Status; ++c)
         v2ExportColumns.push_back(c);
@@ -216,6 +225,10 @@ std::string TrackCatalogue::cellText(ListId list, int row, int column) const {
             return f.noTag == 0 ? "ID3v1.1 Tag" : "No ID3v1.1 Tag";
         if (column == colV1Status)
             return statusText(states[index]);
+        if (column == colV1Stream)
+            return mp.stream ? mp.stream->summary : std::string();
+        if (column == colV1AudioHash)
+            return mp.stream ? mp.stream->audioHash : std::string();
         return sharedCellText(ref, mp, column);
     }
     const Id3v2Fields& f = v2Tags[index];
@@ -245,6 +258,10 @@ std::string TrackCatalogue::cellText(ListId list, int row, int column) const {
         return "Yes (" + ImageSizeText({f.pictureWidth, f.pictureHeight}) + ")";
     case colV2Status:
         return statusText(states[index]);
+    case colStream:
+        return mp.stream ? mp.stream->summary : std::string();
+    case colAudioHash:
+        return mp.stream ? mp.stream->audioHash : std::string();
     default:
         return sharedCellText(ref, mp, column);
     }

@@ -41,6 +41,9 @@ enum Column : int {
     colOriginal,
     colEmphasis,
     colV1Status = 22,
+    // The ID3v1.1 list's stream columns, after its Status column.
+    colV1Stream = 23,
+    colV1AudioHash = 24,
     colLyrics = 22,
     colPicture = 23,
     colV2Status = 24,
@@ -57,19 +60,30 @@ enum Column : int {
     // The ReplayGain values the file holds (tags/replay_gain_tags.h).
     colTrackGain = 34,
     colAlbumGain,
+    // What a check of the stream found, and the hash of the audio frames (empty until then).
+    colStream,
+    colAudioHash,
 };
-constexpr int kV1Columns = 23;
-constexpr int kV2Columns = 36;
+constexpr int kV1Columns = 25;
+constexpr int kV2Columns = 38;
+// The ID3v1.1 columns stored settings knew before the stream columns.
+constexpr int kV1ClassicColumns = 23;
 // The ID3v2.x columns stored settings knew before the added fields: a stored column order or
 // width list of this length gets the added columns appended.
 constexpr int kV2ClassicColumns = 25;
-// ... and the ones it knew before the ReplayGain columns (the same rule).
+// ... the ones it knew before the ReplayGain columns (the same rule),
 constexpr int kV2ColumnsBeforeGains = 34;
+// ... and before the stream columns.
+constexpr int kV2ColumnsBeforeStream = 36;
 
 // "ERROR: " + the reason of a refusal, else the system's message (osError first) or the
 // cause's message; without an error "OK" once an operation has run on the file (setRowState),
 // and "" for a file as it was loaded.
 std::string statusText(const FileState& state);
+
+// True for the columns of a list that show what a check of the stream found (Stream,
+// AudioHash).
+bool IsStreamColumn(ListId list, int column);
 
 // The MPEG item a column shows (FileSize .. Emphasis); none for the other columns.
 std::optional<MpegItem> MpegItemOfColumn(int column);

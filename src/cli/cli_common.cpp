@@ -22,6 +22,7 @@
 #include "catalogue/row_filter.h"
 #include "catalogue/row_sort.h"
 #include "ops/export_list.h"
+#include "ops/stream_check.h"
 #include "platform/codepage.h"
 #include "platform/file_error.h"
 #include "platform/file_ops.h"
@@ -108,6 +109,14 @@ void LoadPaths(Context& ctx, TrackCatalogue& cat, ListId commandList, LoadFor pu
     // by FileName gives both the same row order.
     SortRows(cat, ListId::v1, colFileName, true);
     cat.v2Rows = cat.v1Rows;
+    if (filter.needsStream(filterList))
+        for (int i = 0; i < cat.count; ++i) {
+            try {
+                CheckStreamOfEntry(cat, i);
+            } catch (const FileError& e) {
+                ctx.notifier.notify(e.what(), NoticeKind::error); // not checked: no match
+            }
+        }
     KeepMatchingRows(cat, filterList, filter);
     ctx.progress.setStatusText("Status: " + std::to_string(cat.count) + " Files");
     if (cat.rowCount(ListId::v1) == 0 && cat.rowCount(ListId::v2) == 0 && !ctx.emptyIsResult)

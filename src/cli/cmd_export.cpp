@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // tavrin-cli export: Export Data over every row of a list.
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -8,6 +9,8 @@
 #include "cli/cli_common.h"
 #include "ops/export_json.h"
 #include "ops/export_list.h"
+#include "ops/stream_check.h"
+#include "platform/file_error.h"
 
 namespace tavrin::cli {
 namespace {
@@ -28,6 +31,21 @@ int runExport(Context& ctx) {
     if (chosen)
         (list == ListId::v1 ? cat.v1ExportColumns : cat.v2ExportColumns) = columns;
     std::vector<int> rows = AllRows(cat, list);
+    // The stream columns are filled by walking each file's frames, only when they are asked for.
+    const std::vector<int>& exported =
+        list == ListId::v1 ? cat.v1ExportColumns : cat.v2ExportColumns;
+    int status = exitOk;
+    if (std::any_of(exported.begin(), exported.end(),
+                    [list](int c) { return IsStreamColumn(list, c); })) {
+        for (int row : rows) {
+            try {
+                CheckStreamOfEntry(cat, cat.indexOfRow(list, row));
+            } catch (const FileError& e) {
+                ctx.notifier.notify(e.what(), NoticeKind::error);
+                status = exitRowFailed;
+            }
+        }
+    }
     ExportStyle style(ctx.args.has("csv") ? ExportFormat::csv : ExportFormat::tabDelimited);
     style.quoted = !ctx.args.has("no-quote");
     style.crlf = !ctx.args.has("lf");
@@ -37,7 +55,7 @@ int runExport(Context& ctx) {
             throw UsageError("--json writes to the standard output only");
         ExportOutcome outcome =
             ExportToFile(cat, list, rows, ctx.args.value("output"), style, ctx.notifier);
-        return outcome == ExportOutcome::written ? exitOk : exitRowFailed;
+        return outcome == ExportOutcome::written ? status : exitRowFailed;
     }
     bool written = true;
     const ExportSink sink = [&](const char* data, size_t size) {
@@ -53,7 +71,7 @@ int runExport(Context& ctx) {
                             NoticeKind::error);
         return exitRowFailed;
     }
-    return exitOk;
+    return status;
 }
 
 const Registration reg({
@@ -82,9 +100,16 @@ const Registration reg({
     "Columns: 0 FileName, 1 Title, 2 Artist, 3 Album, 4 Year, 5 Comment, 6 Track, 7 Genre,\n"
     "8 FilePath, 9 TagInfo, 10 FileSize, 11 HeaderPosition, 12 Length, 13 MPEGVersion,\n"
     "14 Bitrate, 15 Frequency, 16 Mode, 17 Frames, 18 CRC, 19 Copyright, 20 Original,\n"
-    "21 Emphasis; v1: 22 Status; v2: 22 Lyrics, 23 Picture, 24 Status, 25 Album Artist,\n"
-    "26 Disc, 27 Composer, 28 BPM, 29 Publisher, 30 Original Artist, 31 Copyright Message,\n"
-    "32 Encoded By, 33 URL. Names match ignoring letter case.\n"
+    "21 Emphasis; v1: 22 Status, 23 Stream, 24 AudioHash; v2: 22 Lyrics, 23 Picture,\n"
+    "24 Status, 25 Album Artist, 26 Disc, 27 Composer, 28 BPM, 29 Publisher, 30 Original\n"
+    "Artist, 31 Copyright Message, 32 Encoded By, 33 URL, 34 Track Gain, 35 Album Gain,\n"
+    "36 Stream, 37 AudioHash. Names match ignoring letter case. Stream and AudioHash walk\n"
+    "every frame of each file (as check does): Stream is \"OK\" or what check finds (\"no\n"
+    "VBR header; 2 resyncs\"), AudioHash 16 hex digits of SHA-256 of the audio frames only\n"
+    "(the bytes between the tags, the Xing/Info frame, junk and ID3 tags between frames\n"
+    "left out), the same for files whose audio is the same under other tags; with either,\n"
+    "Length and Bitrate are those of the walk. A file that cannot be read is named on\n"
+    "stderr, exit status 1.\n"
     "No file (the PATHs or --filter matched none): the header alone, exit status 0.\n"
     "--json: [ then one object per file, a line each, then ]: {\"list\":\"v2\",\"path\":...}\n"
     "and one key per column, named in snake case (\"album_artist\", \"file_name\"): the\n"

@@ -424,10 +424,20 @@ long long CMpegAudioInfo::ShownNumber(MpegItem item) const {
 }
 
 std::string MpegText(const MpegFields& numbers, MpegItem item) {
+    // After a check the walk of every frame tells the length and the average bitrate.
+    if (numbers.stream && numbers.stream->frames > 0) {
+        if (item == MpegItem::length)
+            return CMpegAudioInfo::FormatLength(numbers.stream->lengthMs / 1000);
+        if (item == MpegItem::bitrate)
+            return std::to_string(numbers.stream->averageBitrate) +
+                   (numbers.stream->vbr ? " kbps VBR" : " kbps");
+    }
     return CMpegAudioInfo(numbers).FormatText(item);
 }
 
 long long MpegNumber(const MpegFields& numbers, MpegItem item) {
+    if (numbers.stream && numbers.stream->frames > 0 && item == MpegItem::bitrate)
+        return numbers.stream->averageBitrate;
     return CMpegAudioInfo(numbers).ShownNumber(item);
 }
 

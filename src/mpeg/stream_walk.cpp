@@ -673,6 +673,19 @@ std::string StreamWalk::summary() const {
     return out;
 }
 
+StreamReport ReportOfWalk(const StreamWalk& walk) {
+    StreamReport r;
+    r.summary = walk.summary();
+    for (const StreamIssue& i : walk.issues)
+        r.findings.push_back(std::string(StreamFindingName(i.kind)) + ": " + i.detail);
+    r.lengthMs = static_cast<long long>(walk.lengthSeconds() * 1000);
+    r.averageBitrate = walk.averageBitrate();
+    r.vbr = walk.vbr();
+    r.frames = walk.frames;
+    r.audioHash = walk.audioHash;
+    return r;
+}
+
 StreamWalk WalkStreamFd(int fd, const std::string& path, const WalkOptions& options) {
     struct stat st {};
     if (::fstat(fd, &st) != 0)

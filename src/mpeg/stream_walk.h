@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "tags/track_records.h"
+
 namespace tavrin {
 
 // What a walk can find wrong with a stream.
@@ -108,6 +110,10 @@ StreamWalk WalkStream(const std::string& path, const WalkOptions& options = {});
 StreamWalk WalkStreamFd(int fd, const std::string& path, const WalkOptions& options = {});
 // The same over a whole file in memory.
 StreamWalk WalkStreamBytes(std::string_view file, const WalkOptions& options = {});
+
+// What a record keeps of a walk: the summary, one line per finding ("resync: at 8358, 1500
+// bytes"), the true length and average bitrate, the audio hash.
+StreamReport ReportOfWalk(const StreamWalk& walk);
 
 // CRC-16 as the LAME tag stores it (polynomial 0x8005, reflected, starting at 0).
 uint16_t LameCrc16(const uint8_t* data, size_t size, uint16_t crc = 0);

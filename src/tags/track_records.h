@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tavrin {
 
@@ -26,6 +27,19 @@ struct FileState {
     bool ran = false; // an operation has run on the file since it was loaded
 };
 
+// What a walk of every frame of a file's stream found (mpeg/stream_walk.h), kept with its
+// record once a check ran.
+struct StreamReport {
+    std::string summary;               // "OK", or "no VBR header; 2 resyncs"
+    std::vector<std::string> findings; // "resync: at 8358, 1500 bytes", one per finding
+    long long lengthMs = 0;            // the playing time of the audio frames
+    int averageBitrate = 0;            // kbps
+    bool vbr = false;                  // the bitrate changes
+    long long frames = 0;              // audio frames (a Xing/Info frame not counted)
+    std::string audioHash;             // 16 hex digits of SHA-256 of the audio frames
+    bool problem() const { return summary != "OK"; }
+};
+
 // The MPEG audio numbers of a file as the analysis found them (mpeg/mpeg_audio_info.h); the
 // texts the lists, the export and the MPEG panel show are formatted from them when shown.
 struct MpegFields {
@@ -34,6 +48,8 @@ struct MpegFields {
     uint32_t header = 0;           // that frame's 4 header bytes, big-endian
     uint32_t xingFrames = 0;       // the frame count of its Xing header
     bool xingFound = false;        // the frame holds a Xing header
+    // Set by a check of the stream: the Length and Bitrate texts then come from its walk.
+    std::shared_ptr<const StreamReport> stream = {};
 };
 
 // The MPEG texts of a file, in the order of their list columns.

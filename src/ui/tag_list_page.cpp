@@ -121,6 +121,7 @@ CTagListPage::CTagListPage(TrackCatalogue& cat, ListId list, ListPageHost& host,
         {"Empty Album", "Album:\"\""},
         {"ID3v1.1 and ID3v2.x Differ", "v1!=v2"},
         {"Errors", "status:error"},
+        {"Stream Problems", "stream:problem"},
     };
     for (const Preset& p : kPresets) {
         QAction* a = presets->addAction(tr(p.text));
@@ -202,7 +203,9 @@ void CTagListPage::setUpColumns(const std::vector<int>& storedOrder,
     widths[colFrames] = q / 3;
     if (list_ == ListId::v1) {
         widths[colV1Status] = q / 3;
+        widths[colV1AudioHash] = 0; // shown when wanted (Show/Hide Columns)
     } else {
+        widths[colAudioHash] = 0;
         widths[colV2Status] = q / 3;
         // The added ID3v2 fields are there to be shown when wanted (Show/Hide Columns).
         for (TagField f : ExtraFields())

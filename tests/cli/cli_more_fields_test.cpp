@@ -189,10 +189,10 @@ TEST_F(CliMoreFields, ExportColumnsByNameOrAll) {
     r = run({"export", "--list", "v2", "--columns", "all", a});
     ASSERT_EQ(r.exitStatus, 0) << r.err;
     const std::string header = r.out.substr(0, r.out.find("\r\n"));
-    EXPECT_EQ(std::count(header.begin(), header.end(), '\t'), 35);
+    EXPECT_EQ(std::count(header.begin(), header.end(), '\t'), 37);
     EXPECT_EQ(header.rfind("\"FileName\"\t\"Title\"", 0), 0u) << header;
     EXPECT_NE(header.find("\"Status\"\t\"Album Artist\""), std::string::npos) << header;
-    const std::string last = "\"URL\"\t\"Track Gain\"\t\"Album Gain\"";
+    const std::string last = "\"URL\"\t\"Track Gain\"\t\"Album Gain\"\t\"Stream\"\t\"AudioHash\"";
     EXPECT_EQ(header.substr(header.size() - last.size()), last) << header;
 
     r = run({"export", "--list", "v1", "--columns", "all", a});

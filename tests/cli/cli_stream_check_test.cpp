@@ -254,5 +254,66 @@ TEST_F(CliStreamCheck, AFileWithoutFramesIsAProblem) {
     EXPECT_EQ(r.out, "PROBLEM\t" + text + "\tno-frames: no MPEG audio frame\n");
 }
 
+TEST_F(CliStreamCheck, ExportWalksTheStreamsForTheStreamColumns) {
+    const Bytes cbr = Cbr();
+    const std::string a = put("a.mp3", Concat(Id3v2Tag(3, Id3v2TextFrame("TIT2", "A"), 64), cbr));
+    const std::string b = put("b.mp3", Concat(cbr, Id3v1Trailer(Id3v1Spec{"B", "C", "D"})));
+    const std::string c = put("c.mp3", InsertedAt(cbr, Boundary(cbr), Bytes(4096, 0)));
+    const std::string d = put("d.mp3", Vbr());
+    for (const char* list : {"v1", "v2"}) {
+        SCOPED_TRACE(list);
+        const ProcessResult r =
+            run({"export", "--list", list, "--columns", "FileName,Stream,audiohash", music});
+        ASSERT_EQ(r.exitStatus, 0) << r.err;
+        const std::vector<std::string> lines = OutputLines(r.out);
+        ASSERT_EQ(lines.size(), 5u) << r.out;
+        EXPECT_EQ(lines[0], "\"FileName\"\t\"Stream\"\t\"AudioHash\"\r");
+        auto cells = [&lines](size_t i) {
+            std::vector<std::string> out;
+            std::string line = lines[i].substr(0, lines[i].size() - 1);
+            size_t pos = 0;
+            while (pos < line.size()) {
+                size_t end = line.find('\t', pos);
+                if (end == std::string::npos)
+                    end = line.size();
+                out.push_back(line.substr(pos + 1, end - pos - 2));
+                pos = end + 1;
+            }
+            return out;
+        };
+        EXPECT_EQ(cells(1)[1], "OK");
+        EXPECT_EQ(cells(2)[1], "OK");
+        EXPECT_EQ(cells(3)[1], "resync");
+        EXPECT_EQ(cells(4)[1], "OK");
+        EXPECT_EQ(cells(1)[2].size(), 16u);
+        EXPECT_EQ(cells(1)[2], cells(2)[2]) << "the same audio under other tags";
+        EXPECT_EQ(cells(1)[2], cells(3)[2]) << "junk between frames is no audio";
+        EXPECT_NE(cells(1)[2], cells(4)[2]);
+    }
+    // A filter on the stream walks the files first.
+    ProcessResult r = run({"export", "--columns", "FileName", "--filter", "stream:problem", music});
+    EXPECT_EQ(r.out, "\"FileName\"\r\n\"c.mp3\"\r\n") << r.err;
+    r = run({"export", "--columns", "FileName", "--filter", "-stream:ok", music});
+    EXPECT_EQ(r.out, "\"FileName\"\r\n\"c.mp3\"\r\n") << r.err;
+    r = run({"export", "--columns", "FileName", "--filter", "Stream:=OK", music});
+    EXPECT_EQ(r.out, "\"FileName\"\r\n\"a.mp3\"\r\n\"b.mp3\"\r\n\"d.mp3\"\r\n") << r.err;
+}
+
+TEST_F(CliStreamCheck, TheLengthIsTheWalksOnceTheStreamIsWalked) {
+    // 6 s of VBR without a header: the first frame's bitrate gives another length.
+    const std::string a = put("a.mp3", LameEncode({"-V", "2", "-t"}, 6));
+    ProcessResult r = run({"export", "--columns", "Length", a});
+    ASSERT_EQ(r.exitStatus, 0) << r.err;
+    EXPECT_NE(r.out, "\"Length\"\r\n\"00:06\"\r\n") << "the fast reading";
+    r = run({"export", "--columns", "Length,Stream", a});
+    ASSERT_EQ(r.exitStatus, 0) << r.err;
+    EXPECT_EQ(r.out, "\"Length\"\t\"Stream\"\r\n\"00:06\"\t\"no VBR header\"\r\n");
+    // Two streams joined: both parts count.
+    const std::string j =
+        put("j.mp3", Concat(LameEncode({"-V", "2"}, 6), LameEncode({"-b", "128"}, 6)));
+    r = run({"export", "--columns", "Length", "--filter", "stream:problem", j});
+    EXPECT_EQ(r.out, "\"Length\"\r\n\"00:12\"\r\n") << r.err;
+}
+
 } // namespace
 } // namespace tavrin::test

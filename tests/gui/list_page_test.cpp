@@ -400,12 +400,17 @@ TEST_F(ListPage, DefaultColumnsNamesAndWidths) {
     open();
     CTagListPage* v1 = win->v1Page();
     CTagListPage* v2 = win->v2Page();
-    EXPECT_EQ(v1->model()->columnCount(), 23);
-    // 25, the nine added fields and the two ReplayGain columns, hidden.
-    EXPECT_EQ(v2->model()->columnCount(), 36);
+    EXPECT_EQ(v1->model()->columnCount(), 25); // 23 and the two stream columns
+    // 25, the nine added fields and the two ReplayGain columns, hidden, and the stream's.
+    EXPECT_EQ(v2->model()->columnCount(), 38);
     for (int c : {colTrackGain, colAlbumGain})
         EXPECT_TRUE(v2->view()->horizontalHeader()->isSectionHidden(c));
     EXPECT_EQ(v1->model()->headerData(22, Qt::Horizontal, Qt::DisplayRole).toString(), "Status");
+    EXPECT_EQ(v1->model()->headerData(23, Qt::Horizontal, Qt::DisplayRole).toString(), "Stream");
+    EXPECT_EQ(v2->model()->headerData(36, Qt::Horizontal, Qt::DisplayRole).toString(), "Stream");
+    EXPECT_GT(v2->columnWidth(colStream), 0);
+    EXPECT_EQ(v2->columnWidth(colAudioHash), 0) << "shown when wanted";
+    EXPECT_EQ(v1->columnWidth(colV1AudioHash), 0);
     EXPECT_EQ(v2->model()->headerData(22, Qt::Horizontal, Qt::DisplayRole).toString(), "Lyrics");
     EXPECT_EQ(v2->model()->headerData(13, Qt::Horizontal, Qt::DisplayRole).toString(),
               "MPEGVersion");

@@ -113,8 +113,9 @@ TEST(PrefsPages, ExportPageStartsWithTheDefaultColumns) {
     dlg->show();
     auto* page = qobject_cast<CExportColumnsPage*>(dlg->currentPage());
     ASSERT_NE(page, nullptr);
-    EXPECT_EQ(page->chosenList()->count(), 22); // every column but Status
-    EXPECT_EQ(CColumnChooserPage::entries(page->otherList()), QStringList{"Status"});
+    EXPECT_EQ(page->chosenList()->count(), 22); // every column but Status and the stream's
+    EXPECT_EQ(CColumnChooserPage::entries(page->otherList()),
+              (QStringList{"Status", "Stream", "AudioHash"}));
     EXPECT_TRUE(page->promptBox()->isChecked());
     page->removeAllButton()->click(); // each goes to the top: the list arrives reversed
     EXPECT_EQ(page->chosenList()->count(), 0);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 
 namespace tavrin {
 namespace {
@@ -19,6 +20,7 @@ struct File {
     bool lyrics = false, picture = false;
     int osError = 0;
     std::string v1Title = "="; // "=": the ID3v2 title
+    std::string stream = "";   // what a check of the stream found; "": not checked
 };
 
 const std::vector<File> kFiles = {
@@ -28,8 +30,8 @@ const std::vector<File> kFiles = {
     {"d.mp3", "Over: Time", "Beatles", "Let It Be", "7", "Rock", 0, true, false, false, 5, "="},
     {"e.mp3", "A title longer than thirty characters", "X", "Album", "5", "Rock", 4, true, false,
      false, 0, "A title longer than thirty cha"},
-    {"f.mp3", "Same", "Y", "Album", "6", "Rock", 3, true, false, false, 0, "Different"},
-    {"g.mp3", "Rock", "Z", "Album", "07", "Rock", 3, true, false, false, 0, "="},
+    {"f.mp3", "Same", "Y", "Album", "6", "Rock", 3, true, false, false, 0, "Different", "OK"},
+    {"g.mp3", "Rock", "Z", "Album", "07", "Rock", 3, true, false, false, 0, "=", "2 resyncs"},
 };
 
 TrackCatalogue MakeCatalogue() {
@@ -61,7 +63,13 @@ TrackCatalogue MakeCatalogue() {
             v2 = Id3v2Fields{}, v2.noTag = 1, v2.noLyrics = 1, v2.noPicture = 1;
         FileState state;
         state.osError = f.osError;
-        cat.setEntry(int(i), FileRef{f.name, "/music/" + f.name}, state, v1, v2, MpegFields{});
+        MpegFields mpeg;
+        if (!f.stream.empty()) {
+            StreamReport report;
+            report.summary = f.stream;
+            mpeg.stream = std::make_shared<const StreamReport>(report);
+        }
+        cat.setEntry(int(i), FileRef{f.name, "/music/" + f.name}, state, v1, v2, mpeg);
     }
     cat.count = int(kFiles.size());
     cat.link();
@@ -120,6 +128,12 @@ TEST(RowFilter, ExpressionsSelectExactlyTheirFiles) {
         {"Status:error", ListId::v2, "d"},
         {"Status:\"\"", ListId::v2, "abcefg"}, // a column that is also a preset name
         {"Lyrics:yes", ListId::v2, "a"},
+        {"stream:problem", ListId::v2, "g"}, // f was checked and is healthy, the others were not
+        {"stream:problem", ListId::v1, "g"},
+        {"stream:ok", ListId::v1, "f"},
+        {"-stream:problem", ListId::v2, "abcdef"},
+        {"Stream:resync", ListId::v2, "g"}, // the column's text
+        {"AudioHash:\"\"", ListId::v1, "abcdefg"},
     };
     const TrackCatalogue cat = MakeCatalogue();
     for (const Case& c : cases) {

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "platform/file_error.h"
 
 namespace tavrin {
@@ -79,10 +81,15 @@ TEST(TrackCatalogue, StartsEmptyWithColumnNamesAndDefaultExportColumns) {
     EXPECT_EQ(cat.columnName(ListId::v2, 22), "Lyrics");
     EXPECT_EQ(cat.columnName(ListId::v2, 23), "Picture");
     EXPECT_EQ(cat.columnName(ListId::v2, 24), "Status");
-    EXPECT_EQ(cat.columnName(ListId::v1, 23), "");
+    EXPECT_EQ(cat.columnName(ListId::v1, 23), "Stream");
+    EXPECT_EQ(cat.columnName(ListId::v1, 24), "AudioHash");
+    EXPECT_EQ(cat.columnName(ListId::v1, 25), "");
+    EXPECT_EQ(cat.columnName(ListId::v2, 36), "Stream");
+    EXPECT_EQ(cat.columnName(ListId::v2, 37), "AudioHash");
+    EXPECT_EQ(cat.columnName(ListId::v2, 38), "");
     EXPECT_EQ(cat.columnName(ListId::v2, -1), "");
-    EXPECT_EQ(cat.columnCount(ListId::v1), 23);
-    EXPECT_EQ(cat.columnCount(ListId::v2), 36);
+    EXPECT_EQ(cat.columnCount(ListId::v1), 25);
+    EXPECT_EQ(cat.columnCount(ListId::v2), 38);
     EXPECT_EQ(cat.columnName(ListId::v2, colTrackGain), "Track Gain");
     EXPECT_EQ(cat.columnName(ListId::v2, colAlbumGain), "Album Gain");
     // The added ID3v2 fields follow Status, so stored column settings keep their meaning.
@@ -208,7 +215,9 @@ TEST(TrackCatalogue, CellTextOfEveryColumn) {
                                    "Yes",
                                    "No",
                                    "50/15 ms",
-                                   ""}; // no operation ran yet
+                                   "", // no operation ran yet
+                                   "",
+                                   ""}; // no check of the stream ran yet
     for (int c = 0; c < kV1Columns; ++c)
         EXPECT_EQ(cat.cellText(ListId::v1, 0, c), v1Texts[c]) << "v1 column " << c;
     const std::string v2Texts[] = {"x.mp3",
@@ -246,7 +255,9 @@ TEST(TrackCatalogue, CellTextOfEveryColumn) {
                                    "",
                                    "v2url-x",
                                    "+5.00 dB",
-                                   "-1.20 dB (APEv2)"};
+                                   "-1.20 dB (APEv2)",
+                                   "",
+                                   ""};
     cat.v2Tags[0].gains = {500, -120, GainSource::txxx, GainSource::ape};
     for (int c = 0; c < kV2Columns; ++c)
         EXPECT_EQ(cat.cellText(ListId::v2, 0, c), v2Texts[c]) << "v2 column " << c;
@@ -262,6 +273,38 @@ TEST(TrackCatalogue, CellTextOfEveryColumn) {
 
     EXPECT_EQ(cat.cellText(ListId::v1, 0, kV1Columns), "");
     EXPECT_EQ(cat.cellText(ListId::v2, 1, 0), "");
+    EXPECT_EQ(cat.cellText(ListId::v2, -1, 0), "");
+}
+
+TEST(TrackCatalogue, ACheckedStreamShowsItsFindingsHashAndTrueLength) {
+    TrackCatalogue cat;
+    load(cat, {"x"}, 1);
+    StreamReport report;
+    report.summary = "no VBR header; 2 resyncs";
+    report.lengthMs = 3725900; // 01:02:05, the fast reading says 04:06
+    report.averageBitrate = 187;
+    report.vbr = true;
+    report.frames = 142000;
+    report.audioHash = "0123456789abcdef";
+    cat.mpeg[0].stream = std::make_shared<const StreamReport>(report);
+    for (ListId list : {ListId::v1, ListId::v2}) {
+        const bool v1 = list == ListId::v1;
+        EXPECT_EQ(cat.cellText(list, 0, v1 ? colV1Stream : colStream), report.summary);
+        EXPECT_EQ(cat.cellText(list, 0, v1 ? colV1AudioHash : colAudioHash), report.audioHash);
+        EXPECT_EQ(cat.cellText(list, 0, colLength), "01:02:05");
+        EXPECT_EQ(cat.cellText(list, 0, colBitrate), "187 kbps VBR");
+        EXPECT_EQ(cat.cellText(list, 0, colFrames), "5142") << "the fast reading's count";
+        EXPECT_EQ(cat.columnOfName(list, "audiohash"), v1 ? colV1AudioHash : colAudioHash);
+    }
+    report.vbr = false;
+    report.averageBitrate = 128;
+    cat.mpeg[0].stream = std::make_shared<const StreamReport>(report);
+    EXPECT_EQ(cat.cellText(ListId::v2, 0, colBitrate), "128 kbps");
+    // A walk that found no frame keeps the fast reading's numbers.
+    report.frames = 0;
+    cat.mpeg[0].stream = std::make_shared<const StreamReport>(report);
+    EXPECT_EQ(cat.cellText(ListId::v2, 0, colLength), "04:06");
+    EXPECT_EQ(cat.cellText(ListId::v2, 0, colBitrate), "40 kbps");
     EXPECT_EQ(cat.cellText(ListId::v2, -1, 0), "");
 }
 

@@ -74,12 +74,59 @@ TEST(ColumnSettings, AListBeforeTheGainColumnsGetsThemAppendedHidden) {
     Settings s;
     loadSettings(dir.file("setup.ini"), s, notifier);
     std::vector<int> wantOrder = order, wantWidths = widths;
-    for (int col : {colTrackGain, colAlbumGain}) {
+    // The gain columns, then the columns that came after them.
+    for (int col = colTrackGain; col < kV2Columns; ++col) {
         wantOrder.push_back(col);
         wantWidths.push_back(0);
     }
     EXPECT_EQ(s.v2ColOrder, wantOrder);
     EXPECT_EQ(s.v2ColWidth, wantWidths);
+}
+
+TEST(ColumnSettings, ListsWrittenBeforeTheStreamColumnsKeepTheirOrderAndWidths) {
+    test::TempDir dir;
+    struct Case {
+        const char* section;
+        int stored, columns; // stored entries, columns now
+        bool kept;
+    };
+    const Case cases[] = {
+        {"ID3v1", kV1ClassicColumns, kV1Columns, true},
+        {"ID3v1", kV1ClassicColumns + 1, kV1Columns, false},
+        {"ID3v2", kV2ColumnsBeforeGains, kV2Columns, true},
+        {"ID3v2", kV2ColumnsBeforeStream, kV2Columns, true},
+        {"ID3v2", kV2ColumnsBeforeStream + 1, kV2Columns, false},
+        {"ID3v2", kV2Columns, kV2Columns, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.section) + " " + std::to_string(c.stored));
+        // Reversed, so a list taken as the default would show.
+        std::vector<int> order, widths;
+        for (int i = c.stored - 1; i >= 0; --i) {
+            order.push_back(i);
+            widths.push_back(40 + i);
+        }
+        test::WriteFileText(dir.file("setup.ini"),
+                            "[" + std::string(c.section) + "ColOrder]\nColOrder=" + Joined(order) +
+                                "\n[" + c.section + "ColWidth]\nColWidth=" + Joined(widths) + "\n");
+        test::RecordingNotifier notifier;
+        Settings s;
+        loadSettings(dir.file("setup.ini"), s, notifier);
+        const bool v1 = std::string(c.section) == "ID3v1";
+        const std::vector<int>& gotOrder = v1 ? s.v1ColOrder : s.v2ColOrder;
+        const std::vector<int>& gotWidths = v1 ? s.v1ColWidth : s.v2ColWidth;
+        if (!c.kept) {
+            EXPECT_TRUE(gotOrder.empty());
+            EXPECT_TRUE(gotWidths.empty());
+            continue;
+        }
+        for (int col = c.stored; col < c.columns; ++col) {
+            order.push_back(col);
+            widths.push_back(0);
+        }
+        EXPECT_EQ(gotOrder, order);
+        EXPECT_EQ(gotWidths, widths);
+    }
 }
 
 } // namespace
