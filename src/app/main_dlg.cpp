@@ -163,6 +163,7 @@ void CMainDlg::buildControls() {
     // The lower area, designed from the top of the tab frame (y 202 in the window's units).
     lowerScroll_ = new QScrollArea(splitter_);
     lowerScroll_->setObjectName(QStringLiteral("lowerArea"));
+    lowerScroll_->setAccessibleName(tr("Tags of the selected files"));
     lowerScroll_->setFrameShape(QFrame::NoFrame);
     lowerScroll_->setWidgetResizable(true);
     lower_ = new QWidget;
@@ -244,6 +245,7 @@ void CMainDlg::buildControls() {
     useFilenameFormat_->setGeometry(at(258, 285, 100, 10));
     filenameFormats_ = new QComboBox(lower_);
     filenameFormats_->setObjectName(QStringLiteral("1105"));
+    filenameFormats_->setAccessibleName(tr("Filename format"));
     filenameFormats_->setGeometry(du.x(258), du.y(298 - top), du.x(238),
                                   std::max(du.y(13), filenameFormats_->sizeHint().height()));
     formatOptions_ = button(lower_, 1033, tr("Format Options"), at(430, 283, 66, 13));
@@ -253,6 +255,7 @@ void CMainDlg::buildControls() {
     useDirectoryFormat_->setGeometry(at(258, 319, 88, 10));
     directoryFormats_ = new QComboBox(lower_);
     directoryFormats_->setObjectName(QStringLiteral("1035"));
+    directoryFormats_->setAccessibleName(tr("Directory format"));
     directoryFormats_->setGeometry(du.x(347), du.y(317 - top), du.x(149),
                                    std::max(du.y(13), directoryFormats_->sizeHint().height()));
     connect(useFilenameFormat_, &QCheckBox::clicked, this, [this] { onFilenameFormatClicked(); });

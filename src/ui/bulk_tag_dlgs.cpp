@@ -58,6 +58,7 @@ CCoverFromFolderDlg::CCoverFromFolderDlg(QWidget* parent) : QDialog(parent) {
     scale_->setChecked(true);
     size_ = new QSpinBox(this);
     size_->setObjectName(QStringLiteral("maxSize"));
+    size_->setAccessibleName(tr("Largest cover size in pixels"));
     size_->setRange(16, 10000);
     size_->setValue(1000);
     connect(scale_, &QCheckBox::toggled, size_, &QWidget::setEnabled);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/fix_encoding_dlg.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -33,6 +34,9 @@ CFixEncodingDlg::CFixEncodingDlg(QWidget* parent) : QDialog(parent) {
                 .arg(QString::fromLatin1(page.name), QString::fromUtf8(page.languages)),
             QString::fromLatin1(page.name));
     label->setBuddy(codePages_);
+    codePages_->setAccessibleName(tr("Code page of the texts"));
+    codePages_->lineEdit()->setAccessibleName(codePages_->accessibleName());
+    codePages_->view()->setAccessibleName(tr("Code pages"));
     layout->addWidget(codePages_);
     chooseCodePage(QStringLiteral("CP1251"));
 

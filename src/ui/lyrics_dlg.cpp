@@ -14,6 +14,7 @@ CLyricsDlg::CLyricsDlg(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("CLyricsDlg"));
     edit_ = new QPlainTextEdit(this);
     edit_->setObjectName(QString::number(idLyricsEdit));
+    edit_->setAccessibleName(tr("Lyrics"));
     edit_->setTabChangesFocus(true);
     edit_->setPlaceholderText(tr("Lyrics"));
     // The box stretches with the page.

@@ -30,12 +30,18 @@ CMpegInfoDlg::CMpegInfoDlg(QWidget* parent) : QWidget(parent) {
         int left = std::max(v->x(), c->x() + captionWidth + du.x(2));
         int right = std::max(v->geometry().right(), du.x(limit) - 1);
         v->setGeometry(left, v->y(), std::max(du.x(8), right - left + 1), v->height());
+        // A screen reader reads the value with its caption ("Bitrate").
+        QString name = caption;
+        name.remove(QLatin1Char(':'));
+        v->setAccessibleName(name);
+        c->setBuddy(v);
         return v;
     };
     sizeValue_ = pair(1036, tr("Size:"), 7, 15, 1048, 24, 66, 0, 91);
     lengthValue_ = pair(1037, tr("Length:"), 93, 25, 1054, 120, 42, 0, 173);
     versionValue_ = label(1038, QString(), 175, 0, 59, 8);
     versionValue_->resize(du.x(246 - 175), versionValue_->height());
+    versionValue_->setAccessibleName(tr("MPEG version and layer"));
     bitrateValue_ = pair(1039, tr("Bitrate:"), 7, 22, 1050, 30, 47, 10, 91);
     frequencyValue_ = pair(1040, tr("Frequency:"), 93, 36, 1055, 130, 32, 10, 173);
     modeValue_ = pair(1047, tr("Mode:"), 175, 21, 1058, 197, 38, 10, 246);

@@ -26,6 +26,7 @@ CPrefsDlg::CPrefsDlg(QWidget* parent) : QDialog(parent) {
 
     tree_ = new QTreeWidget(this);
     tree_->setObjectName(QStringLiteral("pageTree"));
+    tree_->setAccessibleName(tr("Preference pages"));
     tree_->setHeaderHidden(true);
     tree_->setColumnCount(1);
     tree_->setRootIsDecorated(true);
@@ -64,6 +65,7 @@ CPrefsDlg::CPrefsDlg(QWidget* parent) : QDialog(parent) {
     // The pages scroll when the screen is too small for them (OK and Cancel stay in view).
     auto* stackScroll = scroll_ = new QScrollArea(this);
     stackScroll->setObjectName(QStringLiteral("pageScroll"));
+    stackScroll->setAccessibleName(tr("Preferences of the chosen page"));
     stackScroll->setWidgetResizable(true);
     stackScroll->setFrameShape(QFrame::NoFrame);
     stackScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/tag_box.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
@@ -89,6 +90,16 @@ void CTagBox::addField(TagField field, QWidget* control, int controlId, int labe
     checks_[i] = new QCheckBox(control->parentWidget()); // no text: it stands beside its field
     checks_[i]->setObjectName(QString::number(checkId));
     checks_[i]->setToolTip(tr("Write the %1 field").arg(text));
+    // Screen readers name a control by its purpose: the field, and "Write Title" for its tick
+    // (a combo box would else be read by the value it shows).
+    const QString plain = QString(text).remove(QLatin1Char('&')).remove(QLatin1Char(':'));
+    checks_[i]->setAccessibleName(tr("Write %1").arg(plain));
+    control->setAccessibleName(plain);
+    if (auto* combo = qobject_cast<QComboBox*>(control)) {
+        combo->view()->setAccessibleName(tr("%1 choices").arg(plain));
+        if (combo->lineEdit())
+            combo->lineEdit()->setAccessibleName(plain);
+    }
     checks_[i]->setChecked(true);
     // A click (or Space) toggles the field with the tick.
     connect(checks_[i], &QCheckBox::toggled, this,

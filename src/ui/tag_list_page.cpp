@@ -52,6 +52,7 @@ CTagListPage::CTagListPage(TrackCatalogue& cat, ListId list, ListPageHost& host,
     };
     view_ = new CTrackTableView(*this, this);
     view_->setObjectName(list == ListId::v1 ? QStringLiteral("1063") : QStringLiteral("1064"));
+    view_->setAccessibleName(list == ListId::v1 ? tr("ID3v1.1 list") : tr("ID3v2.x list"));
     view_->setModel(model_);
     view_->setSelectionBehavior(QAbstractItemView::SelectRows);
     view_->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -78,11 +79,13 @@ CTagListPage::CTagListPage(TrackCatalogue& cat, ListId list, ListPageHost& host,
 
     pathEdit_ = new QLineEdit(this);
     pathEdit_->setObjectName(QStringLiteral("1008"));
+    pathEdit_->setAccessibleName(tr("Path of the focused file"));
     pathEdit_->setReadOnly(true);
     pathEdit_->setMaxLength(1024);
 
     filterEdit_ = new QLineEdit(this);
     filterEdit_->setObjectName(QStringLiteral("filter"));
+    filterEdit_->setAccessibleName(tr("Filter"));
     filterEdit_->setClearButtonEnabled(true);
     filterEdit_->setPlaceholderText(
         tr("Filter: words, Field:text, Field:=text, Field:\"\", -term, has:picture..."));

@@ -26,6 +26,7 @@ CUndoHistoryDlg::CUndoHistoryDlg(QWidget* parent) : QDialog(parent) {
     layout->addWidget(note_);
     list_ = new QTreeWidget(this);
     list_->setObjectName(QStringLiteral("undoHistoryList"));
+    list_->setAccessibleName(tr("Batches of the undo journal"));
     list_->setHeaderLabels({tr("Date"), tr("Operation"), tr("Files"), tr("State")});
     list_->setRootIsDecorated(false);
     list_->setUniformRowHeights(true);
