@@ -46,9 +46,9 @@ const Registration reg({
     "replaygain",
     "ReplayGain: measure the loudness (EBU R128) and write the ReplayGain 2.0 values",
     {
-        {"album-by", "folder|album|none",
-         "which files form an album: those of one folder (the default), those with\n"
-         "                          the same Album Artist and Album, or none (no album values)"},
+        {"album-by", "BY",
+         "which files form an album: folder (those of one folder, the default), album\n"
+         "                          (the same Album Artist and Album) or none (no album values)"},
         {"true-peak", "", "write the true peak (oversampled) instead of the sample peak"},
         PreserveTimesOption(),
         DryRunOption(),
