@@ -89,6 +89,14 @@ long long PictureKey(const Id3v2Fields& f) {
     return pixels > 0 ? pixels : 1LL << 40;
 }
 
+// The Track Gain / Album Gain columns' order: by the gain, files without one first.
+long long GainKey(const Id3v2Fields& f, int column) {
+    const bool track = column == colTrackGain;
+    if ((track ? f.gains.trackFrom : f.gains.albumFrom) == GainSource::none)
+        return LLONG_MIN;
+    return track ? f.gains.track : f.gains.album;
+}
+
 inline int Sign(long long a, long long b) {
     return a < b ? -1 : (a > b ? 1 : 0);
 }
@@ -184,6 +192,8 @@ struct RowKeys {
             return Sign(cat.v2Tags[a].noLyrics, cat.v2Tags[b].noLyrics);
         if (list == ListId::v2 && column == colPicture)
             return Sign(PictureKey(cat.v2Tags[a]), PictureKey(cat.v2Tags[b]));
+        if (list == ListId::v2 && (column == colTrackGain || column == colAlbumGain))
+            return Sign(GainKey(cat.v2Tags[a], column), GainKey(cat.v2Tags[b], column));
         if ((list == ListId::v1 && column == colV1Status) ||
             (list == ListId::v2 && column == colV2Status))
             return CompareTextNoCase(statusText(cat.states[a]), statusText(cat.states[b]));
@@ -310,6 +320,8 @@ SortKey MakeSortKey(const TrackCatalogue& cat, ListId list, int i, int column) {
             k.n = cat.v2Tags[i].noLyrics;
         else if (column == colPicture)
             k.n = PictureKey(cat.v2Tags[i]);
+        else if (column == colTrackGain || column == colAlbumGain)
+            k.n = GainKey(cat.v2Tags[i], column);
         else if (column == colV2Status)
             k.t1 = FoldedKey(statusText(cat.states[i]));
     }

@@ -226,6 +226,26 @@ TEST(SortRows, FlagsPutTaggedFilesFirstWhenAscending) {
     EXPECT_EQ(Names(cat, ListId::v2), (std::vector<std::string>{"b.mp3", "a.mp3"}));
 }
 
+// The gain columns sort by the value (not its text: "+14.99" after "+5.00"), files without
+// one first when ascending, wherever the value was read from.
+TEST(SortRows, GainsByTheirValue) {
+    TrackCatalogue cat = MakeCatalogue({{"/m/a.mp3"}, {"/m/b.mp3"}, {"/m/c.mp3"}, {"/m/d.mp3"}});
+    cat.v2Tags[0].gains = {1499, -200, GainSource::txxx, GainSource::rva2};
+    cat.v2Tags[1].gains = {500, 0, GainSource::txxx, GainSource::none};
+    cat.v2Tags[2].gains = {-320, 700, GainSource::lame, GainSource::txxx};
+    for (bool ascending : {true, false}) {
+        SortRows(cat, ListId::v2, colTrackGain, ascending);
+        std::vector<std::string> want{"d.mp3", "c.mp3", "b.mp3", "a.mp3"};
+        if (!ascending)
+            std::reverse(want.begin(), want.end());
+        EXPECT_EQ(Names(cat, ListId::v2), want);
+    }
+    // b and d have no album gain: they keep the order the track gains gave them.
+    SortRows(cat, ListId::v2, colAlbumGain, true);
+    EXPECT_EQ(Names(cat, ListId::v2),
+              (std::vector<std::string>{"b.mp3", "d.mp3", "a.mp3", "c.mp3"}));
+}
+
 TEST(SortRows, EmptyCatalogueAndBadColumnsChangeNothing) {
     TrackCatalogue empty;
     SortRows(empty, ListId::v1, colFileName, true);
