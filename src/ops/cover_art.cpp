@@ -74,7 +74,8 @@ CoverPicture PrepareCover(const std::string& imagePath, int maxSize) {
     }
     RgbImage image;
     try {
-        image = DecodeImage(cover.data, maxSize);
+        // A photo's EXIF orientation is turned into its pixels: the new JPEG has no EXIF.
+        image = Orient(DecodeImage(cover.data, maxSize), JpegExifOrientation(cover.data));
     } catch (const ImageError& e) {
         if (IsDecodableImage(cover.data))
             throw UnreadableImage(imagePath, e.what());

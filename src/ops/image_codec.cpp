@@ -387,4 +387,104 @@ std::vector<uint8_t> EncodeJpeg(const RgbImage& image, int quality) {
     return out;
 }
 
+int JpegExifOrientation(const uint8_t* d, size_t n) {
+    if (n < 4 || d[0] != 0xFF || d[1] != 0xD8)
+        return 1;
+    size_t pos = 2;
+    // The markers up to the first scan: APP1 "Exif\0\0" holds a TIFF structure.
+    while (pos + 4 <= n && d[pos] == 0xFF) {
+        const uint8_t marker = d[pos + 1];
+        if (marker == 0xD9 || marker == 0xDA)
+            break;
+        const size_t length = (size_t(d[pos + 2]) << 8) | d[pos + 3];
+        if (length < 2 || pos + 2 + length > n)
+            break;
+        const uint8_t* seg = d + pos + 4;
+        const size_t segSize = length - 2;
+        if (marker == 0xE1 && segSize >= 14 && std::memcmp(seg, "Exif\0\0", 6) == 0) {
+            const uint8_t* t = seg + 6;
+            const size_t tn = segSize - 6;
+            const bool le = t[0] == 'I' && t[1] == 'I';
+            if (!le && !(t[0] == 'M' && t[1] == 'M'))
+                return 1;
+            auto u16 = [&](size_t at) -> unsigned {
+                return le ? unsigned(t[at]) | unsigned(t[at + 1]) << 8
+                          : unsigned(t[at]) << 8 | unsigned(t[at + 1]);
+            };
+            auto u32 = [&](size_t at) -> size_t {
+                return le ? size_t(t[at]) | size_t(t[at + 1]) << 8 | size_t(t[at + 2]) << 16 |
+                                size_t(t[at + 3]) << 24
+                          : size_t(t[at]) << 24 | size_t(t[at + 1]) << 16 | size_t(t[at + 2]) << 8 |
+                                size_t(t[at + 3]);
+            };
+            if (u16(2) != 42)
+                return 1;
+            const size_t ifd = u32(4);
+            if (ifd > tn || tn - ifd < 2)
+                return 1;
+            const unsigned count = u16(ifd);
+            for (unsigned k = 0; k < count; ++k) {
+                const size_t e = ifd + 2 + size_t(k) * 12;
+                if (e + 12 > tn)
+                    return 1;
+                if (u16(e) == 0x0112 && u16(e + 2) == 3 /* SHORT */) {
+                    const unsigned value = u16(e + 8);
+                    return value >= 1 && value <= 8 ? int(value) : 1;
+                }
+            }
+            return 1;
+        }
+        pos += 2 + length;
+    }
+    return 1;
+}
+
+RgbImage Orient(const RgbImage& image, int orientation) {
+    if (orientation < 2 || orientation > 8)
+        return image;
+    const int w = image.width, h = image.height;
+    const bool swap = orientation >= 5;
+    RgbImage out;
+    out.width = swap ? h : w;
+    out.height = swap ? w : h;
+    out.pixels.resize(image.pixels.size());
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            // Where the stored pixel (x, y) shows in the upright image.
+            int nx = x, ny = y;
+            switch (orientation) {
+            case 2:
+                nx = w - 1 - x;
+                break;
+            case 3:
+                nx = w - 1 - x;
+                ny = h - 1 - y;
+                break;
+            case 4:
+                ny = h - 1 - y;
+                break;
+            case 5:
+                nx = y;
+                ny = x;
+                break;
+            case 6:
+                nx = h - 1 - y;
+                ny = x;
+                break;
+            case 7:
+                nx = h - 1 - y;
+                ny = w - 1 - x;
+                break;
+            case 8:
+                nx = y;
+                ny = w - 1 - x;
+                break;
+            }
+            std::memcpy(out.pixels.data() + (size_t(ny) * size_t(out.width) + size_t(nx)) * 3,
+                        image.pixels.data() + (size_t(y) * size_t(w) + size_t(x)) * 3, 3);
+        }
+    }
+    return out;
+}
+
 } // namespace tavrin

@@ -54,6 +54,19 @@ void FitWithin(int width, int height, int maxSide, int& outWidth, int& outHeight
 // is the mean of the source area it covers, partly covered pixels weighted by their share.
 RgbImage Downscale(const RgbImage& image, int width, int height);
 
+// The orientation a JPEG's EXIF data asks for (the TIFF tag 0x0112 of its first image
+// directory): 1 (as stored) to 8; 1 for any other image, or EXIF data that is cut or odd.
+int JpegExifOrientation(const uint8_t* data, size_t size);
+inline int JpegExifOrientation(const std::vector<uint8_t>& data) {
+    return JpegExifOrientation(data.data(), data.size());
+}
+
+// The image turned as an EXIF orientation asks, so that it shows upright without its EXIF
+// data: 2 mirrored, 3 turned half round, 4 flipped, 5 mirrored and turned a quarter
+// counter-clockwise... 6 a quarter clockwise, 8 a quarter counter-clockwise; 1 and other
+// values leave it as it is.
+RgbImage Orient(const RgbImage& image, int orientation);
+
 // A baseline JPEG of the image at `quality` (1..100). Throws ImageError.
 std::vector<uint8_t> EncodeJpeg(const RgbImage& image, int quality);
 
