@@ -25,23 +25,29 @@ int runWrite(Context& ctx) {
         if (!row.v1 && v2Only.empty())
             v2Only = row.option;
     }
-    if (box.ticked.empty())
-        throw UsageError("nothing to write: give at least one of --title, --artist, --album, "
-                         "--year, --comment, --genre, --track (v2 also --album-artist, --disc, "
-                         "--composer, --bpm, --publisher, --original-artist, --copyright, "
-                         "--encoded-by, --url)");
+    if (box.ticked.empty()) {
+        // "--title, ... --track (v2 also --album-artist, ... --url)"
+        std::string v1Options, v2Options;
+        for (const TagFieldInfo& row : TagFieldTable()) {
+            std::string& to = row.v1 ? v1Options : v2Options;
+            to += (to.empty() ? "--" : ", --") + std::string(row.option);
+        }
+        throw UsageError("nothing to write: give at least one of " + v1Options + " (v2 also " +
+                         v2Options + ")");
+    }
     if (list == ListId::v1 && !v2Only.empty())
         throw UsageError("--" + v2Only + " is an ID3v2 field: the ID3v1.1 tag has no place for it");
 
     if (list == ListId::v1) {
         if (box.ticked.has(TagField::genre)) {
-            box.genreNumber = CId3v1File::GenreNumberIgnoringCase(box.genre);
+            box.genreNumber = CId3v1File::GenreNumberIgnoringCase(box.texts[TagField::genre]);
             if (box.genreNumber < 0)
-                throw UsageError("--genre \"" + box.genre +
+                throw UsageError("--genre \"" + box.texts[TagField::genre] +
                                  "\" is not a name of the ID3v1.1 genre table");
         }
         if (box.ticked.has(TagField::track)) {
-            const std::optional<int> track = CId3v1File::TrackOfTypedText(box.track);
+            const std::optional<int> track =
+                CId3v1File::TrackOfTypedText(box.texts[TagField::track]);
             if (!track)
                 throw UsageError("--track for the ID3v1.1 tag must be a number from 0 to 255");
             box.trackNumber = *track;
@@ -50,30 +56,21 @@ int runWrite(Context& ctx) {
     return RunTagCommand(ctx, MassTagOperation(list, box));
 }
 
+// --list, one option per field of the table, then the options of every tag command.
+std::vector<OptionSpec> WriteOptions() {
+    std::vector<OptionSpec> options = {
+        {"list", "v1|v2", "the tag to write: v1 the ID3v1.1 trailer, v2 the ID3v2 tag (required)"}};
+    for (const TagFieldInfo& row : TagFieldTable())
+        options.push_back({row.option, row.optionValue, row.optionHelp, true});
+    options.push_back(PreserveTimesOption());
+    options.push_back(DryRunOption());
+    return options;
+}
+
 const Registration reg({
     "write",
     "Write Tags: the given fields into the ID3v1.1 or ID3v2.x tag of every file",
-    {
-        {"list", "v1|v2", "the tag to write: v1 the ID3v1.1 trailer, v2 the ID3v2 tag (required)"},
-        {"title", "T", "the title", true},
-        {"artist", "A", "the artist", true},
-        {"album", "B", "the album", true},
-        {"year", "Y", "the year", true},
-        {"comment", "C", "the comment", true},
-        {"genre", "G", "the genre (v1: a name of the genre table; v2: any text)", true},
-        {"track", "N", "the track (v1: 0..255; v2: any text, such as 7/12)", true},
-        {"album-artist", "A", "v2 only: the album artist (TPE2)", true},
-        {"disc", "D", "v2 only: the disc (TPOS), any text, such as 1/2", true},
-        {"composer", "C", "v2 only: the composer (TCOM)", true},
-        {"bpm", "N", "v2 only: the beats per minute (TBPM)", true},
-        {"publisher", "P", "v2 only: the publisher (TPUB)", true},
-        {"original-artist", "A", "v2 only: the original artist (TOPE)", true},
-        {"copyright", "C", "v2 only: the copyright message (TCOP)", true},
-        {"encoded-by", "E", "v2 only: who encoded the file (TENC)", true},
-        {"url", "URL", "v2 only: the URL (a WXXX frame without description)", true},
-        PreserveTimesOption(),
-        DryRunOption(),
-    },
+    WriteOptions(),
     "Writes exactly the fields given, into every file; the other fields keep their values.\n"
     "An empty value empties the ID3v1.1 field, or removes the field's ID3v2 frames (an empty\n"
     "comment removes only the comments without description). A file without an ID3v1.1\n"

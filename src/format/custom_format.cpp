@@ -200,8 +200,8 @@ void CCustomFormat::ApplyTokensV2(const std::string& path, const CFormatPattern&
         if (code == phIgnore)
             continue;
         if (const TagFieldInfo* row = FieldOfPlaceholderCode(code);
-            row && row->v2 != Id3v2Field::genre)
-            changes.addField(row->v2, token);
+            row && row->field != TagField::genre)
+            changes.addField(row->field, token);
         else
             notifier_.notify(kTaggingError, NoticeKind::plain);
     }

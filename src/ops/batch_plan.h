@@ -33,7 +33,7 @@
 #include <vector>
 
 #include "ops/batch_loop.h"
-#include "ops/field_set.h"
+#include "tags/tag_fields.h"
 
 namespace tavrin {
 

@@ -257,9 +257,8 @@ void CorrectTagCase(TrackCatalogue& cat, ListId list, int row, const std::string
         return latin1 ? corrector.CorrectCase(text, Latin1CaseChange) : corrector.CorrectCase(text);
     };
     Id3v2Changes changes;
-    for (Id3v2Field field :
-         {Id3v2Field::title, Id3v2Field::artist, Id3v2Field::album, Id3v2Field::year,
-          Id3v2Field::comment, Id3v2Field::genre, Id3v2Field::track})
+    for (TagField field : {TagField::title, TagField::artist, TagField::album, TagField::year,
+                           TagField::comment, TagField::genre, TagField::track})
         changes.fixField(field, fix);
     ApplyId3v2Changes(path, changes);
 }

@@ -99,9 +99,9 @@ void CopyTagsOfFile(const TrackCatalogue& cat, CopyDirection direction, int inde
                 CId3v1File::ReadGenreByte(path) >= CId3v1File::kGenreCount)
                 text.clear();
             if (text.empty())
-                changes.removeField(ToId3v2Field(field), CommentRemoval::all);
+                changes.removeField(field, CommentRemoval::all);
             else
-                changes.setField(ToId3v2Field(field), text, CommentRemoval::emptyDescription);
+                changes.setField(field, text, CommentRemoval::emptyDescription);
         }
         ApplyId3v2Changes(path, changes);
         return;
@@ -143,7 +143,7 @@ void SyncTagsOfFile(const TrackCatalogue& cat, int index, const std::string& pat
         const std::string a = FieldText(v1, field);
         const std::string b = FieldText(v2, field);
         if (!a.empty() && b.empty())
-            changes.setField(ToId3v2Field(field), a, CommentRemoval::emptyDescription);
+            changes.setField(field, a, CommentRemoval::emptyDescription);
         else if (a.empty() && !b.empty())
             writeV1Text(path, field, b);
     }
@@ -152,14 +152,14 @@ void SyncTagsOfFile(const TrackCatalogue& cat, int index, const std::string& pat
     if (v1.genre == "Other" && v2.genre != "Other")
         CId3v1File::WriteGenre(path, CId3v1File::GenreNumber(v2.genre));
     else if (v1.genre != "Other" && (v2.genre == "Other" || v2.genre.empty()))
-        changes.setField(Id3v2Field::genre, v1.genre);
+        changes.setField(TagField::genre, v1.genre);
 
     const int a = LeadingInteger(v1.track);
     const int b = LeadingInteger(v2.track);
     if (a == 0 && b != 0)
         CId3v1File::WriteTrack(path, b);
     else if (a != 0 && b == 0)
-        changes.setField(Id3v2Field::track, v1.track);
+        changes.setField(TagField::track, v1.track);
 
     if (!changes.empty())
         ApplyId3v2Changes(path, changes);

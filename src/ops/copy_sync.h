@@ -8,7 +8,7 @@
 
 #include "ops/batch_loop.h"
 #include "ops/batch_plan.h"
-#include "ops/field_set.h"
+#include "tags/tag_fields.h"
 
 namespace tavrin {
 

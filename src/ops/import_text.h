@@ -16,7 +16,7 @@
 
 #include "format/format_parser.h"
 #include "ops/batch_plan.h"
-#include "ops/field_set.h"
+#include "tags/tag_fields.h"
 
 namespace tavrin {
 

@@ -92,7 +92,7 @@ TagOperation NumberTracksOperation(const TrackCatalogue& cat, ListId list,
                             return; // a row that was not numbered
                         TagBoxValues box;
                         box.ticked.set(TagField::track);
-                        box.track = it->second;
+                        box.texts[TagField::track] = it->second;
                         box.trackNumber = std::stoi(it->second);
                         WriteTagsOfFile(list, box, target.filePath, false);
                     },

@@ -24,19 +24,19 @@ void writeV1Field(TagField field, const TagBoxValues& box, const std::string& pa
     default: // ID3v1.1 has no slot for the added fields
         break;
     case TagField::title:
-        CId3v1File::WriteTitle(path, box.title);
+        CId3v1File::WriteTitle(path, box.texts[TagField::title]);
         break;
     case TagField::artist:
-        CId3v1File::WriteArtist(path, box.artist);
+        CId3v1File::WriteArtist(path, box.texts[TagField::artist]);
         break;
     case TagField::album:
-        CId3v1File::WriteAlbum(path, box.album);
+        CId3v1File::WriteAlbum(path, box.texts[TagField::album]);
         break;
     case TagField::year:
-        CId3v1File::WriteYear(path, box.year);
+        CId3v1File::WriteYear(path, box.texts[TagField::year]);
         break;
     case TagField::comment:
-        CId3v1File::WriteComment(path, box.comment);
+        CId3v1File::WriteComment(path, box.texts[TagField::comment]);
         break;
     case TagField::genre:
         CId3v1File::WriteGenre(path, box.genreNumber);
@@ -77,31 +77,6 @@ void CheckImageToEmbed(const std::string& path, const std::vector<uint8_t>& data
     }
 }
 
-std::string& BoxText(TagBoxValues& box, TagField field) {
-    switch (field) {
-    case TagField::title:
-        return box.title;
-    case TagField::artist:
-        return box.artist;
-    case TagField::album:
-        return box.album;
-    case TagField::year:
-        return box.year;
-    case TagField::comment:
-        return box.comment;
-    case TagField::genre:
-        return box.genre;
-    case TagField::track:
-        return box.track;
-    default:
-        return box.more[ExtraSlot(field)];
-    }
-}
-
-const std::string& BoxText(const TagBoxValues& box, TagField field) {
-    return BoxText(const_cast<TagBoxValues&>(box), field);
-}
-
 void WriteBoxFields(ListId list, const TagBoxValues& box, const std::string& path) {
     if (list == ListId::v1) {
         for (TagField field : kAllFieldOrder)
@@ -113,8 +88,7 @@ void WriteBoxFields(ListId list, const TagBoxValues& box, const std::string& pat
     Id3v2Changes changes;
     for (TagField field : kAllFieldOrder)
         if (box.written().has(field))
-            changes.setField(ToId3v2Field(field), BoxText(box, field),
-                             CommentRemoval::emptyDescription);
+            changes.setField(field, BoxText(box, field), CommentRemoval::emptyDescription);
     if (!changes.empty())
         ApplyId3v2Changes(path, changes);
 }

@@ -14,8 +14,8 @@
 #include "ops/batch_loop.h"
 #include "ops/batch_plan.h"
 #include "ops/custom_format_ops.h"
-#include "ops/field_set.h"
 #include "platform/file_error.h"
+#include "tags/tag_fields.h"
 
 namespace tavrin {
 
@@ -31,15 +31,13 @@ inline ListId ListOfTab(MainTab tab) {
 // The contents of one tag edit box. A field is written only when its check box is both
 // ticked and enabled (the window disables the boxes of the fields a format supplies).
 struct TagBoxValues {
-    std::string title, artist, album, year, comment;
-    // ID3v2.x box: the genre and track texts as typed (written as they are: "7/12", "(17)").
-    std::string genre, track;
+    // The text of every field (the ID3v2.x box's genre and track as typed, written as they
+    // are: "7/12", "(17)"; the added fields album artist ... URL only in the ID3v2.x box).
+    FieldTexts texts;
     // ID3v1.1 box: the genre number of the chosen genre (-1: none, nothing is written) and
     // the track number (a number outside 0..255 is stored as 0).
     int genreNumber = -1;
     int trackNumber = 0;
-    // ID3v2.x box: the added fields (album artist ... URL), by ExtraSlot.
-    std::array<std::string, kExtraFieldCount> more;
 
     FieldSet ticked;
     FieldSet enabled = FieldSet::All();
@@ -52,8 +50,12 @@ struct TagBoxValues {
 };
 
 // The text of a field in the box (the ID3v2.x box's texts: genre and track as typed).
-const std::string& BoxText(const TagBoxValues& box, TagField field);
-std::string& BoxText(TagBoxValues& box, TagField field);
+inline const std::string& BoxText(const TagBoxValues& box, TagField field) {
+    return box.texts[field];
+}
+inline std::string& BoxText(TagBoxValues& box, TagField field) {
+    return box.texts[field];
+}
 
 // The name of a field as the tag edit box labels it ("Title", ... "Track", "Album Artist").
 std::string FieldLabel(TagField field);

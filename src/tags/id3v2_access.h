@@ -114,19 +114,19 @@ class Id3v2Changes {
     // never touched; comment: the other comments `removal` names). Without such a frame one is
     // attached (comment: language "XXX", empty description; track and genre: the text exactly
     // as given). An empty text removes the field's frames.
-    Id3v2Changes& setField(Id3v2Field field, const std::string& text,
+    Id3v2Changes& setField(TagField field, const std::string& text,
                            CommentRemoval removal = CommentRemoval::emptyDescription);
     // The adders (format tagging): like setField, but an empty text changes nothing. The
     // comment adder replaces only the description-less comments.
-    Id3v2Changes& addField(Id3v2Field field, const std::string& text);
+    Id3v2Changes& addField(TagField field, const std::string& text);
     // Removes every frame of the field (comment: as `removal` says).
-    Id3v2Changes& removeField(Id3v2Field field,
+    Id3v2Changes& removeField(TagField field,
                               CommentRemoval removal = CommentRemoval::emptyDescription);
     // Case correction: every value of the frame the field is read from (each value of a
     // multi-value frame on its own) goes through `fix`; the frame changes in place, keeping its
     // encoding, language and description, and only when a value changed. A comment with a
     // description (players' technical comments) is left alone; nothing is ever attached.
-    Id3v2Changes& fixField(Id3v2Field field, Id3v2TextFix fix);
+    Id3v2Changes& fixField(TagField field, Id3v2TextFix fix);
     // Repair of mis-encoded text: every text stored as ISO-8859-1 in a text frame (T***,
     // TXXX: description and values), a comment or a lyrics frame (COMM, USLT: description and
     // text) is taken as bytes of the code page `recode` decodes. A frame whose texts change
@@ -176,7 +176,7 @@ class Id3v2Changes {
     };
     struct Change {
         Kind kind = Kind::setField;
-        Id3v2Field field = Id3v2Field::title;
+        TagField field = TagField::title;
         CommentRemoval removal = CommentRemoval::emptyDescription;
         std::string text;
         std::vector<uint8_t> data;
@@ -229,7 +229,7 @@ struct Id3v2Conversion {
 Id3v2Conversion ConvertId3v2Version(const std::string& path, int version);
 
 // Single-change conveniences over ApplyId3v2Changes.
-bool SetId3v2TextField(const std::string& path, Id3v2Field field, const std::string& text,
+bool SetId3v2TextField(const std::string& path, TagField field, const std::string& text,
                        CommentRemoval removal = CommentRemoval::emptyDescription);
 bool AddLyrics(const std::string& path, const std::string& text); // setLyrics
 bool RemoveLyrics(const std::string& path);

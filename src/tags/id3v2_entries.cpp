@@ -220,7 +220,7 @@ bool IsPictureWithData(const Entry& e) {
     return e.raw && !e.frame && e.raw->dataSize > 0; // compressed or encrypted: data is there
 }
 
-const Entry* FieldSource(const std::vector<Entry>& entries, Id3v2Field field) {
+const Entry* FieldSource(const std::vector<Entry>& entries, TagField field) {
     auto first = [&](const char* key) -> const Entry* {
         for (const Entry& e : entries)
             if (!e.removed && IsRead(e) && e.key == key)
@@ -228,16 +228,16 @@ const Entry* FieldSource(const std::vector<Entry>& entries, Id3v2Field field) {
         return nullptr;
     };
     switch (field) {
-    case Id3v2Field::title:
+    case TagField::title:
         return first("TIT2");
-    case Id3v2Field::artist:
+    case TagField::artist:
         for (const char* k : {"TPE1", "TPE2", "TPE3", "TCOM"})
             if (const Entry* e = first(k))
                 return e;
         return nullptr;
-    case Id3v2Field::album:
+    case TagField::album:
         return first("TALB");
-    case Id3v2Field::year: {
+    case TagField::year: {
         // TDRC before TYER, whatever the tag's version (v2.4 tags often keep a TYER; v2.3 ones
         // may hold a TDRC). TagLib reads a TYER (TYE) of v2.2/v2.3 as TDRC: the stored id
         // tells them apart.
@@ -251,7 +251,7 @@ const Entry* FieldSource(const std::vector<Entry>& entries, Id3v2Field field) {
                     return &e;
         return nullptr;
     }
-    case Id3v2Field::comment: {
+    case TagField::comment: {
         const Entry* c0 = nullptr;
         for (const Entry& e : entries) {
             if (e.removed || !IsComment(e))
@@ -262,11 +262,11 @@ const Entry* FieldSource(const std::vector<Entry>& entries, Id3v2Field field) {
         }
         return c0;
     }
-    case Id3v2Field::track:
+    case TagField::track:
         return first("TRCK");
-    case Id3v2Field::genre:
+    case TagField::genre:
         return first("TCON");
-    case Id3v2Field::url:
+    case TagField::url:
         for (const Entry& e : entries)
             if (!e.removed && PlainUrl(e))
                 return &e;

@@ -64,7 +64,7 @@ bool IsPictureWithData(const Entry& e);
 // first TDRC, else the first TYER; for the artist the first present of TPE1, TPE2, TPE3, TCOM;
 // for the comment the first COMM, or the one after it when the first is described "ID3v1
 // Comment". Null when the field reads "".
-const Entry* FieldSource(const std::vector<Entry>& entries, Id3v2Field field);
+const Entry* FieldSource(const std::vector<Entry>& entries, TagField field);
 
 // How the read view reads the frames it shows: Tavrin's own decoder where it can, or every
 // one through TagLib (the reference the decoder is held to).

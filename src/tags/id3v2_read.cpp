@@ -37,7 +37,7 @@ const Entry* ShownPicture(const std::vector<Entry>& entries) {
 }
 
 // The text of a field as the lists show it.
-std::string FieldText(const std::vector<Entry>& entries, Id3v2Field field) {
+std::string FieldText(const std::vector<Entry>& entries, TagField field) {
     const Entry* e = FieldSource(entries, field);
     return e ? EntryText(*e) : std::string();
 }
@@ -47,7 +47,7 @@ Id3v2Fields FieldsOf(const std::vector<Entry>& entries, bool hasTag, bool lyrics
     Id3v2Fields out;
     out.noTag = hasTag ? 0 : 1;
     for (const TagFieldInfo& row : TagFieldTable())
-        SetFieldText(out, row.field, FieldText(entries, row.v2));
+        SetFieldText(out, row.field, FieldText(entries, row.field));
     bool lyrics =
         std::any_of(entries.begin(), entries.end(), [](const Entry& e) { return e.key == "USLT"; });
     out.noLyrics = (lyrics || lyricsAfterAudio) ? 0 : 1;

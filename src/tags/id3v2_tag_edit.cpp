@@ -23,8 +23,8 @@ namespace {
 
 // The keys of the frames a field's write replaces (the year: TDRC and TYER; the others: the
 // frame of their table row).
-std::vector<std::string> KeysOf(Id3v2Field field) {
-    if (field == Id3v2Field::year)
+std::vector<std::string> KeysOf(TagField field) {
+    if (field == TagField::year)
         return {"TDRC", "TYER"};
     return {FieldInfo(field).frame};
 }
@@ -45,10 +45,10 @@ bool IsPlainComment(const Entry& e) {
 }
 
 // Whether a frame belongs to a field's write: a comment or URL only without description.
-bool OfField(const Entry& e, Id3v2Field field, const std::vector<std::string>& keys) {
-    if (field == Id3v2Field::comment)
+bool OfField(const Entry& e, TagField field, const std::vector<std::string>& keys) {
+    if (field == TagField::comment)
         return IsPlainComment(e);
-    if (field == Id3v2Field::url)
+    if (field == TagField::url)
         return PlainUrl(e) != nullptr;
     return std::find(keys.begin(), keys.end(), e.key) != keys.end();
 }
@@ -244,12 +244,12 @@ template <class F, class Pred> Entry* TagEdit::firstOf(Pred&& pred) {
 // A non-empty text into the field's first frame (kept in its place), the field's other
 // frames removed; a new frame when the field has none. When the field's only frame holds
 // the text already, nothing changes (the frame keeps its bytes and encoding).
-void TagEdit::writeField(Id3v2Field field, const std::string& text) {
+void TagEdit::writeField(TagField field, const std::string& text) {
     const auto keys = KeysOf(field);
     auto ofField = [&](const Entry& e) { return OfField(e, field, keys); };
-    Entry* target = field == Id3v2Field::comment ? firstOf<v2::CommentsFrame>(ofField)
-                    : field == Id3v2Field::url   ? firstOf<v2::UserUrlLinkFrame>(ofField)
-                                                 : firstOf<v2::TextIdentificationFrame>(ofField);
+    Entry* target = field == TagField::comment ? firstOf<v2::CommentsFrame>(ofField)
+                    : field == TagField::url   ? firstOf<v2::UserUrlLinkFrame>(ofField)
+                                               : firstOf<v2::TextIdentificationFrame>(ofField);
     const bool alone = std::none_of(entries_.begin(), entries_.end(), [&](const Entry& e) {
         return !e.removed && &e != target && ofField(e);
     });
@@ -308,7 +308,7 @@ void TagEdit::setUserText(const std::string& description, const std::string& tex
 
 // Case correction of the frame the field is read from, value by value. A value the fix
 // would empty keeps its text.
-void TagEdit::fixField(Id3v2Field field, const Id3v2TextFix& fix) {
+void TagEdit::fixField(TagField field, const Id3v2TextFix& fix) {
     Entry* e = const_cast<Entry*>(FieldSource(entries_, field));
     if (!e)
         return;
@@ -444,8 +444,8 @@ void TagEdit::removeAll(const std::string& key) {
     removeIf([&](const Entry& e) { return e.key == key; });
 }
 
-void TagEdit::removeField(Id3v2Field field, CommentRemoval removal) {
-    if (field == Id3v2Field::comment) {
+void TagEdit::removeField(TagField field, CommentRemoval removal) {
+    if (field == TagField::comment) {
         removeIf([&](const Entry& e) {
             if (e.key != "COMM")
                 return false;
@@ -474,8 +474,8 @@ void TagEdit::attach(const std::string& key, std::unique_ptr<v2::Frame> frame) {
     changed_ = true;
 }
 
-void TagEdit::attachText(Id3v2Field field, const std::string& text) {
-    if (field == Id3v2Field::comment) {
+void TagEdit::attachText(TagField field, const std::string& text) {
+    if (field == TagField::comment) {
         auto f = std::make_unique<v2::CommentsFrame>(tl::String::Latin1);
         f->setLanguage("XXX");
         f->setDescription(tl::String());
@@ -483,7 +483,7 @@ void TagEdit::attachText(Id3v2Field field, const std::string& text) {
         attach("COMM", std::move(f));
         return;
     }
-    if (field == Id3v2Field::url) {
+    if (field == TagField::url) {
         auto f = std::make_unique<v2::UserUrlLinkFrame>(tl::String::Latin1);
         f->setDescription(tl::String());
         f->setUrl(FromUtf8(text));
@@ -491,7 +491,7 @@ void TagEdit::attachText(Id3v2Field field, const std::string& text) {
         return;
     }
     const char* id = FieldInfo(field).frame;
-    if (field == Id3v2Field::year)
+    if (field == TagField::year)
         id = target_ == 3 ? "TYER" : "TDRC";
     auto f = std::make_unique<v2::TextIdentificationFrame>(tl::ByteVector(id), tl::String::Latin1);
     f->setText(FromUtf8(text));
@@ -525,7 +525,7 @@ FileError NoAudioAfterId3v2Tag(const std::string& path, const std::string& outco
     return FileError::refused("No audio frame found after the ID3v2 tag; " + outcome, path);
 }
 
-Id3v2Changes& Id3v2Changes::setField(Id3v2Field field, const std::string& text,
+Id3v2Changes& Id3v2Changes::setField(TagField field, const std::string& text,
                                      CommentRemoval removal) {
     Change c;
     c.kind = Kind::setField;
@@ -536,7 +536,7 @@ Id3v2Changes& Id3v2Changes::setField(Id3v2Field field, const std::string& text,
     return *this;
 }
 
-Id3v2Changes& Id3v2Changes::addField(Id3v2Field field, const std::string& text) {
+Id3v2Changes& Id3v2Changes::addField(TagField field, const std::string& text) {
     if (text.empty())
         return *this;
     Change c;
@@ -547,7 +547,7 @@ Id3v2Changes& Id3v2Changes::addField(Id3v2Field field, const std::string& text) 
     return *this;
 }
 
-Id3v2Changes& Id3v2Changes::removeField(Id3v2Field field, CommentRemoval removal) {
+Id3v2Changes& Id3v2Changes::removeField(TagField field, CommentRemoval removal) {
     Change c;
     c.kind = Kind::removeField;
     c.field = field;
@@ -556,7 +556,7 @@ Id3v2Changes& Id3v2Changes::removeField(Id3v2Field field, CommentRemoval removal
     return *this;
 }
 
-Id3v2Changes& Id3v2Changes::fixField(Id3v2Field field, Id3v2TextFix fix) {
+Id3v2Changes& Id3v2Changes::fixField(TagField field, Id3v2TextFix fix) {
     Change c;
     c.kind = Kind::fixField;
     c.field = field;

@@ -47,16 +47,16 @@ class TagEdit {
     // ---- Changes (id3v2_tag_edit.cpp)
     void markEdited(Entry& e, bool keepEncoding = false);
     template <class F, class Pred> Entry* firstOf(Pred&& pred);
-    void writeField(Id3v2Field field, const std::string& text);
-    void fixField(Id3v2Field field, const Id3v2TextFix& fix);
+    void writeField(TagField field, const std::string& text);
+    void fixField(TagField field, const Id3v2TextFix& fix);
     void recodeLatin1(const Id3v2Changes::Change& c);
     void setUserText(const std::string& description, const std::string& text);
     void removeIf(const std::function<bool(const Entry&)>& pred, bool firstOnly = false);
     void removeAll(const std::string& key);
-    void removeField(Id3v2Field field, CommentRemoval removal);
+    void removeField(TagField field, CommentRemoval removal);
     void removeFirstPicture(int type);
     void attach(const std::string& key, std::unique_ptr<v2::Frame> frame);
-    void attachText(Id3v2Field field, const std::string& text);
+    void attachText(TagField field, const std::string& text);
     void renderFrame(v2::Frame& f, std::vector<uint8_t>& out, bool keepEncoding);
     std::string targetName() const { return "ID3v2." + std::to_string(target_); }
     [[noreturn]] void refuseFrame(const std::string& path, const std::string& id,

@@ -185,7 +185,7 @@ Id3v2Conversion ConvertId3v2Version(const std::string& path, int version) {
     return result;
 }
 
-bool SetId3v2TextField(const std::string& path, Id3v2Field field, const std::string& text,
+bool SetId3v2TextField(const std::string& path, TagField field, const std::string& text,
                        CommentRemoval removal) {
     return ApplyId3v2Changes(path, Id3v2Changes().setField(field, text, removal));
 }
@@ -213,7 +213,7 @@ bool RemovePictureType(const std::string& path, int pictureType) {
 }
 
 bool RemoveComments(const std::string& path, CommentRemoval removal) {
-    return ApplyId3v2Changes(path, Id3v2Changes().removeField(Id3v2Field::comment, removal));
+    return ApplyId3v2Changes(path, Id3v2Changes().removeField(TagField::comment, removal));
 }
 
 } // namespace tavrin

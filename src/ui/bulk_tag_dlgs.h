@@ -10,9 +10,9 @@
 
 #include "catalogue/track_catalogue.h"
 #include "ops/cover_art.h"
-#include "ops/field_set.h"
 #include "ops/find_replace.h"
 #include "ops/import_text.h"
+#include "tags/tag_fields.h"
 
 class QCheckBox;
 class QLabel;

@@ -8,7 +8,7 @@
 #include <QWidget>
 #include <string>
 
-#include "ops/field_set.h"
+#include "tags/tag_fields.h"
 
 namespace tavrin {
 
@@ -16,8 +16,7 @@ namespace tavrin {
 // selected rows: the texts common to all of them; the fields where they differ are in `keep`
 // (the box shows "<keep>" there and does not write them until the user types into them).
 struct TagBoxTexts {
-    std::string title, artist, album, year, comment, track, genre;
-    std::array<std::string, kExtraFieldCount> more; // the added ID3v2 fields, by ExtraSlot
+    FieldTexts texts;
     FieldSet keep;
 };
 

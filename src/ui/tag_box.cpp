@@ -299,11 +299,9 @@ void CTagBox::setLineText(QLineEdit* edit, const std::string& text) {
 
 void CTagBox::showMembers() {
     programChange_ = true;
-    setLineText(static_cast<QLineEdit*>(controls_[index(TagField::title)]), title);
-    setLineText(static_cast<QLineEdit*>(controls_[index(TagField::artist)]), artist);
-    setLineText(static_cast<QLineEdit*>(controls_[index(TagField::album)]), album);
-    setLineText(static_cast<QLineEdit*>(controls_[index(TagField::year)]), year);
-    setCommentText(comment);
+    for (TagField f : {TagField::title, TagField::artist, TagField::album, TagField::year})
+        setLineText(static_cast<QLineEdit*>(controls_[index(f)]), contents[f]);
+    setCommentText(contents[TagField::comment]);
     showOwnMembers();
     for (TagField f : fields())
         showKeep(f, keep_[index(f)]);
@@ -412,11 +410,8 @@ void CTagBox::setLoadedByProgram() {
 }
 
 void CTagBox::showTexts(const TagBoxTexts& texts) {
-    title = texts.title;
-    artist = texts.artist;
-    album = texts.album;
-    year = texts.year;
-    comment = texts.comment;
+    for (TagField f : kTextBoxFields)
+        contents[f] = texts.texts[f];
     setOwnMembers(texts);
     for (TagField f : fields())
         keep_[index(f)] = texts.keep.has(f);
@@ -436,25 +431,20 @@ void CTagBox::CorrectCase() {
                                                     settings->upperwords, settings->lowerwords)
                                    : CCaseCorrector();
     // A field showing "<keep>" holds no text of its own: it stays as it is.
-    const std::pair<TagField, std::string*> texts[] = {{TagField::title, &title},
-                                                       {TagField::artist, &artist},
-                                                       {TagField::album, &album},
-                                                       {TagField::comment, &comment}};
-    for (const auto& [field, text] : texts)
-        if (!keep_[index(field)])
-            *text = corrector.CorrectCase(*text);
+    constexpr TagField kCased[] = {TagField::title, TagField::artist, TagField::album,
+                                   TagField::comment};
+    for (TagField f : kCased)
+        if (!keep_[index(f)])
+            contents[f] = corrector.CorrectCase(contents[f]);
     showMembers();
-    for (TagField f : {TagField::title, TagField::artist, TagField::album, TagField::comment})
+    for (TagField f : kCased)
         if (!keep_[index(f)])
             markChanged(f);
 }
 
 void CTagBox::EmptyFields() {
-    title.clear();
-    artist.clear();
-    album.clear();
-    year.clear();
-    comment.clear();
+    for (TagField f : kTextBoxFields)
+        contents[f].clear();
     emptyOwnMembers();
     // A field showing "<keep>" stays so: emptying is no typing into it.
     showMembers();

@@ -69,6 +69,10 @@ int FieldLabelId(TagField field);
 // false for any other number.
 bool FieldOfLockNumber(int number, TagField& field);
 
+// The fields both boxes hold as text of their own (track and genre are each box's own).
+inline constexpr TagField kTextBoxFields[] = {TagField::title, TagField::artist, TagField::album,
+                                              TagField::year, TagField::comment};
+
 class CTagBox : public QWidget, public TagBoxView {
     Q_OBJECT
   public:
@@ -76,8 +80,9 @@ class CTagBox : public QWidget, public TagBoxView {
 
     ListId list() const { return list_; }
 
-    // ---- members (the contents as last taken from or shown in the controls)
-    std::string title, artist, album, year, comment;
+    // ---- members (the contents as last taken from or shown in the controls, by field; the
+    // ID3v1.1 box keeps its track and genre as numbers of its own)
+    FieldTexts contents;
     // The box was edited since the last check (set by CheckModified).
     bool modified = false;
     // A genre was picked from the list (or, in the ID3v2.x box, typed) since the last check.

@@ -89,11 +89,9 @@ QLineEdit* CId3v1TagBox::edit(TagField field) const {
 }
 
 bool CId3v1TagBox::takeContents() {
-    title = lineText(edit(TagField::title));
-    artist = lineText(edit(TagField::artist));
-    album = lineText(edit(TagField::album));
-    year = lineText(edit(TagField::year));
-    comment = commentText();
+    for (TagField f : {TagField::title, TagField::artist, TagField::album, TagField::year})
+        contents[f] = lineText(edit(f));
+    contents[TagField::comment] = commentText();
     if (genre_->currentIndex() >= 0)
         genreNumber = CId3v1File::GenreNumber(genre_->currentText().toStdString());
     if (isKept(TagField::track))
@@ -117,15 +115,12 @@ bool CId3v1TagBox::takeContents() {
 
 TagBoxValues CId3v1TagBox::values() const {
     TagBoxValues v;
-    v.title = title;
-    v.artist = artist;
-    v.album = album;
-    v.year = year;
-    v.comment = comment;
+    for (TagField f : kTextBoxFields)
+        v.texts[f] = contents[f];
     v.genreNumber = genreNumber;
     v.trackNumber = track;
-    v.genre = CId3v1File::GenreName(genreNumber);
-    v.track = std::to_string(track);
+    v.texts[TagField::genre] = CId3v1File::GenreName(genreNumber);
+    v.texts[TagField::track] = std::to_string(track);
     for (TagField f : kBoxFieldOrder) {
         v.ticked.set(f, isTicked(f));
         v.enabled.set(f, isCheckEnabled(f));
@@ -149,9 +144,9 @@ void CId3v1TagBox::showOwnMembers() {
 }
 
 void CId3v1TagBox::setOwnMembers(const TagBoxTexts& texts) {
-    track = LeadingNumber(texts.track);
-    genreNumber = CId3v1File::GenreNumber(texts.genre);
-    noFile_ = texts.track.empty(); // every file's track cell holds a number
+    track = LeadingNumber(texts.texts[TagField::track]);
+    genreNumber = CId3v1File::GenreNumber(texts.texts[TagField::genre]);
+    noFile_ = texts.texts[TagField::track].empty(); // every file's track cell holds a number
 }
 
 void CId3v1TagBox::emptyOwnMembers() {

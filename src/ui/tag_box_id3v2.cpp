@@ -18,6 +18,7 @@ namespace tavrin {
 
 CId3v2TagBox::CId3v2TagBox(QWidget* parent) : CTagBox(ListId::v2, parent) {
     setObjectName(QStringLiteral("CId3v2TagBox"));
+    contents[TagField::genre] = "Other";
     std::array<QWidget*, 7> controls{};
     auto lineEdit = [&](TagField field) {
         auto* e = new QLineEdit(this);
@@ -67,13 +68,13 @@ CId3v2TagBox::CId3v2TagBox(QWidget* parent) : CTagBox(ListId::v2, parent) {
         if (programChange_)
             return;
         userTyped(TagField::genre);
-        genre = text.toStdString();
+        contents[TagField::genre] = text.toStdString();
         genreChanged = true;
         loadedByProgram = false;
     });
     connect(genre_, &QComboBox::activated, this, [this](int i) {
         userTyped(TagField::genre);
-        genre = genre_->itemText(i).toStdString();
+        contents[TagField::genre] = genre_->itemText(i).toStdString();
         genreChanged = true;
         loadedByProgram = false;
     });
@@ -194,28 +195,19 @@ QLineEdit* CId3v2TagBox::edit(TagField field) const {
 }
 
 bool CId3v2TagBox::takeContents() {
-    title = lineText(edit(TagField::title));
-    artist = lineText(edit(TagField::artist));
-    album = lineText(edit(TagField::album));
-    year = lineText(edit(TagField::year));
-    comment = commentText();
-    track = lineText(edit(TagField::track));
-    genre = genre_->currentText().toStdString();
+    for (TagField f : {TagField::title, TagField::artist, TagField::album, TagField::year})
+        contents[f] = lineText(edit(f));
+    contents[TagField::comment] = commentText();
+    contents[TagField::track] = lineText(edit(TagField::track));
+    contents[TagField::genre] = genre_->currentText().toStdString();
     for (TagField f : ExtraFields())
-        more[ExtraSlot(f)] = lineText(edit(f));
+        contents[f] = lineText(edit(f));
     return true;
 }
 
 TagBoxValues CId3v2TagBox::values() const {
     TagBoxValues v;
-    v.title = title;
-    v.artist = artist;
-    v.album = album;
-    v.year = year;
-    v.comment = comment;
-    v.genre = genre;
-    v.track = track;
-    v.more = more;
+    v.texts = contents;
     for (TagField f : fields()) {
         v.ticked.set(f, isTicked(f));
         v.enabled.set(f, isCheckEnabled(f));
@@ -230,9 +222,10 @@ TagBoxValues CId3v2TagBox::values() const {
 }
 
 void CId3v2TagBox::showOwnMembers() {
-    setLineText(edit(TagField::track), track);
+    setLineText(edit(TagField::track), contents[TagField::track]);
     for (TagField f : ExtraFields())
-        setLineText(edit(f), more[ExtraSlot(f)]);
+        setLineText(edit(f), contents[f]);
+    const std::string& genre = contents[TagField::genre];
     int i = genre_->findText(QString::fromStdString(genre),
                              Qt::MatchFixedString | Qt::MatchCaseSensitive);
     if (i >= 0)
@@ -241,16 +234,17 @@ void CId3v2TagBox::showOwnMembers() {
 }
 
 void CId3v2TagBox::setOwnMembers(const TagBoxTexts& texts) {
-    track = texts.track;
-    genre = texts.genre;
-    more = texts.more;
+    contents[TagField::track] = texts.texts[TagField::track];
+    contents[TagField::genre] = texts.texts[TagField::genre];
+    for (TagField f : ExtraFields())
+        contents[f] = texts.texts[f];
 }
 
 void CId3v2TagBox::emptyOwnMembers() {
-    track.clear();
-    genre = "Other";
-    for (std::string& text : more)
-        text.clear();
+    contents[TagField::track].clear();
+    contents[TagField::genre] = "Other";
+    for (TagField f : ExtraFields())
+        contents[f].clear();
 }
 
 std::string CId3v2TagBox::commentText() const {

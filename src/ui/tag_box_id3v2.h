@@ -23,10 +23,6 @@ class CId3v2TagBox : public CTagBox {
   public:
     explicit CId3v2TagBox(QWidget* parent = nullptr);
 
-    std::string track;
-    std::string genre = "Other";
-    std::array<std::string, kExtraFieldCount> more; // the added fields, by ExtraSlot
-
     bool takeContents() override;
     TagBoxValues values() const override;
 

@@ -473,28 +473,14 @@ void CTagListPage::ShowRow(int row) {
     TagBoxTexts texts;
     if (rows.size() > 1) {
         CommonFieldTexts common = CommonTextsOfRows(cat_, list_, rows);
-        auto text = [&](TagField f) { return common.text[static_cast<size_t>(f)]; };
-        texts.title = text(TagField::title);
-        texts.artist = text(TagField::artist);
-        texts.album = text(TagField::album);
-        texts.year = text(TagField::year);
-        texts.comment = text(TagField::comment);
-        texts.track = text(TagField::track);
-        texts.genre = text(TagField::genre);
-        for (TagField f : ExtraFields())
-            texts.more[ExtraSlot(f)] = text(f);
+        for (TagField f : kAllFieldOrder)
+            texts.texts[f] = common.text[static_cast<size_t>(f)];
         texts.keep = common.differ;
     } else if (row >= 0) {
-        texts.title = cell(row, colTitle);
-        texts.artist = cell(row, colArtist);
-        texts.album = cell(row, colAlbum);
-        texts.year = cell(row, colYear);
-        texts.comment = cell(row, colComment);
-        texts.track = cell(row, colTrack);
-        texts.genre = cat_.editText(list_, row, colGenre); // as stored: "(13)", not "Pop"
-        if (list_ == ListId::v2)
-            for (TagField f : ExtraFields())
-                texts.more[ExtraSlot(f)] = cell(row, FieldInfo(f).column);
+        for (TagField f : kAllFieldOrder)
+            if (!IsExtraField(f) || list_ == ListId::v2)
+                texts.texts[f] = cell(row, FieldInfo(f).column);
+        texts.texts[TagField::genre] = cat_.editText(list_, row, colGenre); // as stored: "(13)"
     }
     shownFiles_ = filesOfRows(rows);
     pathText = cell(row, colFilePath);

@@ -37,7 +37,7 @@ class EditSave : public GuiTest, public ::testing::WithParamInterface<std::tuple
                                   {"c.mp3", Id3v1Spec{.title = "Tc"}}});
         for (const std::string& p : paths)
             ASSERT_TRUE(ApplyId3v2Changes(
-                p, Id3v2Changes().setField(Id3v2Field::title, "T2").setLyrics("old words")));
+                p, Id3v2Changes().setField(TagField::title, "T2").setLyrics("old words")));
         open();
         load(dir.path());
         QApplication::setActiveWindow(win.get());
@@ -240,8 +240,8 @@ TEST_F(EditSave, AnEditWritesOnlyTheFieldsTheUserChanged) {
 
 TEST_F(EditSave, ANumericGenreShowsItsNameAndAGenreTypedByHandIsSavedOnLeaving) {
     openFiles();
-    ASSERT_TRUE(ApplyId3v2Changes(paths[0], Id3v2Changes().setField(Id3v2Field::genre, "(13)")));
-    ASSERT_TRUE(ApplyId3v2Changes(paths[1], Id3v2Changes().setField(Id3v2Field::genre, "Rock")));
+    ASSERT_TRUE(ApplyId3v2Changes(paths[0], Id3v2Changes().setField(TagField::genre, "(13)")));
+    ASSERT_TRUE(ApplyId3v2Changes(paths[1], Id3v2Changes().setField(TagField::genre, "Rock")));
     win->runCommand(cmdRefresh);
     win->selectTab(1);
     CTagListPage* p = page(Box::v2);

@@ -86,14 +86,14 @@ class MassTagWindow : public GuiTest {
                                                         .genre = 17}});
         paths = WriteTracks(dir, specs);
         for (int i = 1; i <= 12; ++i)
-            ASSERT_TRUE(ApplyId3v2Changes(
-                paths[size_t(i - 1)], Id3v2Changes()
-                                          .setField(Id3v2Field::title, "Song " + TwoDigits(i))
-                                          .setField(Id3v2Field::artist, "Band")
-                                          .setField(Id3v2Field::album, i % 2 ? "Old A" : "Old B")
-                                          .setField(Id3v2Field::year, "1999")
-                                          .setField(Id3v2Field::genre, "Rock")
-                                          .setField(Id3v2Field::track, std::to_string(i))));
+            ASSERT_TRUE(ApplyId3v2Changes(paths[size_t(i - 1)],
+                                          Id3v2Changes()
+                                              .setField(TagField::title, "Song " + TwoDigits(i))
+                                              .setField(TagField::artist, "Band")
+                                              .setField(TagField::album, i % 2 ? "Old A" : "Old B")
+                                              .setField(TagField::year, "1999")
+                                              .setField(TagField::genre, "Rock")
+                                              .setField(TagField::track, std::to_string(i))));
         open();
         load(dir.path());
         QApplication::setActiveWindow(win.get());

@@ -27,13 +27,13 @@ const TagField kAllFields[] = {TagField::title,   TagField::artist, TagField::al
 
 TagBoxTexts RowTexts() {
     TagBoxTexts t;
-    t.title = "Song";
-    t.artist = "Band";
-    t.album = "Record";
-    t.year = "1999";
-    t.comment = "Nice";
-    t.track = "7";
-    t.genre = "Rock";
+    t.texts[TagField::title] = "Song";
+    t.texts[TagField::artist] = "Band";
+    t.texts[TagField::album] = "Record";
+    t.texts[TagField::year] = "1999";
+    t.texts[TagField::comment] = "Nice";
+    t.texts[TagField::track] = "7";
+    t.texts[TagField::genre] = "Rock";
     return t;
 }
 
@@ -57,7 +57,7 @@ TEST(TagBox, AFreshBoxHasEveryFieldTickedAndEnabled) {
     EXPECT_EQ(v1.genreNumber, 12);
     EXPECT_EQ(v1.genreList()->currentText(), QStringLiteral("Other"));
     EXPECT_EQ(v1.track, 0);
-    EXPECT_EQ(v2.genre, "Other");
+    EXPECT_EQ(v2.contents[TagField::genre], "Other");
     EXPECT_EQ(v2.genreCombo()->currentText(), QStringLiteral("Other"));
 }
 
@@ -263,7 +263,10 @@ TEST(Id3v1TagBox, EmptyLeavesTrackZeroAndGenreOther) {
     box.showTexts(RowTexts());
     box.EmptyFields();
     ASSERT_TRUE(box.takeContents());
-    EXPECT_EQ(box.title + box.artist + box.album + box.year + box.comment, "");
+    EXPECT_EQ(box.contents[TagField::title] + box.contents[TagField::artist] +
+                  box.contents[TagField::album] + box.contents[TagField::year] +
+                  box.contents[TagField::comment],
+              "");
     EXPECT_EQ(box.track, 0);
     EXPECT_EQ(box.genreNumber, 12);
     EXPECT_EQ(box.genreList()->currentText(), QStringLiteral("Other"));
@@ -277,12 +280,12 @@ TEST(Id3v2TagBox, ATypedGenreStaysAsTypedAndIsAnEdit) {
     QLineEdit* genreEdit = box.genreCombo()->lineEdit();
     genreEdit->clear();
     QTest::keyClicks(genreEdit, QStringLiteral("(17)"));
-    EXPECT_EQ(box.genre, "(17)");
+    EXPECT_EQ(box.contents[TagField::genre], "(17)");
     EXPECT_TRUE(box.hasEdits());
     EXPECT_TRUE(box.CheckModified());
     EXPECT_FALSE(box.CheckModified()); // reported once
     ASSERT_TRUE(box.takeContents());
-    EXPECT_EQ(box.values().genre, "(17)");
+    EXPECT_EQ(box.values().texts[TagField::genre], "(17)");
 
     // A genre the program puts into the box is no edit.
     box.showTexts(RowTexts());
@@ -293,14 +296,14 @@ TEST(Id3v2TagBox, ATypedGenreStaysAsTypedAndIsAnEdit) {
     ASSERT_GE(blues, 0);
     box.genreCombo()->setCurrentIndex(blues);
     emit box.genreCombo()->activated(blues);
-    EXPECT_EQ(box.genre, "Blues");
+    EXPECT_EQ(box.contents[TagField::genre], "Blues");
     EXPECT_TRUE(box.genreChanged);
     EXPECT_TRUE(box.CheckModified());
     EXPECT_FALSE(box.genreChanged);
 
     // A row's genre as stored, even when it is no name of the table.
     TagBoxTexts texts = RowTexts();
-    texts.genre = "(17)Rock & Roll";
+    texts.texts[TagField::genre] = "(17)Rock & Roll";
     box.showTexts(texts);
     EXPECT_EQ(box.genreCombo()->currentText(), QStringLiteral("(17)Rock & Roll"));
 }
@@ -310,31 +313,31 @@ TEST(Id3v2TagBox, EmptyClearsTrackAndSetsGenreOther) {
     box.showTexts(RowTexts());
     box.EmptyFields();
     box.takeContents();
-    EXPECT_EQ(box.track, "");
-    EXPECT_EQ(box.genre, "Other");
+    EXPECT_EQ(box.contents[TagField::track], "");
+    EXPECT_EQ(box.contents[TagField::genre], "Other");
     EXPECT_EQ(box.commentEdit()->toPlainText(), QString());
 }
 
 TEST(TagBox, CaseChangesOnlyTitleArtistAlbumAndComment) {
     CId3v2TagBox box;
     TagBoxTexts texts;
-    texts.title = "the song";
-    texts.artist = "SOME BAND";
-    texts.album = "an_album";
-    texts.year = "1999";
-    texts.comment = "a comment";
-    texts.track = "7/12 b";
-    texts.genre = "rock";
+    texts.texts[TagField::title] = "the song";
+    texts.texts[TagField::artist] = "SOME BAND";
+    texts.texts[TagField::album] = "an_album";
+    texts.texts[TagField::year] = "1999";
+    texts.texts[TagField::comment] = "a comment";
+    texts.texts[TagField::track] = "7/12 b";
+    texts.texts[TagField::genre] = "rock";
     box.showTexts(texts);
     QTest::mouseClick(box.button(idCaseButton), Qt::LeftButton);
     box.takeContents();
-    EXPECT_EQ(box.title, "The Song");
-    EXPECT_EQ(box.artist, "Some Band");
-    EXPECT_EQ(box.album, "An Album");
-    EXPECT_EQ(box.comment, "A Comment");
-    EXPECT_EQ(box.year, "1999");
-    EXPECT_EQ(box.track, "7/12 b");
-    EXPECT_EQ(box.genre, "rock");
+    EXPECT_EQ(box.contents[TagField::title], "The Song");
+    EXPECT_EQ(box.contents[TagField::artist], "Some Band");
+    EXPECT_EQ(box.contents[TagField::album], "An Album");
+    EXPECT_EQ(box.contents[TagField::comment], "A Comment");
+    EXPECT_EQ(box.contents[TagField::year], "1999");
+    EXPECT_EQ(box.contents[TagField::track], "7/12 b");
+    EXPECT_EQ(box.contents[TagField::genre], "rock");
     EXPECT_TRUE(box.CheckModified());
 }
 

@@ -47,8 +47,8 @@ class TagBoxMoreFields : public GuiTest {
             tag.insert(tag.end(), file.begin(), file.end());
             WriteFileBytes(p, tag);
         }
-        ASSERT_TRUE(SetId3v2TextField(paths[0], Id3v2Field::albumArtist, "Band A"));
-        ASSERT_TRUE(SetId3v2TextField(paths[1], Id3v2Field::albumArtist, "Band B"));
+        ASSERT_TRUE(SetId3v2TextField(paths[0], TagField::albumArtist, "Band A"));
+        ASSERT_TRUE(SetId3v2TextField(paths[1], TagField::albumArtist, "Band B"));
         open();
         load(dir.path());
         win->selectTab(1);

@@ -43,13 +43,13 @@ TEST_F(TabScreenshots, EveryTabShowsAFileWithAllItsControlsInside) {
     std::string png = ReadFileText(dir.file("cover.png"));
     ASSERT_TRUE(
         ApplyId3v2Changes(paths[0], Id3v2Changes()
-                                        .setField(Id3v2Field::title, "Song")
-                                        .setField(Id3v2Field::artist, "Artist")
-                                        .setField(Id3v2Field::album, "Album")
-                                        .setField(Id3v2Field::year, "2001")
-                                        .setField(Id3v2Field::comment, "First line\nsecond line")
-                                        .setField(Id3v2Field::track, "4/12")
-                                        .setField(Id3v2Field::genre, "Rock")
+                                        .setField(TagField::title, "Song")
+                                        .setField(TagField::artist, "Artist")
+                                        .setField(TagField::album, "Album")
+                                        .setField(TagField::year, "2001")
+                                        .setField(TagField::comment, "First line\nsecond line")
+                                        .setField(TagField::track, "4/12")
+                                        .setField(TagField::genre, "Rock")
                                         .setLyrics("Verse one\nVerse two\n\nChorus")
                                         .addPicture(std::vector<uint8_t>(png.begin(), png.end()),
                                                     "image/png", 0, "Cover art")));

@@ -46,9 +46,9 @@ class TagBoxWindow : public GuiTest {
         for (size_t i = 0; i < paths.size(); ++i) {
             std::string n(1, char('a' + i));
             ASSERT_TRUE(ApplyId3v2Changes(paths[i], Id3v2Changes()
-                                                        .setField(Id3v2Field::title, "T2" + n)
-                                                        .setField(Id3v2Field::artist, "A2" + n)
-                                                        .setField(Id3v2Field::album, "L2" + n)));
+                                                        .setField(TagField::title, "T2" + n)
+                                                        .setField(TagField::artist, "A2" + n)
+                                                        .setField(TagField::album, "L2" + n)));
         }
         open(settingsText);
         load(dir.path());

@@ -112,11 +112,11 @@ TEST_F(WindowReports, ABatchWithAFailedFileListsItWithItsCauseAndCountsIt) {
 TEST_F(WindowReports, AFileChangedSinceTheLoadIsRefusedAndItsRowsShowItAsItIs) {
     std::vector<std::string> paths = WriteTracks(dir, {{"a.mp3"}, {"b.mp3"}});
     for (const std::string& p : paths)
-        ASSERT_TRUE(SetId3v2TextField(p, Id3v2Field::title, "T"));
+        ASSERT_TRUE(SetId3v2TextField(p, TagField::title, "T"));
     open("[Preferences]\nbJournal=0\n");
     load(dir.path());
     // Another program retitles b.mp3: Synchronize would copy the title the list still shows.
-    ASSERT_TRUE(SetId3v2TextField(paths[1], Id3v2Field::title, "Other"));
+    ASSERT_TRUE(SetId3v2TextField(paths[1], TagField::title, "Other"));
     std::vector<BatchFailure> listed;
     win->showBatchErrors = [&](CBatchErrorsDlg& dlg) { listed = dlg.failures(); };
     win->selectTab(0);

@@ -44,12 +44,11 @@ Bytes RealWorldTag(int version) {
     return RawTag(version, b, 64);
 }
 
-const Id3v2Field kFields[] = {Id3v2Field::title, Id3v2Field::artist,  Id3v2Field::album,
-                              Id3v2Field::year,  Id3v2Field::comment, Id3v2Field::track,
-                              Id3v2Field::genre};
+const TagField kFields[] = {TagField::title,   TagField::artist, TagField::album, TagField::year,
+                            TagField::comment, TagField::track,  TagField::genre};
 
-std::string TextOf(const Id3v2Fields& f, Id3v2Field field) {
-    return FieldText(f, ToTagField(field));
+std::string TextOf(const Id3v2Fields& f, TagField field) {
+    return FieldText(f, field);
 }
 
 // The same kinds of frames with each field in one frame of its own id, the user's comment
@@ -86,12 +85,12 @@ TEST(Id3v2Change, WritingTheTextsTheFramesHoldKeepsEveryByte) {
 
         // Write Tags of the tag box (all fields and the lyrics, one write) ...
         Id3v2Changes all;
-        for (Id3v2Field field : kFields)
+        for (TagField field : kFields)
             all.setField(field, TextOf(shown, field));
         all.setLyrics(GetLyrics(path));
         EXPECT_FALSE(ApplyId3v2Changes(path, all));
         // ... field by field, and the adders of tag-from-name.
-        for (Id3v2Field field : kFields) {
+        for (TagField field : kFields) {
             EXPECT_FALSE(SetId3v2TextField(path, field, TextOf(shown, field)));
             EXPECT_FALSE(
                 ApplyId3v2Changes(path, Id3v2Changes().addField(field, TextOf(shown, field))));
@@ -126,51 +125,51 @@ TEST(Id3v2Change, AWriteOfTheShownTextLeavesWhatAWriteLeaves) {
         {"the artist shown from TPE2 gets its TPE1",
          3,
          frames(3, {{"TIT2", TextData("Song")}, {"TPE2", TextData("Band")}}),
-         Id3v2Changes().setField(Id3v2Field::artist, "Band"),
+         Id3v2Changes().setField(TagField::artist, "Band"),
          {"TIT2\t0\tSong", "TPE1\t0\tBand", "TPE2\t0\tBand"},
          {"TIT2", "TPE2"}},
         {"the adder of tag-from-name too",
          4,
          frames(4, {{"TIT2", TextData("Song")}, {"TPE2", TextData("Band")}}),
-         Id3v2Changes().addField(Id3v2Field::artist, "Band"),
+         Id3v2Changes().addField(TagField::artist, "Band"),
          {"TIT2\t0\tSong", "TPE1\t0\tBand", "TPE2\t0\tBand"},
          {"TIT2", "TPE2"}},
         {"two titles: the first one's text leaves one frame",
          3,
          frames(3, {{"TIT2", TextData("One")}, {"TIT2", TextData("Two")}, {"TALB", TextData("A")}}),
-         Id3v2Changes().setField(Id3v2Field::title, "One"),
+         Id3v2Changes().setField(TagField::title, "One"),
          {"TALB\t0\tA", "TIT2\t0\tOne"},
          {"TALB"}},
         {"the comment shown from a described frame gets a frame of its own",
          3,
          frames(3, {{"TIT2", TextData("Song")},
                     {"COMM", CommentData("iTunNORM", " 00000A3F", "eng")}}),
-         Id3v2Changes().setField(Id3v2Field::comment, " 00000A3F"),
+         Id3v2Changes().setField(TagField::comment, " 00000A3F"),
          {"COMM\t0\tXXX\t\t 00000A3F", "COMM\t0\teng\tiTunNORM\t 00000A3F", "TIT2\t0\tSong"},
          {"TIT2", "COMM"}},
         {"a comment in another language holds the text already",
          3,
          frames(3, {{"COMM", CommentData("", "Kommentar", "deu")}}),
-         Id3v2Changes().setField(Id3v2Field::comment, "Kommentar"),
+         Id3v2Changes().setField(TagField::comment, "Kommentar"),
          {},
          {}},
         {"two comments without description: the first keeps its language",
          4,
          frames(4, {{"COMM", CommentData("", "Eins", "deu")},
                     {"COMM", CommentData("", "Zwei", "eng")}}),
-         Id3v2Changes().setField(Id3v2Field::comment, "Eins"),
+         Id3v2Changes().setField(TagField::comment, "Eins"),
          {"COMM\t0\tdeu\t\tEins"},
          {}},
         {"a track 3 over 3/12",
          3,
          frames(3, {{"TIT2", TextData("Song")}, {"TRCK", TextData("3/12")}}),
-         Id3v2Changes().setField(Id3v2Field::track, "3"),
+         Id3v2Changes().setField(TagField::track, "3"),
          {"TIT2\t0\tSong", "TRCK\t0\t3"},
          {"TIT2"}},
         {"a track 3/12 over 3/12",
          3,
          frames(3, {{"TRCK", TextData("3/12")}}),
-         Id3v2Changes().setField(Id3v2Field::track, "3/12"),
+         Id3v2Changes().setField(TagField::track, "3/12"),
          {},
          {}},
         {"the year in TDRC and TYER leaves one frame",
@@ -178,19 +177,19 @@ TEST(Id3v2Change, AWriteOfTheShownTextLeavesWhatAWriteLeaves) {
          frames(
              4,
              {{"TIT2", TextData("Song")}, {"TDRC", TextData("2004")}, {"TYER", TextData("2004")}}),
-         Id3v2Changes().setField(Id3v2Field::year, "2004"),
+         Id3v2Changes().setField(TagField::year, "2004"),
          {"TDRC\t0\t2004", "TIT2\t0\tSong"},
          {"TIT2"}},
         {"a wide title with the same text keeps its encoding",
          4,
          frames(4, {{"TIT2", TextData("Song \xC3\xBC", Enc::utf16)}}),
-         Id3v2Changes().setField(Id3v2Field::title, "Song \xC3\xBC"),
+         Id3v2Changes().setField(TagField::title, "Song \xC3\xBC"),
          {},
          {}},
         {"an empty text where the field has no frame",
          3,
          frames(3, {{"TALB", TextData("A")}}),
-         Id3v2Changes().setField(Id3v2Field::title, ""),
+         Id3v2Changes().setField(TagField::title, ""),
          {},
          {}},
     };
@@ -261,14 +260,14 @@ TEST(Id3v2Change, AnEditedFrameKeepsItsPlaceAndLanguageAndTheOthersTheirBytes) {
     };
     const std::vector<Case> cases = {
         {"title: the first frame takes it, the second goes",
-         Id3v2Changes().setField(Id3v2Field::title, "New"), without(1), 1, "TIT2\t0\tNew"},
+         Id3v2Changes().setField(TagField::title, "New"), without(1), 1, "TIT2\t0\tNew"},
         {"artist: a lead artist frame joins album artist and composer",
-         Id3v2Changes().setField(Id3v2Field::artist, "Lead"), plus("TPE1"), 1, "TPE1\t0\tLead"},
+         Id3v2Changes().setField(TagField::artist, "Lead"), plus("TPE1"), 1, "TPE1\t0\tLead"},
         {"comment: the user's comment keeps its language, iTunes' stays",
-         Id3v2Changes().setField(Id3v2Field::comment, "Neu"), ids, 1, "COMM\t0\tdeu\t\tNeu"},
+         Id3v2Changes().setField(TagField::comment, "Neu"), ids, 1, "COMM\t0\tdeu\t\tNeu"},
         {"lyrics keep their language", Id3v2Changes().setLyrics("new words\n"), ids, 1,
          "USLT\t0\teng\t\tnew words"},
-        {"genre as given", Id3v2Changes().setField(Id3v2Field::genre, "Rock"), ids, 1,
+        {"genre as given", Id3v2Changes().setField(TagField::genre, "Rock"), ids, 1,
          "TCON\t0\tRock"},
     };
     TempDir dir;
@@ -292,7 +291,7 @@ TEST(Id3v2Change, NewCommentAndLyricsFramesGetLanguageXXX) {
     const std::string path =
         WriteMp3(dir, "a.mp3", RawTag(3, RawFrame(3, "TIT2", TextData("Song")), 32));
     ASSERT_TRUE(ApplyId3v2Changes(
-        path, Id3v2Changes().setField(Id3v2Field::comment, "note").setLyrics("words")));
+        path, Id3v2Changes().setField(TagField::comment, "note").setLyrics("words")));
     const std::string dump = MutagenDump(path);
     EXPECT_NE(dump.find("COMM\t0\tXXX\t\tnote\n"), std::string::npos) << dump;
     EXPECT_NE(dump.find("USLT\t0\tXXX\t\twords\n"), std::string::npos) << dump;
@@ -322,7 +321,7 @@ TEST(Id3v2Change, ARefusedWriteSaysWhy) {
         const std::string path = WriteMp3(dir, "a.mp3", c.tag);
         const Bytes original = ReadFileBytes(path);
         try {
-            SetId3v2TextField(path, Id3v2Field::title, "New");
+            SetId3v2TextField(path, TagField::title, "New");
             ADD_FAILURE() << "the write was not refused";
         } catch (const FileError& e) {
             EXPECT_EQ(e.cause(), causeInvalidFile);

@@ -101,7 +101,7 @@ TEST(Id3v2Write, EveryFrameAndTheVersionSurviveAFieldWrite) {
         auto before = Lines(MutagenDump(path));
         ASSERT_EQ(before.front(), "version 2." + std::to_string(version));
 
-        EXPECT_TRUE(SetId3v2TextField(path, Id3v2Field::title, "New"));
+        EXPECT_TRUE(SetId3v2TextField(path, TagField::title, "New"));
         auto after = Lines(MutagenDump(path));
         // mutagen stores UTF-8 text as UTF-16 in a v2.3 tag.
         EXPECT_EQ(Minus(before, after),
@@ -134,9 +134,9 @@ TEST(Id3v2Write, TextsAreLatin1WhenTheyFitElseUtf16InV23AndUtf8InV24) {
         SetNewId3v2Version(c.newVersion);
         std::string path = WriteMp3(dir, "e" + std::to_string(i) + ".mp3", c.tag);
         EXPECT_TRUE(ApplyId3v2Changes(path, Id3v2Changes()
-                                                .setField(Id3v2Field::title, cyr)
-                                                .setField(Id3v2Field::artist, "Caf\xC3\xA9")
-                                                .setField(Id3v2Field::comment, cyr)
+                                                .setField(TagField::title, cyr)
+                                                .setField(TagField::artist, "Caf\xC3\xA9")
+                                                .setField(TagField::comment, cyr)
                                                 .setLyrics(cyr)));
         auto lines = Lines(MutagenDump(path));
         EXPECT_EQ(lines.front(), c.version);
@@ -169,7 +169,7 @@ TEST(Id3v2Write, AnId3v22TagIsWrittenAsId3v23) {
     std::string path = WriteMp3(dir, "v22.mp3", RawTag(2, body, 32));
     Bytes audio = AfterTag(path);
 
-    EXPECT_TRUE(SetId3v2TextField(path, Id3v2Field::album, "Album"));
+    EXPECT_TRUE(SetId3v2TextField(path, TagField::album, "Album"));
     auto lines = Lines(MutagenDump(path));
     EXPECT_EQ(lines, (std::vector<std::string>{"version 2.3", "APIC\t0\t3\timage/png\td\t010203",
                                                "COMM\t0\teng\t\tNote", "TALB\t0\tAlbum",
@@ -204,7 +204,7 @@ TEST(Id3v2Write, ARealLameFileTaggedByMutagen) {
     Bytes audio = AfterTag(path);
     auto before = Lines(MutagenDump(path));
     EXPECT_TRUE(AddPicture(path, Bytes(20000, 3), "image/png", 3, "cover"));
-    EXPECT_TRUE(SetId3v2TextField(path, Id3v2Field::title, "\xE6\x97\xA5"));
+    EXPECT_TRUE(SetId3v2TextField(path, TagField::title, "\xE6\x97\xA5"));
     EXPECT_EQ(AfterTag(path), audio);
     auto after = Lines(MutagenDump(path));
     auto removed = Minus(before, after);
@@ -244,58 +244,55 @@ TEST(Id3v2Write, EachFieldWriteRemovesItsFramesAndAttachesOne) {
     };
     const std::vector<Case> cases = {
         {"artist: album artist, conductor and composer stay",
-         Id3v2Changes().setField(Id3v2Field::artist, "New"),
+         Id3v2Changes().setField(TagField::artist, "New"),
          {"TPE1\t0\tP1"},
          {"TPE1\t0\tNew"}},
-        {"empty artist", Id3v2Changes().setField(Id3v2Field::artist, ""), {"TPE1\t0\tP1"}, {}},
+        {"empty artist", Id3v2Changes().setField(TagField::artist, ""), {"TPE1\t0\tP1"}, {}},
         {"title",
-         Id3v2Changes().setField(Id3v2Field::title, "One"),
+         Id3v2Changes().setField(TagField::title, "One"),
          {"TIT2\t0\tT1/T2"}, // mutagen shows the two frames as one
          {"TIT2\t0\tOne"}},
         {"genre name stays a name",
-         Id3v2Changes().setField(Id3v2Field::genre, "Rock"),
+         Id3v2Changes().setField(TagField::genre, "Rock"),
          {"TCON\t0\t(17)Rock"},
          {"TCON\t0\tRock"}},
         {"genre number as given",
-         Id3v2Changes().setField(Id3v2Field::genre, "(17)"),
+         Id3v2Changes().setField(TagField::genre, "(17)"),
          {"TCON\t0\t(17)Rock"},
          {"TCON\t0\t(17)"}},
         {"track as given",
-         Id3v2Changes().setField(Id3v2Field::track, "3/12"),
+         Id3v2Changes().setField(TagField::track, "3/12"),
          {"TRCK\t0\t1"},
          {"TRCK\t0\t3/12"}},
         {"year",
-         Id3v2Changes().setField(Id3v2Field::year, "2001"),
+         Id3v2Changes().setField(TagField::year, "2001"),
          {"TYER\t0\t1999"},
          {"TYER\t0\t2001"}},
         {"empty comment from the tag box keeps described ones",
-         Id3v2Changes().setField(Id3v2Field::comment, ""),
+         Id3v2Changes().setField(TagField::comment, ""),
          {"COMM\t0\teng\t\tplain", "COMM\t0\tfra\t\tplain2"},
          {}},
         {"empty comment from the copy removes all",
-         Id3v2Changes().setField(Id3v2Field::comment, "", CommentRemoval::all),
+         Id3v2Changes().setField(TagField::comment, "", CommentRemoval::all),
          {"COMM\t0\teng\t\tplain", "COMM\t0\tfra\t\tplain2", "COMM\t0\teng\tdesc\tdescribed",
           "COMM\t0\teng\tID3v1 Comment\tv1"},
          {}},
         {"comment replaces only the description-less, keeping the first one's language",
-         Id3v2Changes().setField(Id3v2Field::comment, "new", CommentRemoval::all),
+         Id3v2Changes().setField(TagField::comment, "new", CommentRemoval::all),
          {"COMM\t0\teng\t\tplain", "COMM\t0\tfra\t\tplain2"},
          {"COMM\t0\teng\t\tnew"}},
         {"adders with empty texts change nothing",
-         Id3v2Changes().addField(Id3v2Field::title, "").addField(Id3v2Field::comment, ""),
+         Id3v2Changes().addField(TagField::title, "").addField(TagField::comment, ""),
          {},
          {}},
-        {"adder", Id3v2Changes().addField(Id3v2Field::album, "A"), {}, {"TALB\t0\tA"}},
+        {"adder", Id3v2Changes().addField(TagField::album, "A"), {}, {"TALB\t0\tA"}},
         {"lyrics trimmed at the end, language kept",
          Id3v2Changes().setLyrics("  la la \r\n\t "),
          {"USLT\t0\teng\t\twords"},
          {"USLT\t0\teng\t\t  la la"}},
         {"blank lyrics remove", Id3v2Changes().setLyrics(" \n"), {"USLT\t0\teng\t\twords"}, {}},
         {"several changes, one write",
-         Id3v2Changes()
-             .setField(Id3v2Field::title, "")
-             .removeLyrics()
-             .removeField(Id3v2Field::track),
+         Id3v2Changes().setField(TagField::title, "").removeLyrics().removeField(TagField::track),
          {"TIT2\t0\tT1/T2", "USLT\t0\teng\t\twords", "TRCK\t0\t1"},
          {}},
     };
@@ -328,14 +325,14 @@ TEST(Id3v2Write, YearFrameFollowsTheVersion) {
     REQUIRE_MUTAGEN();
     TempDir dir;
     std::string path = WriteMp3(dir, "v4.mp3", ManyFramesTag(4));
-    EXPECT_TRUE(SetId3v2TextField(path, Id3v2Field::year, "07"));
+    EXPECT_TRUE(SetId3v2TextField(path, TagField::year, "07"));
     std::string dump = MutagenDump(path);
     EXPECT_NE(dump.find("\nTDRC\t0\t"), std::string::npos);
     EXPECT_EQ(dump.find("TYER"), std::string::npos);
     EXPECT_EQ(ReadId3v2Fields(path, false).year, "07");
     // A year shorter than four digits survives a v2.3 write of another field.
     std::string p3 = WriteMp3(dir, "v3.mp3", RawTag(3, RawFrame(3, "TYER", TextData("99")), 64));
-    EXPECT_TRUE(SetId3v2TextField(p3, Id3v2Field::title, "t"));
+    EXPECT_TRUE(SetId3v2TextField(p3, TagField::title, "t"));
     EXPECT_EQ(ReadId3v2Fields(p3, false).year, "99");
 }
 
@@ -383,7 +380,7 @@ TEST(Id3v2Write, FileWithoutTagAndNothingToAttachIsLeftAlone) {
     TempDir dir;
     std::string path = WriteMp3(dir, "none.mp3", {});
     Bytes original = ReadFileBytes(path);
-    EXPECT_FALSE(SetId3v2TextField(path, Id3v2Field::title, ""));
+    EXPECT_FALSE(SetId3v2TextField(path, TagField::title, ""));
     EXPECT_FALSE(RemovePictures(path));
     EXPECT_FALSE(RemoveLyrics(path));
     EXPECT_FALSE(RemoveComments(path, CommentRemoval::all));
@@ -391,7 +388,7 @@ TEST(Id3v2Write, FileWithoutTagAndNothingToAttachIsLeftAlone) {
     EXPECT_EQ(ReadId3v2Fields(path, false).noTag, 1);
     // A name without the .mp3 extension is never changed.
     std::string other = WriteMp3(dir, "song.wav", {});
-    EXPECT_FALSE(SetId3v2TextField(other, Id3v2Field::title, "x"));
+    EXPECT_FALSE(SetId3v2TextField(other, TagField::title, "x"));
     EXPECT_EQ(ReadId3v2Fields(other, false).noTag, 1);
 }
 
@@ -409,10 +406,10 @@ TEST(Id3v2Write, AudioAndAppendedTagsAreIdenticalAfterEveryWrite) {
     };
     const Bytes small = RawTag(3, RawFrame(3, "TIT2", TextData("Title")), 200);
     const std::vector<Case> cases = {
-        {"in place", small, Id3v2Changes().setField(Id3v2Field::album, "Album"), true},
-        {"removal in place", small, Id3v2Changes().setField(Id3v2Field::title, ""), true},
+        {"in place", small, Id3v2Changes().setField(TagField::album, "Album"), true},
+        {"removal in place", small, Id3v2Changes().setField(TagField::title, ""), true},
         {"growing", small, Id3v2Changes().addPicture(Bytes(4000, 7), "image/png", 3, ""), false},
-        {"new tag", {}, Id3v2Changes().setField(Id3v2Field::title, "T"), false},
+        {"new tag", {}, Id3v2Changes().setField(TagField::title, "T"), false},
         {"v2.4 with footer",
          [] {
              Bytes t = RawTag(4, RawFrame(4, "TIT2", TextData("x")), 0, 0x10);
@@ -420,7 +417,7 @@ TEST(Id3v2Write, AudioAndAppendedTagsAreIdenticalAfterEveryWrite) {
              Append(t, Bytes(t.begin() + 6, t.begin() + 10));
              return t;
          }(),
-         Id3v2Changes().setField(Id3v2Field::title, "y"), true},
+         Id3v2Changes().setField(TagField::title, "y"), true},
     };
     for (size_t i = 0; i < cases.size(); ++i) {
         const Case& c = cases[i];
@@ -449,7 +446,7 @@ TEST(Id3v2Write, AnInjectedFailureAtAnyStepLeavesTheOldFileWhole) {
     };
     const std::vector<Case> cases = {
         {"rewrite", Id3v2Changes().addPicture(Bytes(3000, 1), "image/png", 3, ""), false},
-        {"in place", Id3v2Changes().setField(Id3v2Field::title, "Other"), true},
+        {"in place", Id3v2Changes().setField(TagField::title, "Other"), true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -495,7 +492,7 @@ TEST(Id3v2Write, V23ExtendedHeaderIsReadAndNoFrameIsLost) {
     Id3v2Fields f = ReadId3v2Fields(path, false);
     EXPECT_EQ(f.title, "Title");
     EXPECT_EQ(f.artist, "Artist");
-    EXPECT_TRUE(SetId3v2TextField(path, Id3v2Field::title, "New"));
+    EXPECT_TRUE(SetId3v2TextField(path, TagField::title, "New"));
     f = ReadId3v2Fields(path, false);
     EXPECT_EQ(f.title, "New");
     EXPECT_EQ(f.artist, "Artist");
@@ -517,7 +514,7 @@ TEST(Id3v2Write, FramesAfterAZeroSizeOrBadlyNamedFrameAreReadAndKept) {
         TempDir dir;
         std::string path = WriteMp3(dir, "z.mp3", RawTag(3, body, 30));
         EXPECT_EQ(ReadId3v2Fields(path, false).album, "Album");
-        EXPECT_TRUE(SetId3v2TextField(path, Id3v2Field::title, "New"));
+        EXPECT_TRUE(SetId3v2TextField(path, TagField::title, "New"));
         Id3v2Fields f = ReadId3v2Fields(path, false);
         EXPECT_EQ(f.title, "New");
         EXPECT_EQ(f.artist, "Artist");
@@ -544,7 +541,7 @@ TEST(Id3v2Write, FramesTagLibDropsInV23AreKeptByteForByte) {
         Append(body, f);
     TempDir dir;
     std::string path = WriteMp3(dir, "d.mp3", RawTag(3, body, 10));
-    EXPECT_TRUE(SetId3v2TextField(path, Id3v2Field::title, "A much longer new title"));
+    EXPECT_TRUE(SetId3v2TextField(path, TagField::title, "A much longer new title"));
     Bytes now = ReadFileBytes(path);
     for (size_t i = 0; i + 1 < frames.size(); ++i)
         EXPECT_TRUE(Contains(now, frames[i])) << "frame " << i;
@@ -577,12 +574,12 @@ TEST(Id3v2Write, CompressionBombsAreNeitherInflatedNorLost) {
 
     TempDir dir;
     std::string path = WriteMp3(dir, "bomb.mp3", tag);
-    EXPECT_TRUE(SetId3v2TextField(path, Id3v2Field::title, "New"));
+    EXPECT_TRUE(SetId3v2TextField(path, TagField::title, "New"));
     Bytes now = ReadFileBytes(path);
     EXPECT_TRUE(Contains(now, bomb1));
     EXPECT_TRUE(Contains(now, bomb2));
     // A field write replaces the bomb like any frame of the field.
-    EXPECT_TRUE(SetId3v2TextField(path, Id3v2Field::album, "Album"));
+    EXPECT_TRUE(SetId3v2TextField(path, TagField::album, "Album"));
     EXPECT_FALSE(Contains(ReadFileBytes(path), bomb1));
     EXPECT_EQ(ReadId3v2Fields(path, false).album, "Album");
 }
@@ -594,7 +591,7 @@ TEST(Id3v2Write, EncryptedFramesAreKept) {
     Append(body, RawFrame(4, "TIT2", TextData("T")));
     TempDir dir;
     std::string path = WriteMp3(dir, "enc.mp3", RawTag(4, body, 10));
-    EXPECT_TRUE(SetId3v2TextField(path, Id3v2Field::album, "A long album name beyond padding"));
+    EXPECT_TRUE(SetId3v2TextField(path, TagField::album, "A long album name beyond padding"));
     EXPECT_TRUE(Contains(ReadFileBytes(path), enc));
 }
 
@@ -611,7 +608,7 @@ TEST(Id3v2Write, TagsUnsynchronisedAsAWholeAreWrittenPlain) {
         TempDir dir;
         std::string path = WriteMp3(dir, "u.mp3", RawTag(version, body, 20, 0x80));
         EXPECT_EQ(ReadId3v2Fields(path, false).title, yy);
-        EXPECT_TRUE(SetId3v2TextField(path, Id3v2Field::album, "Album"));
+        EXPECT_TRUE(SetId3v2TextField(path, TagField::album, "Album"));
         Bytes now = ReadFileBytes(path);
         EXPECT_EQ(now[5], 0); // no tag-wide flag any more
         Id3v2Fields f = ReadId3v2Fields(path, false);
@@ -633,7 +630,7 @@ TEST(Id3v2Write, UnreadableBytesAfterTheFramesStayAfterTheNewFrames) {
     Append(body, junk);
     TempDir dir;
     std::string path = WriteMp3(dir, "j.mp3", RawTag(3, body, 8));
-    EXPECT_TRUE(SetId3v2TextField(path, Id3v2Field::artist, "A new artist"));
+    EXPECT_TRUE(SetId3v2TextField(path, TagField::artist, "A new artist"));
     Bytes now = ReadFileBytes(path);
     EXPECT_TRUE(Contains(now, junk));
     Id3v2Fields f = ReadId3v2Fields(path, false);
@@ -670,7 +667,7 @@ TEST(Id3v2Write, DamagedTagsAreWrittenOrRefusedNeverTorn) {
             std::string path = WriteMp3(dir, "d.mp3", bad, Id3v1Trailer({}));
             Bytes after = AfterTag(path);
             try {
-                SetId3v2TextField(path, Id3v2Field::album, "Album");
+                SetId3v2TextField(path, TagField::album, "Album");
                 EXPECT_EQ(ReadId3v2Fields(path, false).album, "Album");
                 EXPECT_EQ(AfterTag(path), after);
             } catch (const FileError& e) {
@@ -688,7 +685,7 @@ TEST(Id3v2Write, AnId3v22FrameWithoutAV23FormIsNeverDropped) {
     std::string path = WriteMp3(dir, "crm.mp3", RawTag(2, body, 10));
     Bytes original = ReadFileBytes(path);
     try {
-        SetId3v2TextField(path, Id3v2Field::title, "New");
+        SetId3v2TextField(path, TagField::title, "New");
         FAIL() << "the write was not refused";
     } catch (const FileError& e) {
         EXPECT_EQ(e.cause(), causeInvalidFile);

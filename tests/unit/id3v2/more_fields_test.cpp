@@ -115,16 +115,16 @@ TEST(MoreFieldsWrite, EachFieldIsWrittenAndRemovedKeepingTheOtherFramesBytes) {
                 continue;
             SCOPED_TRACE(row.label);
             const std::string text = row.latin1Only ? "http://x.example/\xc3\xa9" : "\xd0\x96 1/2";
-            ASSERT_TRUE(SetId3v2TextField(path, row.v2, text));
+            ASSERT_TRUE(SetId3v2TextField(path, row.field, text));
             Id3v2Fields r = ReadId3v2Fields(path, false);
             EXPECT_EQ(FieldText(r, row.field), text);
-            EXPECT_FALSE(SetId3v2TextField(path, row.v2, text)); // the same text: no write
+            EXPECT_FALSE(SetId3v2TextField(path, row.field, text)); // the same text: no write
             const Bytes bytes = ReadFileBytes(path);
             EXPECT_NE(std::search(bytes.begin(), bytes.end(), txxx.begin(), txxx.end()),
                       bytes.end());
             EXPECT_NE(std::search(bytes.begin(), bytes.end(), priv.begin(), priv.end()),
                       bytes.end());
-            ASSERT_TRUE(SetId3v2TextField(path, row.v2, ""));
+            ASSERT_TRUE(SetId3v2TextField(path, row.field, ""));
             r = ReadId3v2Fields(path, false);
             EXPECT_TRUE(r.more.empty());
         }

@@ -167,9 +167,9 @@ TEST(RealWorldTags, AfterAWriteEveryFrameOfAPlainSizedV24TagHasASynchsafeSize) {
         const std::string path = WriteMp3(dir, "plain.mp3", RawTag(4, body, c.padding));
         ASSERT_EQ(MutagenFrames(path).size(), frames.size()); // mutagen reads the tag
 
-        const Id3v2Field field = c.id == "TIT2"   ? Id3v2Field::title
-                                 : c.id == "TALB" ? Id3v2Field::album
-                                                  : Id3v2Field::track;
+        const TagField field = c.id == "TIT2"   ? TagField::title
+                               : c.id == "TALB" ? TagField::album
+                                                : TagField::track;
         const uint64_t spaceBefore = PrependedTagSize(path);
         ASSERT_TRUE(SetId3v2TextField(path, field, c.text));
         EXPECT_EQ(PrependedTagSize(path) == spaceBefore, c.padding > 0) << "in place or not";
@@ -255,7 +255,7 @@ TEST(RealWorldTags, AnExtendedHeaderLargerThanTheTagRefusesTheWrite) {
         const std::string path = WriteMp3(dir, "big.mp3", RawTag(version, body, 10, 0x40));
         const Bytes original = ReadFileBytes(path);
         try {
-            SetId3v2TextField(path, Id3v2Field::album, "X");
+            SetId3v2TextField(path, TagField::album, "X");
             ADD_FAILURE() << "the write was not refused";
         } catch (const FileError& e) {
             EXPECT_EQ(e.cause(), causeInvalidFile);
@@ -374,7 +374,7 @@ TEST(RealWorldTags, AV24TagWithTyerKeepsItUntilTheYearIsWritten) {
     EXPECT_EQ(ReadId3v2Fields(path, false).year, "1999");
     // Writing the year replaces both kinds of year frame with one TDRC.
     const std::multiset<std::string> before = MutagenFrames(path);
-    EXPECT_TRUE(SetId3v2TextField(path, Id3v2Field::year, "2020"));
+    EXPECT_TRUE(SetId3v2TextField(path, TagField::year, "2020"));
     EXPECT_EQ(MutagenFrames(path), Replaced(before, "TYER", "TDRC\t0\t2020"));
     EXPECT_EQ(Find(ReadFileBytes(path), "TYER"), ReadFileBytes(path).size());
 }

@@ -148,8 +148,8 @@ TEST(GrowingWrite, KeepsAttributesAclOwnerAndHardLinks) {
     const std::string attrs = tool("getfattr -d -m - " + path + " | tail -n +2");
     const std::string acl = tool("getfacl -c " + path);
 
-    ASSERT_TRUE(ApplyId3v2Changes(
-        path, Id3v2Changes().setField(Id3v2Field::album, std::string(3000, 'x'))));
+    ASSERT_TRUE(
+        ApplyId3v2Changes(path, Id3v2Changes().setField(TagField::album, std::string(3000, 'x'))));
     EXPECT_EQ(ReadId3v2Fields(path, false).album, std::string(3000, 'x'));
     EXPECT_EQ(ReadId3v2Fields(path, false).title, "Old");
     if (tools) {
@@ -168,8 +168,8 @@ TEST(GrowingWrite, KeepsAttributesAclOwnerAndHardLinks) {
     // Two names of one file: written in place, both show the new tag.
     const std::string other = dir.file("other name.mp3");
     ASSERT_EQ(::link(path.c_str(), other.c_str()), 0);
-    ASSERT_TRUE(ApplyId3v2Changes(
-        path, Id3v2Changes().setField(Id3v2Field::artist, std::string(5000, 'y'))));
+    ASSERT_TRUE(
+        ApplyId3v2Changes(path, Id3v2Changes().setField(TagField::artist, std::string(5000, 'y'))));
     EXPECT_EQ(ReadId3v2Fields(other, false).artist, std::string(5000, 'y'));
     EXPECT_EQ(ReadFileBytes(other), ReadFileBytes(path));
     struct stat a {

@@ -86,7 +86,7 @@ TEST_F(BatchPlanTest, TagPlanWritesNothingAndApplyingPartWritesOnlyThose) {
     load();
     const std::map<std::string, Bytes> before = Tree(dir.path());
     TagBoxValues box;
-    box.title = "same";
+    box.texts[TagField::title] = "same";
     box.ticked.set(TagField::title);
     const TagOperation op = MassTagOperation(ListId::v2, box);
     const std::vector<FilePlan> plans = PlanTagOperation(cat, op, allRows(ListId::v2));

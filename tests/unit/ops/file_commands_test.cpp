@@ -5,10 +5,10 @@
 #include <cerrno>
 
 #include "journal/undo.h"
-#include "ops/field_set.h"
 #include "ops_fixtures.h"
 #include "platform/file_error.h"
 #include "support/fault_injection.h"
+#include "tags/tag_fields.h"
 
 namespace tavrin {
 namespace {

@@ -97,7 +97,7 @@ TEST_F(FileKindTest, TheLoadAndEveryChangeJudgeTheBytesBehindTheName) {
 
     // A plan skips them with the reason: tags and renames alike.
     TagBoxValues box;
-    box.title = "New";
+    box.texts[TagField::title] = "New";
     box.ticked.set(TagField::title);
     const TagOperation op = MassTagOperation(ListId::v1, box);
     const std::vector<FilePlan> tagPlans = PlanTagOperation(cat, op, rows);
@@ -151,7 +151,7 @@ TEST_F(FileKindTest, AFileThatChangedIntoANonMp3AfterTheLoadIsStillRefused) {
     fs::remove(dir.file("song.mp3"));
     ASSERT_EQ(::symlink("config.txt", dir.file("song.mp3").c_str()), 0);
     TagBoxValues box;
-    box.title = "New";
+    box.texts[TagField::title] = "New";
     box.ticked.set(TagField::title);
     ASSERT_TRUE(RunTagOperation(ctx, MassTagOperation(ListId::v1, box), allRows(ListId::v1)));
     EXPECT_EQ(status(ListId::v1, "song.mp3"), refusal());

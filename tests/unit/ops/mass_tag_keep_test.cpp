@@ -37,10 +37,10 @@ TEST_F(OpsTest, AKeptFieldIsNeverWrittenWhateverItsTick) {
     // Every box ticked; the titles and years differ, so they show "<keep>"; only the album
     // was typed.
     TagBoxValues box;
-    box.title = "typed nowhere";
-    box.artist = "Artist";
-    box.album = "New";
-    box.genre = "Rock";
+    box.texts[TagField::title] = "typed nowhere";
+    box.texts[TagField::artist] = "Artist";
+    box.texts[TagField::album] = "New";
+    box.texts[TagField::genre] = "Rock";
     box.ticked =
         FieldSet::Classic() & ~FieldSet::Of(TagField::comment) & ~FieldSet::Of(TagField::track);
     box.kept = FieldSet::Of(TagField::title).with(TagField::year);
@@ -73,9 +73,9 @@ TEST_F(OpsTest, MassTagStatusNamesTheFieldsAndCountsTheFilesDone) {
     };
     for (const Case& c : cases) {
         TagBoxValues box;
-        box.album = "New";
-        box.year = "2024";
-        box.genre = "Jazz";
+        box.texts[TagField::album] = "New";
+        box.texts[TagField::year] = "2024";
+        box.texts[TagField::genre] = "Jazz";
         box.ticked = c.ticked;
         box.kept = c.kept;
         std::optional<ScopedFault> fault;

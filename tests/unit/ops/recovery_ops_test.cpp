@@ -61,7 +61,7 @@ TEST_F(OpsTest, ABatchPutsBackARecoveryCopyBeforeItWrites) {
     load();
     LeaveRecoveryCopy(a); // another Tavrin crashed while writing the file since the load
     TagBoxValues box;
-    box.album = "New";
+    box.texts[TagField::album] = "New";
     box.ticked = FieldSet::Of(TagField::album);
     ASSERT_TRUE(MassTag(ctx, ListId::v2, {0}, box));
     ASSERT_EQ(notifier.notices.size(), 1u);
@@ -78,7 +78,8 @@ TEST_F(OpsTest, AReadOnlyFileIsReadOnlyAgainAfterABatchWritesIt) {
     ::chmod(b.c_str(), 0640);
     load();
     TagBoxValues box;
-    box.album = std::string(2000, 'x'); // the tag grows: a new file replaces the old one
+    box.texts[TagField::album] =
+        std::string(2000, 'x'); // the tag grows: a new file replaces the old one
     box.ticked = FieldSet::Of(TagField::album);
     ASSERT_TRUE(MassTag(ctx, ListId::v2, allRows(ListId::v2), box));
     ASSERT_TRUE(RemoveTags(ctx, MainTab::id3v1, allRows(ListId::v1)));
@@ -99,7 +100,7 @@ TEST_F(OpsTest, AReadOnlyFileIsReadOnlyAgainAfterARenameOrASingleFileWrite) {
     load();
     EXPECT_EQ(RenameInList(cat, ListId::v1, 0, "b.mp3"), dir.file("b.mp3"));
     TagBoxValues box;
-    box.title = "New";
+    box.texts[TagField::title] = "New";
     box.ticked = FieldSet::Of(TagField::title);
     WriteTagsOfFile(ListId::v2, box, dir.file("b.mp3"), false);
     struct stat st {};

@@ -199,7 +199,7 @@ TEST_P(KeepsTimes, WhenBTimeIsSet) {
 
 TagBoxValues TitleBox() {
     TagBoxValues box;
-    box.title = "New";
+    box.texts[TagField::title] = "New";
     box.ticked = FieldSet::Of(TagField::title);
     return box;
 }

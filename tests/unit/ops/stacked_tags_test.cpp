@@ -102,10 +102,10 @@ TEST_F(StackedTags, WritersRewritingTheFirstTagCarryTheStackedOneAlong) {
     const std::string path = stacked("w.mp3", {first, second});
     const Bytes behind = afterFirstTag(path);
     // Fits the first tag's padding: written in place.
-    ASSERT_TRUE(SetId3v2TextField(path, Id3v2Field::title, "Firsts"));
+    ASSERT_TRUE(SetId3v2TextField(path, TagField::title, "Firsts"));
     EXPECT_EQ(afterFirstTag(path), behind);
     // Grows the first tag: the file is rewritten.
-    ASSERT_TRUE(SetId3v2TextField(path, Id3v2Field::album, std::string(300, 'a')));
+    ASSERT_TRUE(SetId3v2TextField(path, TagField::album, std::string(300, 'a')));
     EXPECT_EQ(afterFirstTag(path), behind);
     load();
     EXPECT_EQ(cell(ListId::v2, "w.mp3", colTitle), "Firsts");

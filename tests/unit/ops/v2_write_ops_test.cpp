@@ -34,13 +34,13 @@ TEST_F(OpsTest, WriteTagsOfTheShownValuesKeepsEveryTagByte) {
     ASSERT_EQ(shown.artist, "Artist");
 
     TagBoxValues box;
-    box.title = shown.title;
-    box.artist = shown.artist;
-    box.album = shown.album;
-    box.year = shown.year;
-    box.comment = shown.comment;
-    box.genre = shown.genre;
-    box.track = shown.track;
+    box.texts[TagField::title] = shown.title;
+    box.texts[TagField::artist] = shown.artist;
+    box.texts[TagField::album] = shown.album;
+    box.texts[TagField::year] = shown.year;
+    box.texts[TagField::comment] = shown.comment;
+    box.texts[TagField::genre] = shown.genre;
+    box.texts[TagField::track] = shown.track;
     for (TagField f : ExtraFields())
         BoxText(box, f) = FieldText(shown, f);
     box.ticked = FieldSet::All();
@@ -69,7 +69,7 @@ TEST_F(OpsTest, EveryWriteOfTheShownArtistLeavesATpe1) {
     auto massTag = [this](ListId list) {
         return [this, list](int row) {
             TagBoxValues box;
-            box.artist = "Band";
+            box.texts[TagField::artist] = "Band";
             box.ticked = FieldSet::Of(TagField::artist);
             ASSERT_TRUE(MassTag(ctx, list, {row}, box));
         };
@@ -138,7 +138,7 @@ TEST_F(OpsTest, ARefusedId3v2WriteShowsWhyInTheStatus) {
     put("b.mp3", Mp3(Id3v2Tag(3, Text23("TIT2", "Title"), 32)));
     load();
     TagBoxValues box;
-    box.album = "Album";
+    box.texts[TagField::album] = "Album";
     box.ticked = FieldSet::Of(TagField::album);
     ASSERT_TRUE(MassTag(ctx, ListId::v2, {0, 1}, box));
     EXPECT_EQ(status(ListId::v2, "a.mp3"),

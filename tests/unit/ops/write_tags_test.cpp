@@ -68,7 +68,9 @@ TEST_P(MassTagV2, OneTickedFieldChangesOnlyItsFrames) {
     const Bytes audio = AudioBytes(dir.file("a.mp3"));
 
     TagBoxValues box;
-    box.title = box.artist = box.album = box.year = box.comment = box.genre = box.track = "x";
+    box.texts[TagField::title] = box.texts[TagField::artist] = box.texts[TagField::album] =
+        box.texts[TagField::year] = box.texts[TagField::comment] = box.texts[TagField::genre] =
+            box.texts[TagField::track] = "x";
     BoxText(box, c.field) = c.value;
     box.ticked = FieldSet::Of(c.field);
     ASSERT_TRUE(MassTag(ctx, ListId::v2, allRows(ListId::v2), box));
@@ -130,7 +132,7 @@ TEST_F(OpsTest, ANumericGenreIsShownByNameAndKeptAsStoredByOtherWrites) {
     ASSERT_FALSE(before.empty());
 
     TagBoxValues box;
-    box.title = "New";
+    box.texts[TagField::title] = "New";
     box.ticked = FieldSet::Of(TagField::title);
     ASSERT_TRUE(MassTag(ctx, ListId::v2, allRows(ListId::v2), box));
     EXPECT_EQ(MutagenFrames(dir.file("a.mp3")),
@@ -143,8 +145,8 @@ TEST_F(OpsTest, AFieldTickedButDisabledIsNotWritten) {
     put("a.mp3", Mp3(FullTag()));
     load();
     TagBoxValues box;
-    box.title = "New";
-    box.album = "New Album";
+    box.texts[TagField::title] = "New";
+    box.texts[TagField::album] = "New Album";
     box.ticked = FieldSet::Of(TagField::title).with(TagField::album);
     box.enabled = ~FieldSet::Of(TagField::title); // a format supplies the title
     MassTag(ctx, ListId::v2, {0}, box);
@@ -166,8 +168,8 @@ TEST_F(OpsTest, MassTagV1WritesTheTickedFieldAndCreatesMissingTrailers) {
         MutagenAvailable() ? MutagenFrames(dir.file("a.mp3")) : std::vector<std::string>{};
 
     TagBoxValues box;
-    box.title = "ignored";
-    box.album = "New Album";
+    box.texts[TagField::title] = "ignored";
+    box.texts[TagField::album] = "New Album";
     box.ticked = FieldSet::Of(TagField::album);
     ASSERT_TRUE(MassTag(ctx, ListId::v1, allRows(ListId::v1), box));
 
@@ -328,9 +330,9 @@ TEST_F(OpsTest, WriteTagsDispatchesByTab) {
     put("a.mp3", Mp3(FullTag(), Trailer()));
     load();
     WriteTagsInput in;
-    in.v1Box.title = "V1 Title";
+    in.v1Box.texts[TagField::title] = "V1 Title";
     in.v1Box.ticked = FieldSet::Of(TagField::title);
-    in.v2Box.title = "V2 Title";
+    in.v2Box.texts[TagField::title] = "V2 Title";
     in.v2Box.ticked = FieldSet::Of(TagField::title);
     in.lyricsText = "words";
 
@@ -360,8 +362,8 @@ TEST_F(OpsTest, WriteTagsWithTheFilenameFormatWritesTheBoxFirst) {
     LoadFolder(cat, dir.file("Band"), false, ScanHooks{}, quiet);
     WriteTagsInput in;
     in.tab = MainTab::id3v1;
-    in.v1Box.album = "Boxed";
-    in.v1Box.title = "from the box";
+    in.v1Box.texts[TagField::album] = "Boxed";
+    in.v1Box.texts[TagField::title] = "from the box";
     in.v1Box.ticked = FieldSet::Of(TagField::album).with(TagField::title);
     in.v1Box.enabled = ~FieldSet::Of(TagField::title); // the format supplies the title
     in.formats.useFilenameFormat = true;
@@ -401,7 +403,7 @@ TEST_F(OpsTest, WriteTagsOfFileKeepsTheTimeWhenAsked) {
     load();
     SetMtime(dir.file("a.mp3"), 1000000000);
     TagBoxValues box;
-    box.title = "New";
+    box.texts[TagField::title] = "New";
     box.ticked = FieldSet::Of(TagField::title);
     WriteTagsOfFile(ListId::v2, box, dir.file("a.mp3"), true);
     EXPECT_EQ(ReadId3v2Fields(dir.file("a.mp3"), false).title, "New");
@@ -428,7 +430,7 @@ TEST_P(OneFileFails, TheOthersAreWrittenAndTheProgressCountsThem) {
         fault = std::make_unique<ScopedFault>(FailStep("open", EACCES, 0, "c.mp3"));
 
     TagBoxValues box;
-    box.artist = "Everyone";
+    box.texts[TagField::artist] = "Everyone";
     box.ticked = FieldSet::Of(TagField::artist);
     ASSERT_TRUE(MassTag(ctx, ListId::v2, allRows(ListId::v2), box));
     fault.reset();
@@ -471,9 +473,9 @@ TEST_P(FailureInTheMiddle, LeavesEveryFieldAsItWasAndTheAudio) {
         ctx.preserveTimes = true;
 
         TagBoxValues box;
-        box.title = "New Title";
-        box.artist = "New Artist";
-        box.album = "New Album";
+        box.texts[TagField::title] = "New Title";
+        box.texts[TagField::artist] = "New Artist";
+        box.texts[TagField::album] = "New Album";
         box.ticked = FieldSet::Of(TagField::title).with(TagField::artist).with(TagField::album);
         {
             ScopedFault fault(FailStep("write", ENOSPC, failingWrite, "a.mp3"));
