@@ -58,6 +58,7 @@ class CReplaceDlg;
 class CFixEncodingDlg;
 class CUndoHistoryDlg;
 struct FilePlan;
+struct TagOperation;
 struct FormatUse;
 struct PrefsTarget;
 
@@ -408,7 +409,11 @@ class CMainDlg : public QMainWindow, public ProgressSink, public Notifier, publi
     // nullopt when nothing is to be done (Cancel, or OK with nothing to apply).
     std::optional<std::vector<FilePlan>>
     previewBatch(const QString& operation, int& showPreview,
-                 const std::function<std::vector<FilePlan>(ListId, const std::vector<int>&)>& plan);
+                 const std::function<std::vector<FilePlan>(ListId, const std::vector<int>&)>& plan,
+                 bool* accepted = nullptr); // *accepted: OK was pressed
+    // Runs the operation over the current list's selection, after its preview when
+    // `showPreview` is set (the preview's box sets it again).
+    void runTagOperation(const QString& operation, int& showPreview, const TagOperation& op);
     // After a batch over these files (catalogue indices): when any failed, the status line
     // names the count and a window lists each failed file with its cause.
     void reportFailures(const std::vector<int>& files);

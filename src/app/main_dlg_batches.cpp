@@ -235,6 +235,11 @@ void CMainDlg::removeTags() {
 }
 
 void CMainDlg::removeNonId3Tags() {
+    if (settings_.bPreviewRemoveNonId3) {
+        runTagOperation(tr("Remove All Non-ID3 Tags"), settings_.bPreviewRemoveNonId3,
+                        RemoveNonId3Operation(currentList()));
+        return;
+    }
     runBatch([](BatchContext& ctx, ListId list, const std::vector<int>& rows) {
         RemoveNonId3TagsOfSelection(ctx, list, rows);
     });
@@ -498,16 +503,34 @@ void CMainDlg::fixTextEncoding() {
         });
 }
 
-void CMainDlg::removeExtraId3v2Tags() {
-    runBatch([](BatchContext& ctx, ListId list, const std::vector<int>& rows) {
-        RunTagOperation(ctx, RemoveExtraId3v2Operation(list), rows);
+void CMainDlg::runTagOperation(const QString& operation, int& showPreview, const TagOperation& op) {
+    if (!ready)
+        return;
+    CTagListPage* page = currentPage();
+    if (showPreview && !page->selectedRows().empty()) {
+        // The plan first; OK runs the operation over the selection as it runs without the
+        // preview (each file's Status, "OK: already ID3v2.3" included).
+        bool ok = false;
+        previewBatch(
+            operation, showPreview,
+            [&](ListId, const std::vector<int>& rows) { return PlanTagOperation(cat_, op, rows); },
+            &ok);
+        if (!ok)
+            return;
+    }
+    runBatch([&](BatchContext& ctx, ListId, const std::vector<int>& rows) {
+        RunTagOperation(ctx, op, rows);
     });
 }
 
+void CMainDlg::removeExtraId3v2Tags() {
+    runTagOperation(tr("Remove Extra ID3v2 Tags"), settings_.bPreviewRemoveExtraV2,
+                    RemoveExtraId3v2Operation(currentList()));
+}
+
 void CMainDlg::convertId3v2Version(int version) {
-    runBatch([version](BatchContext& ctx, ListId list, const std::vector<int>& rows) {
-        RunTagOperation(ctx, ConvertVersionOperation(version, list), rows);
-    });
+    runTagOperation(tr("Convert ID3v2 to 2.%1").arg(version), settings_.bPreviewConvert,
+                    ConvertVersionOperation(version, currentList()));
 }
 
 // ---- ReplayGain ------------------------------------------------------------------------------

@@ -13,7 +13,8 @@ namespace tavrin {
 
 std::optional<std::vector<FilePlan>> CMainDlg::previewBatch(
     const QString& operation, int& showPreview,
-    const std::function<std::vector<FilePlan>(ListId, const std::vector<int>&)>& plan) {
+    const std::function<std::vector<FilePlan>(ListId, const std::vector<int>&)>& plan,
+    bool* accepted) {
     if (!ready)
         return std::nullopt;
     CTagListPage* page = currentPage();
@@ -25,10 +26,14 @@ std::optional<std::vector<FilePlan>> CMainDlg::previewBatch(
         return plans; // no selection: the batch says so
     CPlanPreviewDlg dlg(operation, std::move(plans), true, this);
     const bool ok = runPreview ? runPreview(dlg) : dlg.exec() == QDialog::Accepted;
+    if (accepted)
+        *accepted = ok;
     showPreview = dlg.showAgainBox()->isChecked() ? 1 : 0;
     std::vector<FilePlan> chosen = dlg.toApply();
-    if (!ok || chosen.empty())
+    if (!ok || chosen.empty()) {
+        page->view()->setFocus(); // the keyboard goes back to the list, as after a batch
         return std::nullopt;
+    }
     return chosen;
 }
 

@@ -332,7 +332,10 @@ void loadSettings(const IniFile& ini, Settings& s, Notifier& notifier, const For
     s.bPreviewRename = ini.readInt(kPreferences, "bPreviewRename", 1) != 0 ? 1 : 0;
     s.bPreviewTagFromNames = ini.readInt(kPreferences, "bPreviewTagFromNames", 1) != 0 ? 1 : 0;
     s.bPreviewCleanFilenames = ini.readInt(kPreferences, "bPreviewCleanFilenames", 0) != 0 ? 1 : 0;
-    s.bPreviewCorrectCase = ini.readInt(kPreferences, "bPreviewCorrectCase", 0) != 0 ? 1 : 0;
+    s.bPreviewCorrectCase = ini.readInt(kPreferences, "bPreviewCorrectCase", 1) != 0 ? 1 : 0;
+    s.bPreviewConvert = ini.readInt(kPreferences, "bPreviewConvert", 1) != 0 ? 1 : 0;
+    s.bPreviewRemoveNonId3 = ini.readInt(kPreferences, "bPreviewRemoveNonId3", 1) != 0 ? 1 : 0;
+    s.bPreviewRemoveExtraV2 = ini.readInt(kPreferences, "bPreviewRemoveExtraV2", 1) != 0 ? 1 : 0;
 
     s.cfChk = ini.readInt(kCustomFormat, "CFChk", 0);
     loadFormatList(ini, "FilenameFormat", "FFlistcount", "FF", kDefaultFilenameFormat,
@@ -445,6 +448,9 @@ void saveSettings(IniFile& ini, const Settings& s) {
     ini.writeInt(kPreferences, "bPreviewTagFromNames", s.bPreviewTagFromNames);
     ini.writeInt(kPreferences, "bPreviewCleanFilenames", s.bPreviewCleanFilenames);
     ini.writeInt(kPreferences, "bPreviewCorrectCase", s.bPreviewCorrectCase);
+    ini.writeInt(kPreferences, "bPreviewConvert", s.bPreviewConvert);
+    ini.writeInt(kPreferences, "bPreviewRemoveNonId3", s.bPreviewRemoveNonId3);
+    ini.writeInt(kPreferences, "bPreviewRemoveExtraV2", s.bPreviewRemoveExtraV2);
     ini.writeString(kAbout, "MakerUrl", s.makerUrl);
     if (!s.v1ColOrder.empty())
         ini.writeString("ID3v1ColOrder", "ColOrder", FormatIntList(s.v1ColOrder));

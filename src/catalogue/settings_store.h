@@ -122,11 +122,16 @@ struct Settings {
     int journalMaxMiB = 512;
     // The preview before a batch, per operation: "bPreviewRename" (Rename File with formats),
     // "bPreviewTagFromNames" (Write Tags with a format ticked), "bPreviewCleanFilenames",
-    // "bPreviewCorrectCase".
+    // "bPreviewCorrectCase", "bPreviewConvert" (Convert ID3v2 to 2.3 / 2.4),
+    // "bPreviewRemoveNonId3" (Remove All Non-ID3 Tags), "bPreviewRemoveExtraV2" (Remove Extra
+    // ID3v2 Tags).
     int bPreviewRename = 1;
     int bPreviewTagFromNames = 1;
     int bPreviewCleanFilenames = 0;
-    int bPreviewCorrectCase = 0;
+    int bPreviewCorrectCase = 1;
+    int bPreviewConvert = 1;
+    int bPreviewRemoveNonId3 = 1;
+    int bPreviewRemoveExtraV2 = 1;
 
     // [About]
     std::string makerUrl = "https://tavrin.example.org/"; // "MakerUrl"

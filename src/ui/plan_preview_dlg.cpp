@@ -88,9 +88,11 @@ CPlanPreviewDlg::CPlanPreviewDlg(const QString& operation, std::vector<FilePlan>
         table_->setItem(r, colChange, change);
         table_->setItem(r, colConflict, conflict);
     }
+    // A long name or path is cut in the middle (its tooltip has the whole text), so the
+    // columns fit the dialog.
+    table_->setTextElideMode(Qt::ElideMiddle);
     table_->resizeColumnsToContents();
     table_->resizeRowsToContents();
-    table_->horizontalHeader()->setStretchLastSection(true);
 
     showAgain_ = new QCheckBox(tr("Show this preview before %1").arg(operation), this);
     showAgain_->setObjectName(QStringLiteral("showAgain"));
@@ -121,6 +123,16 @@ CPlanPreviewDlg::CPlanPreviewDlg(const QString& operation, std::vector<FilePlan>
         height += table_->rowHeight(r);
     resize(std::clamp(width, 720, std::max(720, screen.width() * 9 / 10)),
            std::clamp(height, 420, std::max(420, screen.height() * 8 / 10)));
+    // The Change column takes the room the other two leave; they keep their contents' width
+    // up to a third (File) and a quarter (Conflict) of the dialog.
+    QHeaderView* header = table_->horizontalHeader();
+    const int room =
+        this->width() - (width - table_->columnWidth(colFile) - table_->columnWidth(colChange) -
+                         table_->columnWidth(colConflict));
+    table_->setColumnWidth(colFile, std::min(table_->columnWidth(colFile), room / 3));
+    table_->setColumnWidth(colConflict, std::min(table_->columnWidth(colConflict), room / 4));
+    header->setSectionResizeMode(colChange, QHeaderView::Stretch);
+    header->setStretchLastSection(false);
 }
 
 std::vector<FilePlan> CPlanPreviewDlg::toApply() const {

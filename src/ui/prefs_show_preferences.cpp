@@ -51,7 +51,10 @@ std::unique_ptr<CPrefsDlg> BuildPreferences(int startPage, PrefsTarget& target, 
         {{QStringLiteral("Rename File"), &s.bPreviewRename},
          {QStringLiteral("Write Tags from the file name and folders"), &s.bPreviewTagFromNames},
          {QStringLiteral("Clean Filenames"), &s.bPreviewCleanFilenames},
-         {QStringLiteral("Correct Case of Tags"), &s.bPreviewCorrectCase}});
+         {QStringLiteral("Correct Case of Tags"), &s.bPreviewCorrectCase},
+         {QStringLiteral("Convert ID3v2 to 2.3 / 2.4"), &s.bPreviewConvert},
+         {QStringLiteral("Remove All Non-ID3 Tags"), &s.bPreviewRemoveNonId3},
+         {QStringLiteral("Remove Extra ID3v2 Tags"), &s.bPreviewRemoveExtraV2}});
 
     dlg->AddPage(v1Tab, QStringLiteral("ID3v1.1 Tab"));
     dlg->AddPage(v2Tab, QStringLiteral("ID3v2.x Tab"));

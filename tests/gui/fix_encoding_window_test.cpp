@@ -98,6 +98,7 @@ TEST_F(FixEncodingWindow, RemoveExtraId3v2TagsKeepsTheFirstTagAndTheAudio) {
     EXPECT_EQ(column(ListId::v2, colTagInfo), std::vector<std::string>{"ID3v2.x Tag + 1 more"});
     ASSERT_NE(menuItem(cmdRemoveExtraV2), nullptr);
     EXPECT_EQ(menuItem(cmdRemoveExtraV2)->text().toStdString(), "Remove E&xtra ID3v2 Tags");
+    previewAnswer = true; // the preview, answered with OK
     menuItem(cmdRemoveExtraV2)->trigger();
     EXPECT_EQ(ReadFileBytes(path), Concat(first, audio));
     EXPECT_EQ(column(ListId::v2, colTagInfo), std::vector<std::string>{"ID3v2.x Tag"});

@@ -2,8 +2,9 @@
 // The preview before a batch in the window: Rename File with a format lists each file's old
 // and new name and marks a file whose new name is taken; Cancel renames nothing, OK renames
 // exactly the listed rows without a conflict. The check box in the preview and the
-// preferences turn it off per operation (on by default for renames and tagging from names,
-// off for Clean Filenames and Correct Case).
+// preferences turn it off per operation (on by default for renames, tagging from names, Correct
+// Case, Convert and the two removals of other tags; off for Clean Filenames). Long paths are cut
+// in the middle so the columns fit.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -12,6 +13,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <filesystem>
+#include <map>
 
 #include "gui_fixture.h"
 #include "tags/id3v1_file.h"
@@ -19,6 +21,7 @@
 #include "ui/prefs_dlg.h"
 #include "ui/prefs_misc_page.h"
 #include "ui/prefs_show_preferences.h"
+#include "unit/ops/rich_file.h"
 
 namespace tavrin::test {
 namespace {
@@ -142,7 +145,7 @@ TEST_F(PreviewWindow, WriteTagsFromTheNamesShowsTheFieldsThatChange) {
 TEST_F(PreviewWindow, CleanFilenamesAndCorrectCaseAskOnlyWhenThePreferenceIsOn) {
     openWith();
     EXPECT_EQ(win->settings().bPreviewCleanFilenames, 0);
-    EXPECT_EQ(win->settings().bPreviewCorrectCase, 0);
+    EXPECT_EQ(win->settings().bPreviewCorrectCase, 1);
     for (int r = 0; r < win->v1Page()->rowCount(); ++r)
         if (win->v1Page()->cell(r, colFileName) == "lower case.mp3")
             win->v1Page()->focusRow(r);
@@ -161,12 +164,81 @@ TEST_F(PreviewWindow, CleanFilenamesAndCorrectCaseAskOnlyWhenThePreferenceIsOn) 
     EXPECT_EQ(CId3v1File::ReadTag(dir.file("lower case.mp3")).title, "Lower Title");
 }
 
+TEST_F(PreviewWindow, ConvertRemoveAndCorrectCaseShowThePreviewUnlessTurnedOff) {
+    struct Case {
+        const char* title; // the preview's window title
+        int command;
+        int Settings::*flag;
+    };
+    const std::vector<Case> cases = {
+        {"Preview: Convert ID3v2 to 2.3", cmdConvertToV23, &Settings::bPreviewConvert},
+        {"Preview: Convert ID3v2 to 2.4", cmdConvertToV24, &Settings::bPreviewConvert},
+        {"Preview: Remove All Non-ID3 Tags", cmdRemoveNonId3, &Settings::bPreviewRemoveNonId3},
+        {"Preview: Remove Extra ID3v2 Tags", cmdRemoveExtraV2, &Settings::bPreviewRemoveExtraV2},
+        {"Preview: Correct Case of Tags", cmdCorrectCaseOfTags, &Settings::bPreviewCorrectCase},
+    };
+    openWith();
+    std::vector<std::string> titles;
+    win->runPreview = [&](CPlanPreviewDlg& dlg) {
+        titles.push_back(dlg.windowTitle().toStdString());
+        EXPECT_TRUE(dlg.showAgainBox()->isChecked());
+        return false; // Cancel
+    };
+    const std::map<std::string, Bytes> before = Tree(dir.path());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        EXPECT_EQ(win->settings().*c.flag, 1); // on by default
+        titles.clear();
+        selectAll();
+        win->runCommand(c.command);
+        EXPECT_EQ(titles, std::vector<std::string>{c.title});
+        EXPECT_EQ(Tree(dir.path()), before); // Cancel changes nothing
+    }
+    // Turned off, Correct Case runs at once.
+    win->settings().bPreviewCorrectCase = 0;
+    titles.clear();
+    selectAll();
+    win->runCommand(cmdCorrectCaseOfTags);
+    EXPECT_TRUE(titles.empty());
+    EXPECT_EQ(CId3v1File::ReadTag(dir.file("lower case.mp3")).title, "Lower Title");
+}
+
+TEST(PreviewDialog, LongPathsAreCutInTheMiddleAndTheColumnsFit) {
+    const std::string folder = "/music/" + std::string(160, 'f') + "/";
+    FilePlan plan;
+    plan.path = folder + std::string(120, 'a') + ".mp3";
+    plan.newPath = "/elsewhere/" + std::string(150, 'n') + "/" + std::string(100, 'b') + ".mp3";
+    plan.changes.push_back({"ID3v2 Title", std::string(90, 'o'), std::string(90, 'N')});
+    FilePlan skipped;
+    skipped.path = folder + "c.mp3";
+    skipped.skipReason = kTargetExists + plan.newPath;
+    CPlanPreviewDlg dlg(QStringLiteral("Rename File"), {plan, skipped}, true);
+    dlg.show();
+    QApplication::processEvents();
+    QTableWidget* t = dlg.table();
+    EXPECT_EQ(t->textElideMode(), Qt::ElideMiddle);
+    // No column runs past the table's right edge: nothing to scroll sideways.
+    int right = 0;
+    for (int c = 0; c < t->columnCount(); ++c)
+        right = std::max(right, t->columnViewportPosition(c) + t->columnWidth(c));
+    EXPECT_LE(right, t->viewport()->width());
+    EXPECT_LE(dlg.width(), dlg.screen()->availableGeometry().width());
+    // Each cut text has the whole of it in its tooltip.
+    EXPECT_EQ(t->item(0, CPlanPreviewDlg::colFile)->toolTip().toStdString(), plan.path);
+    EXPECT_NE(t->item(0, CPlanPreviewDlg::colChange)->toolTip().toStdString().find(plan.newPath),
+              std::string::npos);
+    EXPECT_EQ(t->item(1, CPlanPreviewDlg::colConflict)->toolTip().toStdString(),
+              skipped.skipReason);
+}
+
 TEST(PreviewPreferences, TheMiscPageTurnsEachPreviewOnAndOff) {
     Settings s;
     EXPECT_EQ(s.bPreviewRename, 1);
     EXPECT_EQ(s.bPreviewTagFromNames, 1);
     EXPECT_EQ(s.bPreviewCleanFilenames, 0);
-    EXPECT_EQ(s.bPreviewCorrectCase, 0);
+    EXPECT_EQ(s.bPreviewCorrectCase, 1);
+    for (int flag : {s.bPreviewConvert, s.bPreviewRemoveNonId3, s.bPreviewRemoveExtraV2})
+        EXPECT_EQ(flag, 1);
     PrefsTarget target;
     target.settings = &s;
     auto dlg = BuildPreferences(prefsMisc, target, nullptr);
@@ -176,11 +248,17 @@ TEST(PreviewPreferences, TheMiscPageTurnsEachPreviewOnAndOff) {
     EXPECT_EQ(misc->previewBox(0)->text(), QStringLiteral("Rename File"));
     misc->previewBox(0)->click();
     misc->previewBox(2)->click();
+    misc->previewBox(3)->click();
+    EXPECT_EQ(misc->previewBox(5)->text(), QStringLiteral("Remove All Non-ID3 Tags"));
+    misc->previewBox(5)->click();
     dlg->okButton()->click();
     EXPECT_EQ(s.bPreviewRename, 0);
     EXPECT_EQ(s.bPreviewTagFromNames, 1);
     EXPECT_EQ(s.bPreviewCleanFilenames, 1);
     EXPECT_EQ(s.bPreviewCorrectCase, 0);
+    EXPECT_EQ(s.bPreviewConvert, 1);
+    EXPECT_EQ(s.bPreviewRemoveNonId3, 0);
+    EXPECT_EQ(s.bPreviewRemoveExtraV2, 1);
 }
 
 } // namespace
