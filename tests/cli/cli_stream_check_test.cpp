@@ -247,6 +247,29 @@ TEST_F(CliStreamCheck, HealthyFilesExitZeroAndOffsetsNameTheDamage) {
     EXPECT_EQ(r.exitStatus, 2) << "a PATH that cannot be read";
 }
 
+// --json: one array for scripts, the same findings with raw numbers; python3 reads it.
+TEST_F(CliStreamCheck, JsonGivesTheFindingsWithRawNumbers) {
+    const Bytes cbr = Cbr();
+    const size_t at = Boundary(cbr);
+    const std::string a = put("a.mp3", cbr);
+    const std::string zeros = put("zeros.mp3", InsertedAt(cbr, at, Bytes(4096, 0)));
+    ProcessResult r = run({"check", "--json", a, zeros});
+    EXPECT_EQ(r.exitStatus, 1);
+    ProcessOptions options;
+    options.input = r.out;
+    ProcessResult py = RunProcess(
+        {"/usr/bin/python3", "-c",
+         "import json,sys\n"
+         "for x in json.load(sys.stdin):\n"
+         "    print(x['path'].rsplit('/',1)[1], x['ok'], x['sample_rate_hz'], x['vbr'],\n"
+         "          len(x['audio_hash']), [(p['kind'], p['offset'], p['bytes']) for p in "
+         "x['problems']])\n"},
+        options);
+    ASSERT_EQ(py.exitStatus, 0) << py.err << r.out;
+    EXPECT_EQ(py.out, "a.mp3 True 44100 False 16 []\nzeros.mp3 False 44100 False 16 [('resync', " +
+                          std::to_string(at) + ", 4096)]\n");
+}
+
 TEST_F(CliStreamCheck, AFileWithoutFramesIsAProblem) {
     const std::string text = put("text.mp3", ToBytes(std::string(5000, 'x')));
     ProcessResult r = run({"check", text});
