@@ -247,6 +247,41 @@ TEST_F(CliReplayGain, UndoRestoresTheFilesAndDryRunChangesNothing) {
     EXPECT_EQ(Sha256(quiet), quietSha);
 }
 
+// --album-by album: the files of one Album Artist and Album form an album whatever their
+// folder; a file without an Album gets the track values alone.
+TEST_F(CliReplayGain, AlbumsByTheirTags) {
+    loud = music + "/a/loud.mp3";
+    quiet = music + "/b/quiet.mp3";
+    const std::string other = music + "/b/other.mp3", lone = music + "/b/lone.mp3";
+    fs::create_directories(music + "/a");
+    fs::create_directories(music + "/b");
+    Encode(Sine(-23, 48000, 8), loud);
+    Encode(Sine(-33, 48000, 8), quiet);
+    Encode(Sine(-13, 48000, 8), other);
+    Encode(Sine(-13, 48000, 8), lone);
+    const std::string album = "\nfrom mutagen.id3 import TALB, TPE2\ntag.add(TPE2(encoding=0, "
+                              "text='Band'))\ntag.add(TALB(encoding=0, text='";
+    TagFile(loud, "1", album + "One'))");
+    TagFile(quiet, "2", album + "One'))");
+    TagFile(other, "3", album + "Two'))");
+    TagFile(lone, "4");
+    ProcessResult r = run({"replaygain", "--album-by", "album", "--recurse", music});
+    ASSERT_EQ(r.exitStatus, 0) << r.out << r.err;
+    const auto l = ValuesOf(Describe(loud)), q = ValuesOf(Describe(quiet)),
+               o = ValuesOf(Describe(other)), n = ValuesOf(Describe(lone));
+    EXPECT_NEAR(Number(l.at("REPLAYGAIN_ALBUM_GAIN")), 7.59, 0.05);
+    EXPECT_EQ(l.at("REPLAYGAIN_ALBUM_GAIN"), q.at("REPLAYGAIN_ALBUM_GAIN"));
+    EXPECT_EQ(o.at("REPLAYGAIN_ALBUM_GAIN"), o.at("REPLAYGAIN_TRACK_GAIN")); // an album of one
+    EXPECT_EQ(o.at("REPLAYGAIN_ALBUM_PEAK"), o.at("REPLAYGAIN_TRACK_PEAK"));
+    EXPECT_EQ(n.size(), 2u) << Describe(lone);
+    EXPECT_EQ(n.count("REPLAYGAIN_ALBUM_GAIN"), 0u);
+
+    // A bad choice is a usage error; nothing is measured or written.
+    r = run({"replaygain", "--album-by", "disc", music});
+    EXPECT_EQ(r.exitStatus, 2);
+    EXPECT_NE(r.err.find("--album-by must be folder, album or none"), std::string::npos) << r.err;
+}
+
 TEST_F(CliReplayGain, RemoveTakesTheValuesOutAgain) {
     MakeAlbum("tag.add(RVA2(desc='track', channel=1, gain=-2.5, peak=0.5))");
     const std::string before = Describe(loud);
