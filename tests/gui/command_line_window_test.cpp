@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QThread>
 #include <QTimer>
 #include <algorithm>
 
@@ -103,17 +104,24 @@ TEST_F(CommandLineWindow, TheApplicationLoadsWhatItIsGiven) {
     ASSERT_TRUE(QDir::setCurrent(QString::fromStdString(dir.path())));
     CMainApp app;
     std::vector<std::string> listed;
-    // After the window's own first event (the load): look, then end the run.
-    QTimer::singleShot(0, [&] {
-        QTimer::singleShot(0, [&] {
-            CTagListPage* page = app.mainWindow()->v2Page();
-            for (int row = 0; row < page->rowCount(); ++row)
-                listed.push_back(page->cell(row, colFileName));
-            std::sort(listed.begin(), listed.end());
-            app.mainWindow()->exitProgram();
-            QCoreApplication::quit();
-        });
+    // Once the run's event loop is running and the window's load is done: look, then end the
+    // run. (A timer also fires inside the load's own event handling, before the run's loop
+    // starts; a quit then would be lost and the run would never end.)
+    QTimer poll;
+    poll.setInterval(5);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        CMainDlg* w = app.mainWindow();
+        if (QThread::currentThread()->loopLevel() == 0 || !w || w->loading || !w->ready)
+            return;
+        poll.stop();
+        CTagListPage* page = w->v2Page();
+        for (int row = 0; row < page->rowCount(); ++row)
+            listed.push_back(page->cell(row, colFileName));
+        std::sort(listed.begin(), listed.end());
+        w->exitProgram();
+        QCoreApplication::quit();
     });
+    poll.start();
     const int status = app.InitInstance(settingsPath(), {"c.mp3", "album"}, true);
     QDir::setCurrent(before);
     EXPECT_EQ(status, 0);
