@@ -71,9 +71,9 @@ double runMassTag(const std::string& folder, Journal* journal, int round) {
     for (size_t r = 0; r < rows.size(); ++r)
         rows[r] = int(r);
     TagBoxValues box;
-    box.artist = "Artist " + std::to_string(round);
-    box.album = "Album " + std::to_string(round);
-    box.comment = "Round " + std::to_string(round);
+    box.texts[TagField::artist] = "Artist " + std::to_string(round);
+    box.texts[TagField::album] = "Album " + std::to_string(round);
+    box.texts[TagField::comment] = "Round " + std::to_string(round);
     box.ticked = FieldSet::Of(TagField::artist).with(TagField::album).with(TagField::comment);
     const auto start = std::chrono::steady_clock::now();
     MassTag(ctx, ListId::v2, rows, box);
