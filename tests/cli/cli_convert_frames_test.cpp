@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "unit/id3v2/id3v2_fixtures.h"
+#include "unit/tags/id3v2_fixtures.h"
 
 namespace tavrin {
 namespace {

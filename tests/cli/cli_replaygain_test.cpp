@@ -20,7 +20,7 @@
 #include "support/mutagen.h"
 #include "support/process.h"
 #include "support/temp_dir.h"
-#include "unit/id3v2/id3v2_fixtures.h"
+#include "unit/tags/id3v2_fixtures.h"
 
 namespace tavrin {
 namespace {

@@ -18,7 +18,7 @@
 #include "gui_fixture.h"
 #include "ui/frames_dlg.h"
 #include "ui/tag_list_page.h"
-#include "unit/id3v2/id3v2_fixtures.h"
+#include "unit/tags/id3v2_fixtures.h"
 
 namespace tavrin::test {
 namespace {

@@ -11,7 +11,7 @@
 #include "support/temp_dir.h"
 #include "tags/id3v2_access.h"
 #include "tags/tag_fields.h"
-#include "unit/id3v2/id3v2_fixtures.h"
+#include "unit/tags/id3v2_fixtures.h"
 
 namespace tavrin {
 namespace {

@@ -12,7 +12,7 @@
 #include "../../../fuzz/fuzz_harness.h"
 #include "tags/id3v2_access.h"
 #include "tags/id3v2_plain_text.h"
-#include "unit/id3v2/id3v2_fixtures.h"
+#include "unit/tags/id3v2_fixtures.h"
 
 namespace tavrin::test {
 namespace {

@@ -11,7 +11,7 @@
 #include "platform/file_error.h"
 #include "tags/id3v2_access.h"
 #include "tags/id3v2_frame_walk.h"
-#include "unit/id3v2/id3v2_fixtures.h"
+#include "unit/tags/id3v2_fixtures.h"
 
 namespace tavrin::test {
 namespace {

@@ -13,7 +13,7 @@
 #include "tags/appended_tags.h"
 #include "tags/id3v2_access.h"
 #include "tags/tag_cutting.h"
-#include "unit/id3v2/id3v2_fixtures.h"
+#include "unit/tags/id3v2_fixtures.h"
 
 namespace tavrin::test {
 namespace {

@@ -6,7 +6,7 @@
 
 #include "ops/frame_lines.h"
 #include "tags/id3v2_frame_list.h"
-#include "unit/id3v2/id3v2_fixtures.h"
+#include "unit/tags/id3v2_fixtures.h"
 
 namespace tavrin::test {
 namespace {

@@ -10,7 +10,7 @@
 #include "platform/codepage.h"
 #include "support/recorders.h"
 #include "tags/id3v1_file.h"
-#include "unit/id3v2/id3v2_fixtures.h"
+#include "unit/tags/id3v2_fixtures.h"
 
 namespace tavrin {
 namespace {

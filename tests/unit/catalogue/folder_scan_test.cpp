@@ -26,7 +26,7 @@
 #include "support/mp3_fixture.h"
 #include "support/recorders.h"
 #include "support/temp_dir.h"
-#include "unit/id3v2/id3v2_fixtures.h"
+#include "unit/tags/id3v2_fixtures.h"
 
 namespace tavrin {
 namespace {

@@ -18,7 +18,7 @@
 #include "tags/id3v2_access.h"
 #include "tags/id3v2_frame_walk.h"
 #include "tags/image_type.h"
-#include "unit/id3v2/id3v2_fixtures.h"
+#include "unit/tags/id3v2_fixtures.h"
 
 namespace tavrin::test {
 namespace {
