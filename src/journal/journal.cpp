@@ -265,7 +265,9 @@ void Journal::open(bool create) {
              " move_ino INTEGER,"
              " move_size INTEGER,"
              " move_mtime_s INTEGER,"
-             " move_mtime_ns INTEGER);"
+             " move_mtime_ns INTEGER,"
+             " audio_patches BLOB,"
+             " patched_hash INTEGER);"
              "CREATE INDEX IF NOT EXISTS entry_batch ON entry(batch);");
         // A journal made by an older version gets the columns it lacks.
         readColumns();
@@ -281,6 +283,9 @@ void Journal::open(bool create) {
                  "ALTER TABLE entry ADD COLUMN move_size INTEGER;"
                  "ALTER TABLE entry ADD COLUMN move_mtime_s INTEGER;"
                  "ALTER TABLE entry ADD COLUMN move_mtime_ns INTEGER;");
+        if (!columns_.count("audio_patches"))
+            exec("ALTER TABLE entry ADD COLUMN audio_patches BLOB;"
+                 "ALTER TABLE entry ADD COLUMN patched_hash INTEGER;");
         readColumns();
     } catch (...) {
         close();
@@ -446,6 +451,30 @@ TagRegions Journal::recordBefore(const std::string& path) {
     return before;
 }
 
+void Journal::recordAudioPatches(const std::vector<AudioPatch>& patches) {
+    if (!pending_)
+        return;
+    const std::string blob = SerializeAudioPatches(patches);
+    flushAfter(true);
+    exec("BEGIN IMMEDIATE");
+    inTransaction_ = true;
+    run("UPDATE entry SET audio_patches = ?2 WHERE id = ?1", {pending_, blob});
+    run("UPDATE batch SET bytes = bytes + ?2 WHERE id = ?1", {batch_, int64_t(blob.size())});
+    exec("COMMIT");
+    inTransaction_ = false;
+}
+
+void Journal::recordPatchedHash(uint64_t hash) {
+    if (!pending_)
+        return;
+    try {
+        flushAfter(true);
+        run("UPDATE entry SET patched_hash = ?2 WHERE id = ?1", {pending_, int64_t(hash)});
+    } catch (const JournalError&) {
+        // Unknown: undo then checks the patched bytes alone.
+    }
+}
+
 void Journal::recordTrash(JournalTrash kind, const std::string& infoPath,
                           const std::string& infoText) {
     if (!pending_)
@@ -597,9 +626,9 @@ std::vector<JournalEntry> Journal::entries(int64_t batch) {
     // A journal an older version made (read without being changed) may lack later columns.
     std::string sql = "SELECT old_path, prefix, suffix, old_mtime_s, old_mtime_ns, done, new_path, "
                       "after_hash, created";
-    for (const char* column :
-         {"trash_kind", "trash_info", "trash_text", "move_path", "move_folders", "move_dev",
-          "move_ino", "move_size", "move_mtime_s", "move_mtime_ns"})
+    for (const char* column : {"trash_kind", "trash_info", "trash_text", "move_path",
+                               "move_folders", "move_dev", "move_ino", "move_size", "move_mtime_s",
+                               "move_mtime_ns", "audio_patches", "patched_hash"})
         sql += std::string(", ") + (columns_.count(column) ? column : "NULL");
     sql += " FROM entry WHERE batch = ?1 ORDER BY id";
     auto s = prepare(sql.c_str(), {batch});
@@ -629,6 +658,9 @@ std::vector<JournalEntry> Journal::entries(int64_t batch) {
         e.move.size = uint64_t(sqlite3_column_int64(raw, 16));
         e.move.modified.tv_sec = time_t(sqlite3_column_int64(raw, 17));
         e.move.modified.tv_nsec = long(sqlite3_column_int64(raw, 18));
+        if (!ParseAudioPatches(columnBlob(raw, 19), e.patches))
+            fail("read an entry's audio change of");
+        e.patchedHash = uint64_t(sqlite3_column_int64(raw, 20));
         out.push_back(std::move(e));
     }
     if (rc != SQLITE_DONE)

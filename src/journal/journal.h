@@ -101,6 +101,10 @@ struct JournalEntry {
     // A move to a new name or place, recorded before it (whether it happened is not known
     // while `after` is false).
     JournalMove move;
+    // A change of the audio (a stream repair), recorded before it; whether it happened is told
+    // by the file itself (PatchStateOf).
+    std::vector<AudioPatch> patches;
+    uint64_t patchedHash = 0; // FileContentHash of the file the patches made (0: unknown)
 };
 
 class Journal {
@@ -131,6 +135,13 @@ class Journal {
     // (the change makes them) and the file's identity, committed (with the states after the
     // changes before it) before it returns. Throws JournalError: the file must not be moved.
     void recordMove(const std::string& newPath, const std::vector<std::string>& newFolders = {});
+    // Between recordBefore and a change of the audio itself: the patches it makes (offsets
+    // in the file as it is), committed before it returns. Throws JournalError: the file must
+    // not be changed.
+    void recordAudioPatches(const std::vector<AudioPatch>& patches);
+    // After that change: the FileContentHash of the file it made (so undo can tell a file
+    // changed since). Never throws: a hash not stored stays unknown.
+    void recordPatchedHash(uint64_t hash);
     // After the change: the file is now at `path`. Never throws: a state that cannot be read
     // or stored stays unknown (undo then restores the file without the check).
     void recordAfter(const std::string& path);

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <ctime>
 #include <string>
+#include <vector>
 
 namespace tavrin {
 
@@ -31,5 +32,36 @@ TagRegions ReadTagRegions(const std::string& path);
 // the file already has exactly these regions. Throws FileError.
 bool RestoreTagRegions(const std::string& path, const std::string& prefix,
                        const std::string& suffix);
+
+// A change of the audio itself (a stream repair): at `offset` of the file before the change,
+// the bytes `removed` were replaced by `inserted`. A change is a list of them in ascending
+// order of offset, none overlapping another.
+struct AudioPatch {
+    uint64_t offset = 0;
+    std::string removed;
+    std::string inserted;
+};
+
+// The file with the patches applied, as one crash-safe step (a temporary file beside it that
+// replaces it). Throws FileError; FileError::refused when the file does not hold the removed
+// bytes where the patches say (it changed since they were made): then nothing is written.
+void WritePatched(const std::string& path, const std::vector<AudioPatch>& patches);
+
+// The patches that take the patched file back (offsets in the patched file).
+std::vector<AudioPatch> InvertedPatches(const std::vector<AudioPatch>& patches);
+
+// Whether the file holds the removed bytes of every patch where it says, at the size it had
+// before them ("before"); or the inserted bytes, at the size after them ("after").
+enum class PatchedState { before, after, neither };
+PatchedState PatchStateOf(const std::string& path, const std::vector<AudioPatch>& patches);
+
+// A hash of every byte of the file (FNV-1a, 64 bits): what an audio change is checked by.
+// Throws FileError.
+uint64_t FileContentHash(const std::string& path);
+
+// The patches stored as one blob, and back. ParseAudioPatches returns false for a blob that
+// is none.
+std::string SerializeAudioPatches(const std::vector<AudioPatch>& patches);
+bool ParseAudioPatches(const std::string& blob, std::vector<AudioPatch>& out);
 
 } // namespace tavrin

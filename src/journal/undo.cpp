@@ -102,6 +102,13 @@ std::string undoEntry(const JournalEntry& e, Journal* record, const std::string&
         return "ERROR: " + OsErrorText(ENOENT);
     if (e.after && ReadTagRegions(where).stateHash() != e.afterHash)
         return kChangedSinceStatus;
+    // A change of the audio: taken back when the file holds what it inserted; a file that
+    // holds neither what it removed nor what it inserted changed since.
+    const PatchedState patched =
+        e.patches.empty() ? PatchedState::before : PatchStateOf(where, e.patches);
+    if (patched == PatchedState::neither || (patched == PatchedState::after && e.patchedHash != 0 &&
+                                             FileContentHash(where) != e.patchedHash))
+        return kChangedSinceStatus;
     if (where != e.oldPath && exists(e.oldPath))
         return "ERROR: " + OsErrorText(EEXIST); // never replaces a file
     // The folders the batch made for the file: gone again when the undo leaves them empty.
@@ -139,6 +146,14 @@ std::string undoEntry(const JournalEntry& e, Journal* record, const std::string&
         }
         if (e.trash == JournalTrash::into)
             RemoveTrashInfo(e.trashInfoPath);
+        if (patched == PatchedState::after) {
+            const std::vector<AudioPatch> back = InvertedPatches(e.patches);
+            if (record)
+                record->recordAudioPatches(back);
+            WritePatched(where, back);
+            if (record)
+                record->recordPatchedHash(FileContentHash(where));
+        }
         RestoreTagRegions(where, e.prefix, e.suffix);
         SetFileTimes(where, FileTimes{e.oldModified});
     } catch (const FileError&) {

@@ -302,21 +302,22 @@ struct Walker {
                 return;
             }
         }
-        const bool extra = isXingFrame(f, len, h);
-        if (extra)
-            w.extraHeaders.push_back(pos);
+        if (isXingFrame(f, len, h)) {
+            // Another stream's header (files joined): no audio, as the first one.
+            w.extraHeaders.push_back({GapKind::junk, pos, len});
+            w.lastFrameEnd = pos + len;
+            return;
+        }
         ++w.frames;
         w.frameBytes += len;
         w.samples += samplesPerFrame(h);
         if (w.sampleRate == 0)
             w.sampleRate = MpegSampleRate(h);
-        if (!extra) {
-            const int br = MpegTableBitrate(h);
-            if (w.minBitrate == 0 || br < w.minBitrate)
-                w.minBitrate = br;
-            if (br > w.maxBitrate)
-                w.maxBitrate = br;
-        }
+        const int br = MpegTableBitrate(h);
+        if (w.minBitrate == 0 || br < w.minBitrate)
+            w.minBitrate = br;
+        if (br > w.maxBitrate)
+            w.maxBitrate = br;
         if (options.hash)
             sha.update(f, static_cast<size_t>(len));
         if (musicCrcOn)
@@ -492,9 +493,9 @@ struct Walker {
             addf(StreamFinding::infoOnVbr, v.frameOffset, 0,
                  "\"Info\" on a stream of " + std::to_string(w.minBitrate) + ".." +
                      std::to_string(w.maxBitrate) + " kbps");
-        for (long long off : w.extraHeaders)
-            addf(StreamFinding::twoStreams, off, 0,
-                 "another Xing/Info header at " + std::to_string(off));
+        for (const StreamGap& x : w.extraHeaders)
+            addf(StreamFinding::twoStreams, x.offset, 0,
+                 "another Xing/Info header at " + std::to_string(x.offset));
         for (StreamIssue& c : changes)
             found.push_back(std::move(c));
         for (const StreamGap& g : w.gaps)
@@ -568,6 +569,7 @@ StreamWalk walkWith(const Reader& read, long long fileSize, const WalkOptions& o
     walker.walk();
     if (options.hash)
         w.audioHash = walker.sha.hex16();
+    w.framesCrc = walker.musicCrc;
     walker.findings();
     return std::move(w);
 }

@@ -81,11 +81,12 @@ struct StreamWalk {
     int sampleRate = 0;       // of the first audio frame
     int minBitrate = 0, maxBitrate = 0;
     VbrHeader header;
-    std::vector<long long> extraHeaders; // further Xing/Info frames (counted as audio frames)
+    std::vector<StreamGap> extraHeaders; // further Xing/Info frames (no audio, as the first)
     std::vector<StreamGap> gaps;         // in file order
     std::vector<StreamIssue> issues;     // in the order of StreamFinding, each kind by offset
     std::vector<long long> frameOffsets; // every audio frame, when WalkOptions asks
     std::string audioHash;               // 16 hex digits of SHA-256 of the audio frames
+    uint16_t framesCrc = 0;              // the LAME CRC of the audio frames (with a LAME tag)
 
     bool ok() const { return issues.empty(); }
     bool vbr() const { return minBitrate != maxBitrate; }

@@ -42,7 +42,9 @@ TEST(StreamWalk, TellsTheTrueLengthWhereTheFirstFrameMisleads) {
     // Two streams joined: both parts count.
     const StreamWalk joined = Walk(test::Concat(vbr, cbr));
     EXPECT_NEAR(joined.lengthSeconds(), 12.0, 0.2);
-    EXPECT_EQ(joined.frames, a.frames + Walk(cbr).frames + 1) << "the second Info frame counts";
+    EXPECT_EQ(joined.frames, a.frames + Walk(cbr).frames) << "the second Info frame is no audio";
+    ASSERT_EQ(joined.extraHeaders.size(), 1u);
+    EXPECT_EQ(joined.extraHeaders[0].offset, static_cast<long long>(vbr.size()));
     const StreamReport r = ReportOfWalk(joined);
     EXPECT_EQ(r.lengthMs / 1000, 12);
     EXPECT_TRUE(r.problem());
