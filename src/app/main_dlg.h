@@ -116,6 +116,8 @@ enum MainCommand : int {
     cmdFixTextEncoding = 33180,
     cmdRemoveExtraV2 = 33181,
     cmdReplayGain = 33182,
+    cmdCheckStreams = 33183,
+    cmdRepairStreams = 33184,
     // Desktop conventions: Edit > Find (the filter box), Help > Command-Line Help.
     cmdFind = 33210,
     cmdHelpCommandLine = 33211,
@@ -263,6 +265,11 @@ class CMainDlg : public QMainWindow, public ProgressSink, public Notifier, publi
     void removeExtraId3v2Tags();
     // ReplayGain...: the choices, the files measured (progress and Stop), the plan, the write.
     void replayGain();
+    // Check Streams: every frame of the selected files walked (progress and Stop); the rows
+    // show what was found (Stream, AudioHash, the true Length). Changes nothing.
+    void checkStreams();
+    // Repair Streams...: the plan of each selected file's repair, previewed, then the batch.
+    void repairStreams();
     void formatOptions();
     void preferences(ListId list);
     void exitProgram();
@@ -333,6 +340,8 @@ class CMainDlg : public QMainWindow, public ProgressSink, public Notifier, publi
     // the progress dialog (whose Stop a test may press).
     std::function<bool(CReplayGainDlg&)> runReplayGainDlg;
     std::function<void(QProgressDialog&)> onReplayGainProgress;
+    // Told each step of Check Streams with its progress dialog.
+    std::function<void(QProgressDialog&)> onStreamCheckProgress;
     // Replaces the modal run of the Undo History window.
     std::function<void(CUndoHistoryDlg&)> showUndoHistory;
     // Replaces the modal run of the Show All Frames window.

@@ -33,6 +33,8 @@
 #include "ops/remove_tags.h"
 #include "ops/replay_gain.h"
 #include "ops/session.h"
+#include "ops/stream_check.h"
+#include "ops/stream_repair.h"
 #include "ops/trash_files.h"
 #include "ops/write_tags.h"
 #include "ui/batch_errors_dlg.h"
@@ -584,6 +586,88 @@ void CMainDlg::replayGain() {
         runBatch([&](BatchContext& ctx, ListId, const std::vector<int>&) {
             ApplyTagPlan(ctx, op, *chosen);
         });
+}
+
+// ---- Streams ---------------------------------------------------------------------------------
+
+void CMainDlg::checkStreams() {
+    if (!ready)
+        return;
+    CTagListPage* page = currentPage();
+    const ListId list = page->list();
+    const std::vector<int> rows = page->selectedRows();
+    if (rows.empty()) {
+        notify(kNoItemsSelected, NoticeKind::plain);
+        return;
+    }
+    QProgressDialog progress(tr("Checking the streams..."), tr("Stop"), 0,
+                             static_cast<int>(rows.size()), this);
+    progress.setWindowTitle(tr("Check Streams"));
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(0);
+    progress.setValue(0);
+    setPagesReady(false);
+    int done = 0, problems = 0;
+    for (int row : rows) {
+        QApplication::processEvents();
+        if (progress.wasCanceled())
+            break;
+        FileState state;
+        try {
+            if (!CheckStreamOfEntry(cat_, cat_.indexOfRow(list, row)).ok())
+                ++problems;
+        } catch (const FileError& e) {
+            state = FailureState(std::make_exception_ptr(e));
+        }
+        cat_.setRowState(list, row, state);
+        progress.setValue(++done);
+        if (onStreamCheckProgress)
+            onStreamCheckProgress(progress);
+    }
+    progress.reset();
+    setPagesReady(true);
+    afterBatch();
+    setStatusText("Checked " + std::to_string(done) + " of " + std::to_string(rows.size()) +
+                  " files: " + std::to_string(problems) + " with problems");
+}
+
+void CMainDlg::repairStreams() {
+    if (!ready)
+        return;
+    int showPreview = 1;
+    auto chosen = previewBatch(
+        tr("Repair Streams"), showPreview, [&](ListId list, const std::vector<int>& selected) {
+            std::vector<FilePlan> plans;
+            for (int row : selected) {
+                FilePlan plan;
+                plan.row = row;
+                plan.path = RowPath(cat_, list, row);
+                try {
+                    const StreamRepairPlan repair = PlanStreamRepair(plan.path);
+                    for (const std::string& what : repair.repairs)
+                        plan.changes.push_back({"Stream", "", what});
+                    std::string left;
+                    for (const std::string& l : repair.left)
+                        left += (left.empty() ? "" : "; ") + l;
+                    if (repair.patches.empty() && !left.empty())
+                        plan.skipReason = left;
+                    else if (!left.empty())
+                        plan.notes.push_back(left);
+                } catch (const FileError& e) {
+                    plan.skipReason = e.what();
+                }
+                plans.push_back(std::move(plan));
+            }
+            return plans;
+        });
+    if (!chosen)
+        return;
+    std::vector<int> rows;
+    for (const FilePlan& p : *chosen)
+        rows.push_back(p.row);
+    runBatch([rows](BatchContext& ctx, ListId list, const std::vector<int>&) {
+        RepairStreamsOperation().run(ctx, list, rows);
+    });
 }
 
 } // namespace tavrin

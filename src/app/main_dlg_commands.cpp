@@ -185,6 +185,8 @@ const std::vector<CommandSpec>& CommandTable() {
          {},
          [](D& d) { d.removeExtraId3v2Tags(); }},
         {cmdReplayGain, "&Tags", "Replay&Gain...", {}, [](D& d) { d.replayGain(); }},
+        {cmdCheckStreams, "&Tags", "Check &Streams", {}, [](D& d) { d.checkStreams(); }},
+        {cmdRepairStreams, "&Tags", "Repair Strea&ms...", {}, [](D& d) { d.repairStreams(); }},
         // F&ields: the buttons of the current tag edit box
         {cmdCorrectCaseFields,
          "F&ields",
