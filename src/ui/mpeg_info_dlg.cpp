@@ -69,11 +69,12 @@ void CMpegInfoDlg::updateData() {
     copyrightValue_->setText(copyright);
     originalValue_->setText(original);
     emphasisValue_->setText(emphasis);
+    setToolTip(stream);
 }
 
 void CMpegInfoDlg::clear() {
     for (QString* text : {&fileSize, &length, &version, &bitrate, &frequency, &mode, &crc,
-                          &copyright, &original, &emphasis})
+                          &copyright, &original, &emphasis, &stream})
         text->clear();
     updateData();
 }

@@ -16,6 +16,9 @@ class CMpegInfoDlg : public QWidget {
 
     // The texts shown; updateData() moves them into the controls.
     QString fileSize, length, version, bitrate, frequency, mode, crc, copyright, original, emphasis;
+    // What a check of the stream found, a finding a line ("" before a check): the panel's
+    // tooltip.
+    QString stream;
     void updateData();
     // Empties every text (the version line too) and shows that.
     void clear();

@@ -495,6 +495,16 @@ void CTagListPage::ShowRow(int row) {
         mpegPanel->copyright = QString::fromStdString(cell(row, colCopyright));
         mpegPanel->original = QString::fromStdString(cell(row, colOriginal));
         mpegPanel->emphasis = QString::fromStdString(cell(row, colEmphasis));
+        mpegPanel->stream.clear();
+        if (row >= 0 && row < rowCount()) {
+            const auto& report = cat_.mpeg[size_t(cat_.indexOfRow(list_, row))].stream;
+            if (report) {
+                std::string text = "Stream: " + report->summary;
+                for (const std::string& finding : report->findings)
+                    text += "\n" + finding;
+                mpegPanel->stream = QString::fromStdString(text);
+            }
+        }
         mpegPanel->updateData();
     }
     showCompanionViews(row, texts);

@@ -12,6 +12,7 @@
 #include "gui_fixture.h"
 #include "support/lame_fixture.h"
 #include "support/process.h"
+#include "ui/mpeg_info_dlg.h"
 #include "ui/plan_preview_dlg.h"
 
 namespace tavrin::test {
@@ -49,6 +50,13 @@ TEST_F(StreamWindow, ChecksShowsAndRepairsTheSelectedFiles) {
     EXPECT_EQ(column(ListId::v2, colStream), (std::vector<std::string>{"OK", "resync"}));
     EXPECT_EQ(column(ListId::v1, colV1Stream), (std::vector<std::string>{"OK", "resync"}));
     EXPECT_EQ(ReadFileBytes(b), bBefore) << "a check changes nothing";
+    // The MPEG info panel of the focused file tells the findings.
+    win->currentPage()->ShowRow(1);
+    EXPECT_EQ(win->mpegPanel()->toolTip().toStdString(),
+              "Stream: resync\nresync: at " + std::to_string(LayerThreeFrameOffsets(cbr).at(20)) +
+                  ", 4096 bytes");
+    win->currentPage()->ShowRow(0);
+    EXPECT_EQ(win->mpegPanel()->toolTip().toStdString(), "Stream: OK");
 
     // The plan lists the damaged file only; Cancel changes nothing, OK repairs it.
     std::vector<std::string> planned;
