@@ -109,6 +109,8 @@ void requireRegular(const struct stat& st, const std::string& path) {
 } // namespace
 
 FileKind KindOfFile(const std::string& path) {
+    if (int err = InjectedFault("open", path)) // the file layer's test seam sees every open
+        throw FileError::fromErrno(err, path);
     const PathAt at(path);
     struct stat st {};
     if (::fstatat(at.dir(), at.name(), &st, 0) != 0)

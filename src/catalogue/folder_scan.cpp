@@ -776,6 +776,12 @@ UniqueFd openListedRegular(const std::string& path, long long& size) {
 
 } // namespace
 
+namespace {
+// The reading of ReadTrackFile once the file is open (`size` its size).
+void readOpenTrackFile(int fd, long long size, const std::string& path, FileState& state,
+                       Id3v1Fields& v1, Id3v2Fields& v2, MpegFields& mpeg);
+} // namespace
+
 void ReadTrackFile(const std::string& path, FileRef& ref, FileState& state, Id3v1Fields& v1,
                    Id3v2Fields& v2, MpegFields& mpeg) {
     ReadTrackFile(path, false, ref, state, v1, v2, mpeg);
@@ -815,7 +821,19 @@ void ReadTrackFile(std::string pathIn, bool listedRegular, FileRef& ref, FileSta
         state.osError = e.osErrno();
         return;
     }
+    readOpenTrackFile(fd.get(), size, path, state, v1, v2, mpeg);
+}
 
+namespace {
+
+void readOpenTrackFile(int rawFd, long long size, const std::string& path, FileState& state,
+                       Id3v1Fields& v1, Id3v2Fields& v2, MpegFields& mpeg) {
+    CId3v1File::SetNoTagDefaults(v1);
+    setNoV2Tag(v2);
+    struct {
+        int fd;
+        int get() const { return fd; }
+    } fd{rawFd};
     // The head: the ID3v2 tag and the first frames.
     thread_local ReadBuffer head;
     thread_local ReadBuffer tailBuf;
@@ -918,6 +936,8 @@ void ReadTrackFile(std::string pathIn, bool listedRegular, FileRef& ref, FileSta
     tailBuf.trim();
 }
 
+} // namespace
+
 void RefreshRow(TrackCatalogue& cat, ListId list, int row) {
     RefreshEntry(cat, list, cat.indexOfRow(list, row));
 }
@@ -942,14 +962,21 @@ void RefreshEntry(TrackCatalogue& cat, ListId list, int index) {
                            cat.v2Tags[size_t(index)].gains);
 }
 
-void RefreshFile(TrackCatalogue& cat, int index) {
-    FileRef ref;
+void RefreshFile(TrackCatalogue& cat, int index, int fd) {
     FileState state;
     Id3v1Fields v1;
     Id3v2Fields v2;
     MpegFields mpeg;
     const std::string path = cat.refs.at(size_t(index)).path;
-    ReadTrackFile(path, ref, state, v1, v2, mpeg);
+    if (fd >= 0) {
+        struct stat st {};
+        if (::fstat(fd, &st) != 0)
+            throw FileError::fromErrno(errno, path);
+        readOpenTrackFile(fd, st.st_size, path, state, v1, v2, mpeg);
+    } else {
+        FileRef ref;
+        ReadTrackFile(path, ref, state, v1, v2, mpeg);
+    }
     if (state.reason.empty() && (state.osError != 0 || state.fileError != 0))
         throw FileError(state.fileError != 0 ? state.fileError : CauseFromErrno(state.osError),
                         state.osError, path);

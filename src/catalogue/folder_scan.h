@@ -155,8 +155,9 @@ void RefreshEntry(TrackCatalogue& cat, ListId list, int index);
 // Reads the file of catalogue entry `index` again into its records of both lists after an
 // operation changed it, with one read as the load reads it (ReadTrackFile): the trailer, the
 // ID3v2 tag and the MPEG audio, whether or not a row shows the file (a filter may hide it).
-// Throws FileError when the file cannot be read (the records keep what they showed).
-void RefreshFile(TrackCatalogue& cat, int index);
+// Throws FileError when the file cannot be read (the records keep what they showed). With an
+// open descriptor of the file (`fd`, read from its start, left open) nothing is opened.
+void RefreshFile(TrackCatalogue& cat, int index, int fd = -1);
 
 // The row of `list` that shows the file with this full path, or -1.
 int FindRowByPath(const TrackCatalogue& cat, ListId list, const std::string& path);

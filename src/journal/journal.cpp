@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <optional>
 #include <unistd.h>
 
 #include "catalogue/settings_store.h"
@@ -492,17 +493,28 @@ void Journal::recordTrash(JournalTrash kind, const std::string& infoPath,
 void Journal::recordAfter(const std::string& path) {
     if (!pending_)
         return;
+    std::optional<TagRegions> after;
+    try {
+        after = ReadTagRegions(path);
+    } catch (const FileError&) {
+        // The file cannot be read: its state stays unknown.
+    }
+    recordAfter(path, after ? &*after : nullptr);
+}
+
+void Journal::recordAfter(const std::string& path, const TagRegions* after) {
+    if (!pending_)
+        return;
     const int64_t entry = pending_;
     pending_ = 0;
     try {
-        const TagRegions after = ReadTagRegions(path);
-        // The folders of a trash are the trash's, never the batch's to remove.
-        after_.push_back(After{entry, path, after.stateHash(),
-                               pendingTrash_
-                                   ? std::string()
-                                   : joinNul(createdFolders(pendingPath_, path, pendingStart_))});
+        if (after) // the folders of a trash are the trash's, never the batch's to remove
+            after_.push_back(
+                After{entry, path, after->stateHash(),
+                      pendingTrash_ ? std::string()
+                                    : joinNul(createdFolders(pendingPath_, path, pendingStart_))});
     } catch (const FileError&) {
-        // The file cannot be read: its state stays unknown.
+        // The folders cannot be read: the state stays unknown.
     }
     flushAfter(false);
 }

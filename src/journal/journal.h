@@ -145,6 +145,9 @@ class Journal {
     // After the change: the file is now at `path`. Never throws: a state that cannot be read
     // or stored stays unknown (undo then restores the file without the check).
     void recordAfter(const std::string& path);
+    // The same with the file's regions as the caller read them after the change (null: the
+    // file could not be read).
+    void recordAfter(const std::string& path, const TagRegions* after);
     // Ends the batch (a batch without files is removed). Never throws.
     void endBatch();
     bool inBatch() const { return batch_ != 0; }

@@ -89,6 +89,10 @@ TagRegions ReadTagRegions(const std::string& path) {
     return readRegions(fd.get(), path);
 }
 
+TagRegions ReadTagRegions(int fd, const std::string& path) {
+    return readRegions(fd, path);
+}
+
 bool RestoreTagRegions(const std::string& path, const std::string& prefix,
                        const std::string& suffix) {
     UniqueFd src = UniqueFd::openRead(path);

@@ -26,6 +26,8 @@ struct TagRegions {
 
 // Reads the regions of the file. Throws FileError.
 TagRegions ReadTagRegions(const std::string& path);
+// The same from an open descriptor of the file at `path` (left open).
+TagRegions ReadTagRegions(int fd, const std::string& path);
 
 // Puts `prefix` and `suffix` back around the file's audio as it is now, as one crash-safe
 // step (a temporary file beside it that replaces it). Returns false, and writes nothing, when

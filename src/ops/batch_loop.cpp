@@ -9,6 +9,7 @@
 
 #include "catalogue/file_kind.h"
 #include "catalogue/folder_scan.h"
+#include "journal/tag_regions.h"
 #include "platform/file_error.h"
 #include "platform/file_ops.h"
 #include "platform/recovery.h"
@@ -57,6 +58,34 @@ void refreshBothLists(TrackCatalogue& cat, ListId list, int row, const std::stri
     RefreshFile(cat, cat.indexOfRow(list, row));
 }
 
+// After a step that succeeded: one open of the file as the step left it gives the journal its
+// after-record and both lists their records. A file that cannot be opened has no after-record
+// (undo then restores it without the check) and fails its refresh with the cause.
+void afterStep(BatchContext& ctx, ListId list, int row, const std::string& path,
+               const BatchOptions& options) {
+    if (!ctx.journal && !options.refreshRows)
+        return;
+    UniqueFd fd;
+    try {
+        fd = UniqueFd::openRead(path);
+    } catch (const FileError&) {
+        // the journal's state stays unknown; the refresh below says why
+    }
+    if (ctx.journal) {
+        std::optional<TagRegions> after;
+        if (bool(fd)) {
+            try {
+                after = ReadTagRegions(fd.get(), path);
+            } catch (const FileError&) {
+                // the state stays unknown
+            }
+        }
+        ctx.journal->recordAfter(path, after ? &*after : nullptr);
+    }
+    if (options.refreshRows)
+        RefreshFile(ctx.cat, ctx.cat.indexOfRow(list, row), bool(fd) ? fd.get() : -1);
+}
+
 } // namespace
 
 FileState FailureState(const std::exception_ptr& failure) {
@@ -102,6 +131,10 @@ bool RunBatch(BatchContext& ctx, ListId list, const std::vector<int>& selectedRo
         for (int row : rows)
             if (row >= 0 && row < cat.rowCount(list))
                 paths.push_back(RowPath(cat, list, row));
+        // One file is recorded once, by recordBefore just before its step; many files all at
+        // once (one transaction), each then only checked before its step.
+        if (paths.size() == 1)
+            paths.clear();
         try {
             ctx.journal->beginBatch(label, paths);
         } catch (const JournalError& e) {
@@ -146,10 +179,7 @@ bool RunBatch(BatchContext& ctx, ListId list, const std::vector<int>& selectedRo
             protection.restore(item.path);
             if (keepTimes)
                 SetFileTimes(item.path, times);
-            if (ctx.journal)
-                ctx.journal->recordAfter(item.path);
-            if (options.refreshRows)
-                refreshBothLists(cat, list, row, item.path);
+            afterStep(ctx, list, row, item.path, options);
             ctx.progress.stepProgress();
             continue;
         } catch (const ChangedSinceLoaded&) {
