@@ -272,6 +272,9 @@ class CMainDlg : public QMainWindow, public ProgressSink, public Notifier, publi
     void repairStreams();
     void formatOptions();
     void preferences(ListId list);
+    // After the preferences were left with OK: the export columns, the colours, and another
+    // ID3v1 code page (the lists are read again in it).
+    void afterPreferences();
     void exitProgram();
     // The cancel action (close box, Alt+F4, Esc on one of the window's own controls): stops a
     // load, saves the settings, and closes the window unless a load runs.
@@ -434,7 +437,6 @@ class CMainDlg : public QMainWindow, public ProgressSink, public Notifier, publi
     void updateEmptyHints();
     void reportUnreadFolders(const std::vector<UnreadFolder>& folders);
     PrefsTarget prefsTarget();
-    void afterPreferences();
 
     std::string settingsPath_;
     Settings settings_;

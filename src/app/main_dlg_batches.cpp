@@ -263,6 +263,13 @@ void CMainDlg::copyTags(bool toV2) {
         afterPreferences();
     }
     FieldSet fields = FieldSet::FromFlags(settings_.arCopyTag);
+    if (!toV2) {
+        // The plan first, as the command line's dry run shows it: it names the texts the
+        // ID3v1 code page cannot hold (left out of the trailer).
+        runTagOperation(tr("Copy ID3v1.1 <---- ID3v2.x"), settings_.bPreviewCopyToV1,
+                        CopyOperation(currentList(), CopyDirection::v2ToV1, fields));
+        return;
+    }
     runBatch([&](BatchContext& ctx, ListId list, const std::vector<int>& rows) {
         CopyTags(ctx, list, rows, toV2 ? CopyDirection::v1ToV2 : CopyDirection::v2ToV1, fields);
     });

@@ -15,6 +15,7 @@
 #include <algorithm>
 
 #include "format/format_settings.h"
+#include "platform/codepage.h"
 #include "platform/file_error.h"
 #include "ui/dialog_units.h"
 #include "ui/picture_dlg.h"
@@ -252,6 +253,18 @@ void CMainDlg::afterPreferences() {
     cat_.v1ExportColumns = settings_.id3v1Export;
     cat_.v2ExportColumns = settings_.id3v2Export;
     applyColours();
+    // Another ID3v1 code page: the ID3v1.1 texts are read again in it.
+    if (QString::fromStdString(settings_.id3v1CodePage).toUpper() !=
+        QString::fromStdString(Id3v1CodePage()).toUpper()) {
+        if (!SetId3v1CodePage(settings_.id3v1CodePage)) {
+            notify("The ID3v1 code page " + settings_.id3v1CodePage +
+                       " cannot be used: " + Id3v1CodePageProblem(settings_.id3v1CodePage),
+                   NoticeKind::error);
+            settings_.id3v1CodePage = Id3v1CodePage();
+        } else if (cat_.count > 0) {
+            refresh();
+        }
+    }
 }
 
 void CMainDlg::preferences(ListId list) {

@@ -326,6 +326,7 @@ void loadSettings(const IniFile& ini, Settings& s, Notifier& notifier, const For
     if (s.id3v1CodePage.empty())
         s.id3v1CodePage = "WINDOWS-1252";
     s.id3v2Version = ini.readInt(kPreferences, "ID3v2Version", 3) == 4 ? 4 : 3;
+    s.bAlsoWriteV1 = ini.readInt(kPreferences, "bAlsoWriteV1", 0) != 0 ? 1 : 0;
     s.bJournal = ini.readInt(kPreferences, "bJournal", 1) != 0 ? 1 : 0;
     s.journalBatches = std::max(1, ini.readInt(kPreferences, "JournalBatches", 100));
     s.journalMaxMiB = std::max(1, ini.readInt(kPreferences, "JournalMaxMiB", 512));
@@ -336,6 +337,7 @@ void loadSettings(const IniFile& ini, Settings& s, Notifier& notifier, const For
     s.bPreviewConvert = ini.readInt(kPreferences, "bPreviewConvert", 1) != 0 ? 1 : 0;
     s.bPreviewRemoveNonId3 = ini.readInt(kPreferences, "bPreviewRemoveNonId3", 1) != 0 ? 1 : 0;
     s.bPreviewRemoveExtraV2 = ini.readInt(kPreferences, "bPreviewRemoveExtraV2", 1) != 0 ? 1 : 0;
+    s.bPreviewCopyToV1 = ini.readInt(kPreferences, "bPreviewCopyToV1", 1) != 0 ? 1 : 0;
 
     s.cfChk = ini.readInt(kCustomFormat, "CFChk", 0);
     loadFormatList(ini, "FilenameFormat", "FFlistcount", "FF", kDefaultFilenameFormat,
@@ -441,6 +443,7 @@ void saveSettings(IniFile& ini, const Settings& s) {
     ini.writeString(kPreferences, "arCopyTag", copy);
     ini.writeString(kPreferences, "ID3v1CodePage", s.id3v1CodePage);
     ini.writeInt(kPreferences, "ID3v2Version", s.id3v2Version);
+    ini.writeInt(kPreferences, "bAlsoWriteV1", s.bAlsoWriteV1);
     ini.writeInt(kPreferences, "bJournal", s.bJournal);
     ini.writeInt(kPreferences, "JournalBatches", s.journalBatches);
     ini.writeInt(kPreferences, "JournalMaxMiB", s.journalMaxMiB);
@@ -451,6 +454,7 @@ void saveSettings(IniFile& ini, const Settings& s) {
     ini.writeInt(kPreferences, "bPreviewConvert", s.bPreviewConvert);
     ini.writeInt(kPreferences, "bPreviewRemoveNonId3", s.bPreviewRemoveNonId3);
     ini.writeInt(kPreferences, "bPreviewRemoveExtraV2", s.bPreviewRemoveExtraV2);
+    ini.writeInt(kPreferences, "bPreviewCopyToV1", s.bPreviewCopyToV1);
     ini.writeString(kAbout, "MakerUrl", s.makerUrl);
     if (!s.v1ColOrder.empty())
         ini.writeString("ID3v1ColOrder", "ColOrder", FormatIntList(s.v1ColOrder));

@@ -115,6 +115,9 @@ struct Settings {
     std::array<int, 7> arCopyTag{1, 1, 1, 1, 1, 1, 1};
     std::string id3v1CodePage = "WINDOWS-1252"; // "ID3v1CodePage": any iconv name
     int id3v2Version = 3;                       // "ID3v2Version": 3 or 4, for new tags
+    // "bAlsoWriteV1": a write of ID3v2.x fields writes the same classic fields into the
+    // ID3v1.1 trailer too, as far as the ID3v1 code page holds them (0: off).
+    int bAlsoWriteV1 = 0;
     // The undo journal: "bJournal" 0 records nothing; it keeps the newest "JournalBatches"
     // batches (at least 1) and drops the oldest while it holds more than "JournalMaxMiB" MiB.
     int bJournal = 1;
@@ -132,6 +135,7 @@ struct Settings {
     int bPreviewConvert = 1;
     int bPreviewRemoveNonId3 = 1;
     int bPreviewRemoveExtraV2 = 1;
+    int bPreviewCopyToV1 = 1; // "bPreviewCopyToV1": Copy ID3v1.1 <---- ID3v2.x
 
     // [About]
     std::string makerUrl = "https://tavrin.example.org/"; // "MakerUrl"

@@ -3,6 +3,7 @@
 
 #include <climits>
 
+#include "platform/codepage.h"
 #include "platform/file_error.h"
 #include "platform/file_ops.h"
 #include "tags/id3v1_file.h"
@@ -45,10 +46,27 @@ void writeV1Text(const std::string& path, TagField field, const std::string& tex
     }
 }
 
+bool isCodePageText(TagField field) {
+    return field == TagField::title || field == TagField::artist || field == TagField::album ||
+           field == TagField::year || field == TagField::comment;
+}
+
 constexpr std::array<TagField, 5> kTextFields = {TagField::title, TagField::artist, TagField::album,
                                                  TagField::year, TagField::comment};
 
 } // namespace
+
+bool WriteId3v1Field(const std::string& path, TagField field, const std::string& text) {
+    if (isCodePageText(field) && !Id3v1CanHold(text))
+        return false;
+    writeV1Text(path, field, text);
+    return true;
+}
+
+std::string Id3v1NotWrittenNote(TagField field, const std::string& text) {
+    return "ID3v1.1 " + std::string(FieldInfo(field).label) +
+           " not written: " + Id3v1CodePageLabel() + " cannot hold \"" + text + "\"";
+}
 
 int LeadingInteger(std::string_view text) {
     size_t i = 0;
@@ -75,7 +93,7 @@ int LeadingInteger(std::string_view text) {
 }
 
 void CopyTagsOfFile(const TrackCatalogue& cat, CopyDirection direction, int index,
-                    const std::string& path, FieldSet fields) {
+                    const std::string& path, FieldSet fields, const StepTarget* target) {
     if (!HasMp3Extension(path))
         return; // a file that fails the ".mp3" rule is never changed
     // A tag that is not there has nothing to copy: its empty texts would erase the other tag.
@@ -109,15 +127,18 @@ void CopyTagsOfFile(const TrackCatalogue& cat, CopyDirection direction, int inde
     const Id3v2Fields& source = cat.v2Tags[size_t(index)];
     CId3v1File::CreateTagIfMissing(path);
     for (TagField field : kCopyFieldOrder) {
-        if (fields.has(field))
-            writeV1Text(path, field, FieldText(source, field));
+        if (!fields.has(field))
+            continue;
+        const std::string text = FieldText(source, field);
+        if (!WriteId3v1Field(path, field, text) && target)
+            target->report(Id3v1NotWrittenNote(field, text));
     }
 }
 
 TagOperation CopyOperation(ListId list, CopyDirection direction, FieldSet fields) {
     TagOperation op{"Copied Tags", list, [direction, fields](const StepTarget& target) {
                         CopyTagsOfFile(target.cat, direction, target.index(), target.filePath,
-                                       fields);
+                                       fields, &target);
                     }};
     // The texts copied come from one list and replace those the other showed.
     op.reads = ReadsOfEveryRow(ListFields{fields, fields});

@@ -20,7 +20,8 @@ struct V1Repair {
 };
 
 // The ID3v1.1 texts that change, checked before anything is written.
-std::vector<V1Repair> planV1(const std::string& path, const SingleByteCodePage& from) {
+std::vector<V1Repair> planV1(const std::string& path, const SingleByteCodePage& from,
+                             const StepTarget& target) {
     static const struct {
         const char* name;
         int (*write)(const std::string&, std::string_view);
@@ -41,11 +42,12 @@ std::vector<V1Repair> planV1(const std::string& path, const SingleByteCodePage& 
         if (*text == Id3v1Decode(bytes))
             continue; // reads the same already
         const std::string encoded = Id3v1Encode(*text);
-        if (Id3v1Decode(encoded) != *text || encoded.size() > stored[i].fieldSize)
-            throw FileError::refused("Tag left unchanged: the ID3v1 code page " + Id3v1CodePage() +
-                                         " cannot hold the ID3v1.1 " + kFields[i].name + " \"" +
-                                         *text + "\"",
-                                     path, EILSEQ);
+        if (Id3v1Decode(encoded) != *text || encoded.size() > stored[i].fieldSize) {
+            // The ID3v2 texts are repaired all the same; this one stays as it is, and is told.
+            target.report("ID3v1.1 " + std::string(kFields[i].name) + " left as it is: " +
+                          Id3v1CodePageLabel() + " cannot hold \"" + *text + "\"");
+            continue;
+        }
         repairs.push_back({kFields[i].write, std::move(*text)});
     }
     return repairs;
@@ -58,7 +60,7 @@ void FixTextEncoding(const StepTarget& target, const FixEncodingOptions& options
     const SingleByteCodePage& from = options.from;
     std::vector<V1Repair> v1;
     if (options.v1)
-        v1 = planV1(path, from); // refuses before the ID3v2 tag is written
+        v1 = planV1(path, from, target); // refuses before the ID3v2 tag is written
     MakeWritable(path);
     std::vector<Id3v2RecodedText> recoded;
     ApplyId3v2Changes(

@@ -24,8 +24,10 @@ struct FixEncodingOptions {
 //    `from` and written in the ID3v1 code page of the settings.
 // Only values that change are written; a file whose texts all stay is not written at all.
 // The file is left as it is (FileError::refused, its reason in the Status) when a text holds
-// a byte that is no character of `from`, or when, with `v1`, the ID3v1 code page cannot hold
-// a repaired ID3v1.1 text in its field (a character it lacks would become '?').
+// a byte that is no character of `from`. With `v1`, a repaired ID3v1.1 text the ID3v1 code
+// page cannot hold in its field (a character it lacks would become '?') stays as it is and is
+// reported (the Status says "OK: ID3v1.1 title left as it is: CP1252 cannot hold ..."); the
+// other texts, ID3v2 included, are repaired.
 // `target` tells the plan of the changed values the lists do not show (TXXX, descriptions).
 void FixTextEncoding(const StepTarget& target, const FixEncodingOptions& options);
 

@@ -8,7 +8,9 @@
 #include <exception>
 #include <memory>
 
+#include "ops/copy_sync.h"
 #include "ops/image_codec.h"
+#include "platform/codepage.h"
 #include "platform/file_error.h"
 #include "platform/file_ops.h"
 #include "tags/id3v1_file.h"
@@ -101,6 +103,15 @@ void writeBoxIntoFile(ListId list, const TagBoxValues& box, const std::string& p
     if (list == ListId::v1)
         CId3v1File::CreateTagIfMissing(path);
     WriteBoxFields(list, box, path);
+    if (list == ListId::v2 && box.alsoV1) {
+        const FieldSet classic = box.written() & FieldSet::Classic();
+        if (classic.empty())
+            return;
+        CId3v1File::CreateTagIfMissing(path);
+        for (TagField field : kCopyFieldOrder)
+            if (classic.has(field))
+                WriteId3v1Field(path, field, BoxText(box, field));
+    }
 }
 
 // Runs `steps` on the file and, with `preserveTimes`, puts its modification time back
@@ -234,12 +245,26 @@ CommonFieldTexts CommonTextsOfRows(const TrackCatalogue& cat, ListId list,
     return common;
 }
 
+std::vector<std::string> TextsId3v1CannotHold(const TagBoxValues& box) {
+    std::vector<std::string> notes;
+    if (!box.alsoV1)
+        return notes;
+    for (TagField field : kCopyFieldOrder)
+        if ((box.written() & FieldSet::Classic()).has(field) && field != TagField::genre &&
+            field != TagField::track && !Id3v1CanHold(BoxText(box, field)))
+            notes.push_back(Id3v1NotWrittenNote(field, BoxText(box, field)));
+    return notes;
+}
+
 TagOperation MassTagOperation(ListId list, const TagBoxValues& box) {
     const FieldSet written = box.written();
     return {"Mass Tagged", list,
             // The loop keeps the time stamps ("bTime"); the per-file step does not do it twice.
             [list, box](const StepTarget& target) {
                 WriteTagsOfFile(list, box, target.filePath, false);
+                if (list == ListId::v2 && HasMp3Extension(target.filePath))
+                    for (const std::string& note : TextsId3v1CannotHold(box))
+                        target.report(note);
             },
             [written](int done, int total) {
                 return "Status: Mass Tagged " + std::to_string(done) + " of " +

@@ -44,6 +44,10 @@ struct TagBoxValues {
     // The fields the box shows as "<keep>": their values differ among the selected files and
     // the user has not typed into them. They are never written, whatever their ticks.
     FieldSet kept;
+    // ID3v2.x box ("Also write the ID3v1.1 tag"): the written classic fields go into the
+    // ID3v1.1 trailer too (made when missing), as Copy ID3v2.x -> ID3v1.1 writes them; a text
+    // the ID3v1 code page cannot hold is left out there (TextsId3v1CannotHold).
+    bool alsoV1 = false;
 
     // The fields that are written: ticked and enabled, and not kept.
     FieldSet written() const { return ticked & enabled & ~kept; }
@@ -88,6 +92,10 @@ CommonFieldTexts CommonTextsOfRows(const TrackCatalogue& cat, ListId list,
 // comments without description): a refused or failed write leaves every field as it was.
 // Throws FileError.
 void WriteBoxFields(ListId list, const TagBoxValues& box, const std::string& path);
+
+// The notes (Id3v1NotWrittenNote) of the written texts of an ID3v2.x box with `alsoV1` that
+// the ID3v1 code page cannot hold; none without `alsoV1`.
+std::vector<std::string> TextsId3v1CannotHold(const TagBoxValues& box);
 
 // Writes the box into one file: makes it writable, on the ID3v1.1 list creates the trailer
 // when it is missing (even with no field ticked), writes the box's fields (WriteBoxFields)

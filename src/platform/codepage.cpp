@@ -243,6 +243,10 @@ std::string Id3v1CodePageLabel() {
     return label;
 }
 
+bool Id3v1CanHold(std::string_view utf8) {
+    return Id3v1Decode(Id3v1Encode(utf8)) == utf8;
+}
+
 bool SetId3v1CodePage(const std::string& name) {
     Converters& c = converters();
     std::lock_guard lock(c.running);

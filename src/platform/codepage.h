@@ -33,6 +33,8 @@ std::string Id3v1DecodeWithConverter(std::string_view bytes);
 // UTF-8 -> code-page bytes. A character the code page cannot hold becomes '?';
 // invalid UTF-8 bytes become '?' too.
 std::string Id3v1Encode(std::string_view utf8);
+// Whether the code page holds every character of `utf8` (it reads back as it is).
+bool Id3v1CanHold(std::string_view utf8);
 // The number of code-page bytes `utf8` needs.
 size_t Id3v1EncodedSize(std::string_view utf8);
 

@@ -38,6 +38,8 @@ QString CPlanPreviewDlg::changeText(const FilePlan& plan) {
                      text(c.newValue);
     for (const std::string& what : plan.removed)
         lines << QStringLiteral("Remove ") + text(what);
+    for (const std::string& note : plan.notes)
+        lines << text(note); // what the run will tell: a text left out, a frame kept
     return lines.join(QLatin1Char('\n'));
 }
 
@@ -47,7 +49,7 @@ CPlanPreviewDlg::CPlanPreviewDlg(const QString& operation, std::vector<FilePlan>
     setObjectName(QStringLiteral("CPlanPreviewDlg"));
     setWindowTitle(QStringLiteral("Preview: ") + operation);
     for (FilePlan& p : plans)
-        if (p.skipped() || !p.unchanged())
+        if (p.skipped() || !p.unchanged() || !p.notes.empty())
             listed_.push_back(std::move(p));
 
     int applying = 0;

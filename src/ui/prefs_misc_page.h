@@ -2,11 +2,13 @@
 #pragma once
 // CMiscPage: "Miscellaneous" — keeping the modification time of changed files, loading
 // the last folder at start, and (when given) which operations show a preview first.
+#include <string>
 #include <vector>
 
 #include "ui/prefs_sub_dlg.h"
 
 class QCheckBox;
+class QComboBox;
 
 namespace tavrin {
 
@@ -23,6 +25,14 @@ class CMiscPage : public CSAPrefsSubDlg {
         int* value;
     };
     void setPreviewFlags(std::vector<PreviewFlag> flags) { previewFlags_ = std::move(flags); }
+    // "Also write the ID3v1.1 tag when writing ID3v2.x fields" and the ID3v1 code page (an
+    // iconv name); before the page is shown.
+    void setId3v1Options(int* alsoWriteV1, std::string* codePage) {
+        alsoWriteV1_ = alsoWriteV1;
+        codePage_ = codePage;
+    }
+    QCheckBox* alsoV1Box() const { return alsoV1Box_; }
+    QComboBox* codePageBox() const { return codePageBox_; }
     QCheckBox* previewBox(int i) const { return previewBoxes_.at(size_t(i)); }
     void onOK() override;
     QString helpTopic() const override { return QStringLiteral("preferences.html#misc"); }
@@ -39,6 +49,11 @@ class CMiscPage : public CSAPrefsSubDlg {
     QCheckBox* autoLoadBox_ = nullptr;
     std::vector<PreviewFlag> previewFlags_;
     std::vector<QCheckBox*> previewBoxes_;
+    int* alsoWriteV1_ = nullptr;
+    std::string* codePage_ = nullptr;
+    QCheckBox* alsoV1Box_ = nullptr;
+    QComboBox* codePageBox_ = nullptr;
+    int initialCodePage_ = 0;
 };
 
 } // namespace tavrin

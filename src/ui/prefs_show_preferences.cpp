@@ -47,6 +47,7 @@ std::unique_ptr<CPrefsDlg> BuildPreferences(int startPage, PrefsTarget& target, 
                          &s.crv2NoTagTxtClr, &s.crv2NoTagClr, &s.crv2FTxtClr, &s.crv2FClr});
     auto* copyTags = new CCopyTagsPage(s.arCopyTag, s.bpromptcopy);
     auto* misc = new CMiscPage(s.bTime, s.bAutoLoad);
+    misc->setId3v1Options(&s.bAlsoWriteV1, &s.id3v1CodePage);
     misc->setPreviewFlags(
         {{QStringLiteral("Rename File"), &s.bPreviewRename},
          {QStringLiteral("Write Tags from the file name and folders"), &s.bPreviewTagFromNames},
@@ -54,7 +55,8 @@ std::unique_ptr<CPrefsDlg> BuildPreferences(int startPage, PrefsTarget& target, 
          {QStringLiteral("Correct Case of Tags"), &s.bPreviewCorrectCase},
          {QStringLiteral("Convert ID3v2 to 2.3 / 2.4"), &s.bPreviewConvert},
          {QStringLiteral("Remove All Non-ID3 Tags"), &s.bPreviewRemoveNonId3},
-         {QStringLiteral("Remove Extra ID3v2 Tags"), &s.bPreviewRemoveExtraV2}});
+         {QStringLiteral("Remove Extra ID3v2 Tags"), &s.bPreviewRemoveExtraV2},
+         {QStringLiteral("Copy ID3v1.1 <---- ID3v2.x"), &s.bPreviewCopyToV1}});
 
     dlg->AddPage(v1Tab, QStringLiteral("ID3v1.1 Tab"));
     dlg->AddPage(v2Tab, QStringLiteral("ID3v2.x Tab"));

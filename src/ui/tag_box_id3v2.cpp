@@ -208,6 +208,7 @@ bool CId3v2TagBox::takeContents() {
 TagBoxValues CId3v2TagBox::values() const {
     TagBoxValues v;
     v.texts = contents;
+    v.alsoV1 = settings && settings->bAlsoWriteV1 != 0;
     for (TagField f : fields()) {
         v.ticked.set(f, isTicked(f));
         v.enabled.set(f, isCheckEnabled(f));

@@ -159,7 +159,7 @@ TEST_F(FixEncoding, ABytesThatIsNoCharacterOfTheCodePageLeavesTheFileAsItIs) {
               "ERROR: Tag left unchanged: frame TALB holds bytes that are not text in CP1251");
 }
 
-TEST_F(FixEncoding, Id3v1TextsAreWrittenInTheId3v1CodePageOrTheFileIsLeftAlone) {
+TEST_F(FixEncoding, Id3v1TextsAreWrittenInTheId3v1CodePageOrLeftAndReported) {
     // The trailer holds KOI8-R bytes; the ID3v1 code page is CP1251.
     ASSERT_TRUE(SetId3v1CodePage("CP1251"));
     const std::string path =
@@ -175,18 +175,20 @@ TEST_F(FixEncoding, Id3v1TextsAreWrittenInTheId3v1CodePageOrTheFileIsLeftAlone) 
     EXPECT_EQ(cell(ListId::v1, "d.mp3", colArtist), "Band");
     EXPECT_EQ(cell(ListId::v1, "d.mp3", colTrack), "2");
 
-    // Windows-1252 cannot hold Cyrillic: neither tag of the file is changed.
+    // Windows-1252 cannot hold Cyrillic: the ID3v2 tag is repaired all the same, the trailer
+    // keeps its bytes and the Status says why.
     ASSERT_TRUE(SetId3v1CodePage("WINDOWS-1252"));
     const std::string other = put(
         "e.mp3", Mp3(Id3v2Tag(3, Text23("TIT2", kKino1251)), Id3v1Trailer({.title = kKino1251})));
     const Bytes before = ReadFileBytes(other);
     load();
     run(from("CP1251", true));
-    EXPECT_EQ(ReadFileBytes(other), before);
+    const Bytes after = ReadFileBytes(other);
+    EXPECT_TRUE(std::equal(before.end() - 128, before.end(), after.end() - 128));
+    EXPECT_EQ(cell(ListId::v2, "e.mp3", colTitle), kKino);
+    EXPECT_EQ(ReadId3v2Fields(other, false).title, kKino);
     EXPECT_EQ(status(ListId::v2, "e.mp3"),
-              "ERROR: Tag left unchanged: the ID3v1 code page WINDOWS-1252 cannot hold the "
-              "ID3v1.1 title \"" +
-                  kKino + "\"");
+              "OK: ID3v1.1 title left as it is: CP1252 cannot hold \"" + kKino + "\"");
 }
 
 TEST_F(FixEncoding, ThePlanListsEachValueThatChangesOnce) {
