@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -716,18 +717,36 @@ StreamWalk WalkStreamBytes(std::string_view file, const WalkOptions& options) {
 }
 
 uint16_t LameCrc16(const uint8_t* data, size_t size, uint16_t crc) {
-    static const std::array<uint16_t, 256> table = [] {
-        std::array<uint16_t, 256> t{};
+    // CRC-16 (polynomial 0x8005, bits reflected: 0xA001), eight bytes a step ("slicing by
+    // eight"): the music CRC runs over every audio byte, so the byte-a-step loop was most of
+    // a check's time. tables[0] is the byte table; tables[k] advances a byte's effect k bytes.
+    static const std::array<std::array<uint16_t, 256>, 8> tables = [] {
+        std::array<std::array<uint16_t, 256>, 8> t{};
         for (unsigned i = 0; i < 256; ++i) {
             unsigned c = i;
             for (int k = 0; k < 8; ++k)
                 c = (c & 1) ? (c >> 1) ^ 0xA001 : c >> 1;
-            t[i] = static_cast<uint16_t>(c);
+            t[0][i] = static_cast<uint16_t>(c);
         }
+        for (unsigned i = 0; i < 256; ++i)
+            for (size_t k = 1; k < 8; ++k)
+                t[k][i] = static_cast<uint16_t>((t[k - 1][i] >> 8) ^ t[0][t[k - 1][i] & 0xFF]);
         return t;
     }();
-    for (size_t i = 0; i < size; ++i)
-        crc = static_cast<uint16_t>((crc >> 8) ^ table[(crc ^ data[i]) & 0xFF]);
+    size_t i = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        for (; i + 8 <= size; i += 8) {
+            uint64_t v;
+            std::memcpy(&v, data + i, 8);
+            v ^= crc;
+            crc = static_cast<uint16_t>(tables[7][v & 0xFF] ^ tables[6][(v >> 8) & 0xFF] ^
+                                        tables[5][(v >> 16) & 0xFF] ^ tables[4][(v >> 24) & 0xFF] ^
+                                        tables[3][(v >> 32) & 0xFF] ^ tables[2][(v >> 40) & 0xFF] ^
+                                        tables[1][(v >> 48) & 0xFF] ^ tables[0][v >> 56]);
+        }
+    }
+    for (; i < size; ++i)
+        crc = static_cast<uint16_t>((crc >> 8) ^ tables[0][(crc ^ data[i]) & 0xFF]);
     return crc;
 }
 

@@ -96,3 +96,37 @@ TEST(StreamWalk, BytesThatHoldNoFrameAreNoStream) {
 
 } // namespace
 } // namespace tavrin
+
+namespace tavrin {
+namespace {
+
+// The LAME CRC is CRC-16/ARC: its check value, and every length and starting value against a
+// bit-at-a-time computation (the eight-byte steps and the byte tail must agree).
+TEST(LameCrc16, IsCrc16ArcAtEveryLengthAndStart) {
+    const std::string check = "123456789";
+    EXPECT_EQ(LameCrc16(reinterpret_cast<const uint8_t*>(check.data()), check.size()), 0xBB3D);
+    auto bitwise = [](const uint8_t* d, size_t n, uint16_t crc) {
+        for (size_t i = 0; i < n; ++i) {
+            crc ^= d[i];
+            for (int k = 0; k < 8; ++k)
+                crc = (crc & 1) ? static_cast<uint16_t>((crc >> 1) ^ 0xA001)
+                                : static_cast<uint16_t>(crc >> 1);
+        }
+        return crc;
+    };
+    std::vector<uint8_t> data(200);
+    uint32_t x = 12345;
+    for (uint8_t& b : data) {
+        x = x * 1103515245u + 12345u;
+        b = static_cast<uint8_t>(x >> 16);
+    }
+    for (size_t offset : {0, 1, 3, 7})
+        for (size_t n = 0; n + offset <= data.size(); n += 5)
+            for (uint16_t start : {0, 0xFFFF, 0x1234})
+                ASSERT_EQ(LameCrc16(data.data() + offset, n, start),
+                          bitwise(data.data() + offset, n, start))
+                    << offset << " " << n << " " << start;
+}
+
+} // namespace
+} // namespace tavrin
