@@ -30,6 +30,7 @@
 #include "catalogue/folder_scan.h"
 #include "catalogue/row_sort.h"
 #include "platform/file_ops.h"
+#include "tags/container.h"
 #include "ui/batch_errors_dlg.h"
 #include "ui/mpeg_info_dlg.h"
 #include "ui/open_dlg.h"
@@ -141,7 +142,7 @@ std::vector<std::string> DroppedPaths(const QMimeData* mime) {
         std::string p = path.toStdString();
         while (p.size() > 1 && p.back() == '/')
             p.pop_back();
-        loadable = loadable || QFileInfo(path).isDir() || HasMp3Extension(p);
+        loadable = loadable || QFileInfo(path).isDir() || IsListedName(p, false);
         paths.push_back(p);
     }
     if (!loadable)
@@ -175,7 +176,7 @@ void CMainDlg::loadDropped(const std::vector<std::string>& paths) {
         return;
     NamedPaths named;
     try {
-        named = SortOutPaths(paths);
+        named = SortOutPaths(paths, settings_.bMp3Only != 0);
     } catch (const UnreadablePath& e) {
         notify(e.what(), NoticeKind::error);
         return;
@@ -216,9 +217,9 @@ void CMainDlg::loadCommandLine(const std::vector<std::string>& paths, bool recur
             QDir::cleanPath(QFileInfo(QString::fromStdString(typed)).absoluteFilePath())
                 .toStdString();
         try {
-            const NamedPaths named = SortOutPaths({path});
+            const NamedPaths named = SortOutPaths({path}, settings_.bMp3Only != 0);
             if (named.items.empty()) {
-                problems += "\n\"" + path + "\": not an MP3 file";
+                problems += "\n\"" + path + "\": not an audio file Tavrin lists";
                 continue;
             }
         } catch (const UnreadablePath& e) {
@@ -330,6 +331,7 @@ void CMainDlg::runLoad(bool findingText, const NamedPaths* dropped) {
     } leftCopies;
     ScanHooks hooks;
     hooks.notices = &leftCopies;
+    hooks.mp3Only = settings_.bMp3Only != 0;
     hooks.perEntry = [this] {
         serveEvents();
         if (onScanEntry)
@@ -353,7 +355,7 @@ void CMainDlg::runLoad(bool findingText, const NamedPaths* dropped) {
                                    }),
                     paths.end());
         try {
-            unread = LoadPaths(cat_, SortOutPaths(paths), recurse, hooks, *this);
+            unread = LoadPaths(cat_, SortOutPaths(paths, hooks.mp3Only), recurse, hooks, *this);
         } catch (const UnreadablePath& e) {
             notify(e.what(), NoticeKind::error);
         }

@@ -14,6 +14,7 @@
 #include "mpeg/mpeg_audio_info.h"
 #include "platform/file_error.h"
 #include "platform/file_ops.h"
+#include "tags/container.h"
 #include "tags/id3v2_frame_walk.h"
 
 namespace tavrin {
@@ -38,29 +39,8 @@ namespace {
 
 // Whether the bytes at `p` (`n` of them) start another audio container than an MPEG stream.
 bool OtherContainerAt(const uint8_t* p, size_t n) {
-    const auto starts = [&](size_t at, std::string_view magic) {
-        return n >= at + magic.size() &&
-               std::equal(magic.begin(), magic.end(), p + at,
-                          [](char a, uint8_t b) { return uint8_t(a) == b; });
-    };
-    static constexpr std::string_view kAtStart[] = {
-        "fLaC",
-        "OggS",
-        "RIFF",
-        "RIFX",
-        "RF64",
-        "FORM",
-        "MAC ",
-        "wvpk",
-        "TTA1",
-        "MPCK",
-        "MP+",
-        "\x30\x26\xB2\x75\x8E\x66\xCF\x11", // ASF (WMA)
-    };
-    for (std::string_view magic : kAtStart)
-        if (starts(0, magic))
-            return true;
-    return starts(4, "ftyp"); // MP4 / M4A / 3GP
+    const ContentKind content = ContainerOfBytes(p, n);
+    return content.known || content.otherAudio;
 }
 
 } // namespace
@@ -169,7 +149,47 @@ FileKind KindOfFile(const std::string& path) {
     return KindOfContent(size, reinterpret_cast<const uint8_t*>(head.data()), head.size(), mpeg);
 }
 
+namespace {
+
+// The refusal of a change to a file whose name says another container than MP3: the reason
+// the content gives (not written yet, or not what the name says).
+std::string otherContainerRefusal(const std::string& path, ContainerKind named) {
+    const PathAt at(path);
+    struct stat st {};
+    if (::fstatat(at.dir(), at.name(), &st, 0) != 0)
+        throw FileError::fromErrno(errno, path);
+    requireRegular(st, path);
+    int raw;
+    do {
+        raw = ::openat(at.dir(), at.name(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    } while (raw < 0 && errno == EINTR);
+    if (raw < 0)
+        throw FileError::fromErrno(errno, path);
+    UniqueFd fd(raw);
+    std::vector<uint8_t> head(4096);
+    head.resize(readAt(raw, head.data(), head.size(), 0, path));
+    uint64_t tag = Id3v2CompleteSize(head.data(), head.size());
+    if (tag != 0) {
+        head.resize(64);
+        head.resize(readAt(raw, head.data(), head.size(), static_cast<long long>(tag), path));
+    }
+    ContentKind content = ContainerOfBytes(head.data(), head.size());
+    if (content.known && NameFitsContent(path, named, content.kind))
+        return NotWrittenYetReason(content.kind);
+    fd = UniqueFd();
+    if (!content.known && !content.otherAudio && st.st_size > 0 &&
+        KindOfFile(path) == FileKind::mp3) {
+        content.known = true; // an MP3 under another name, as the load says it
+        content.kind = ContainerKind::mp3;
+    }
+    return MisnamedReason(named, content);
+}
+
+} // namespace
+
 void CheckChangeable(const std::string& path) {
+    if (ContainerKind named; ContainerOfName(path, named) && named != ContainerKind::mp3)
+        throw FileError::refused(otherContainerRefusal(path, named), path);
     if (path.size() >= PATH_MAX)
         throw FileError::refused("The path is too long to change the file by name (" +
                                      std::to_string(path.size()) + " bytes; the system takes " +

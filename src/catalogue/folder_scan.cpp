@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "catalogue/file_kind.h"
+#include "mpeg/mp3_container.h"
 #include "mpeg/mpeg_audio_info.h"
 #include "platform/file_error.h"
 #include "platform/file_ops.h"
@@ -33,6 +34,7 @@
 #include "platform/recovery.h"
 #include "platform/temp_file.h"
 #include "tags/appended_tags.h"
+#include "tags/container.h"
 #include "tags/id3v1_file.h"
 #include "tags/id3v2_access.h"
 #include "tags/id3v2_frame_walk.h"
@@ -46,16 +48,13 @@ namespace {
 // Bytes read from the start of each file: the ID3v2 tag (when it is not larger) and the
 // first frames. A larger tag is read completely with one more read.
 constexpr size_t kHeadSize = 16 * 1024;
-// Bytes read from the end of each file: the ID3v1 trailer and the usual appended tags. A
-// larger appended tag is read with one more read.
-constexpr size_t kTailSize = 4 * 1024;
 
 // What a directory entry is for the walk.
 enum class EntryKind {
     skip,      // ".", "..", a symbolic link to a folder (never followed: no loops)
     folder,    // a real folder: entered when recursing
     file,      // a regular file, or a symbolic link to one
-    otherFile, // a FIFO, socket, device or dangling link: listed when named *.mp3, never opened
+    otherFile, // a FIFO, socket, device or dangling link: listed by its name, never opened
 };
 
 // `name` in the folder open as `dir`, whose entry gave the type `type` (DT_*).
@@ -311,7 +310,7 @@ class FolderWalk {
                     enter(e.name);
                 continue;
             }
-            if (kind == EntryKind::skip || !HasMp3Extension(path_))
+            if (kind == EntryKind::skip || !IsListedName(path_, hooks_.mp3Only))
                 continue;
             // A copy is sized exactly: a listed path becomes the record's (100,000 of them stay
             // for the session).
@@ -418,9 +417,11 @@ std::string UnreadFolderText(const UnreadFolder& folder) {
     return "cannot read folder \"" + folder.path + "\": " + folder.cause;
 }
 
-int CountFiles(const std::string& folder, bool recurse) {
+int CountFiles(const std::string& folder, bool recurse, bool mp3Only) {
     TrackListing listing;
-    FolderWalk(ScanHooks{}, recurse, listing, false).run(folder);
+    ScanHooks hooks;
+    hooks.mp3Only = mp3Only;
+    FolderWalk(hooks, recurse, listing, false).run(folder);
     return static_cast<int>(listing.files.size());
 }
 
@@ -674,7 +675,7 @@ std::vector<UnreadFolder> LoadFolder(TrackCatalogue& cat, const std::string& fol
     return std::move(listing.unreadFolders);
 }
 
-NamedPaths SortOutPaths(const std::vector<std::string>& paths) {
+NamedPaths SortOutPaths(const std::vector<std::string>& paths, bool mp3Only) {
     NamedPaths named;
     for (const std::string& p : paths) {
         struct stat st {};
@@ -686,7 +687,7 @@ NamedPaths SortOutPaths(const std::vector<std::string>& paths) {
                 throw UnreadablePath(UnreadFolderText({p, OsErrorText(errno)}));
             ::close(fd);
             named.items.push_back({p, true});
-        } else if (HasMp3Extension(p)) {
+        } else if (IsListedName(p, mp3Only)) {
             named.items.push_back({p, false});
         } else {
             named.skipped.push_back(p);
@@ -774,6 +775,37 @@ UniqueFd openListedRegular(const std::string& path, long long& size) {
     return fd; // O_NONBLOCK changes nothing for reads of a regular file
 }
 
+// Reads a file whose name says another container than MP3 (`named`): by the container its
+// bytes show when that is what the name says, else with the reason in its Status. The bytes
+// after a leading ID3v2 tag (`tagSize`) decide, as some writers put one before a FLAC stream.
+void readOtherContainer(ContainerBytes& in, ContainerRecord& out, ContainerKind named,
+                        uint64_t tagSize, const ReadBuffer& head) {
+    out.v2.container = named; // not in the ID3v1.1 list, whatever the bytes are
+    const size_t at = static_cast<size_t>(std::min<uint64_t>(tagSize, head.size()));
+    const ContentKind content = ContainerOfBytes(head.data() + at, head.size() - at);
+    if (!content.known || !NameFitsContent(in.path, named, content.kind)) {
+        out.state.fileError = causeInvalidFile;
+        ContentKind shown = content;
+        if (!content.known && !content.otherAudio) {
+            // An MP3 under another name says so.
+            CMpegAudioInfo info;
+            info.AnalyzeBytes(head.view(), in.fileSize, static_cast<long long>(tagSize), {});
+            if (tagSize != 0 || info.headerPosition() >= 0) {
+                shown.known = true;
+                shown.kind = ContainerKind::mp3;
+            }
+        }
+        out.state.reason = MisnamedReason(named, shown);
+        return;
+    }
+    try {
+        ContainerFor(content.kind).read(in, out);
+    } catch (const FileError& e) {
+        out.state.fileError = e.cause();
+        out.state.osError = e.osErrno() ? e.osErrno() : EIO;
+    }
+}
+
 } // namespace
 
 namespace {
@@ -817,6 +849,10 @@ void ReadTrackFile(std::string pathIn, bool listedRegular, FileRef& ref, FileSta
         if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
             size = st.st_size;
         mpeg = CMpegAudioInfo::NoHeaderFields(size);
+        if (ContainerKind named; ContainerOfName(path, named) && named != ContainerKind::mp3) {
+            mpeg.codec = AudioCodec::unread;
+            v2.container = named;
+        }
         state.fileError = e.cause();
         state.osError = e.osErrno();
         return;
@@ -836,9 +872,7 @@ void readOpenTrackFile(int rawFd, long long size, const std::string& path, FileS
     } fd{rawFd};
     // The head: the ID3v2 tag and the first frames.
     thread_local ReadBuffer head;
-    thread_local ReadBuffer tailBuf;
     head.clear();
-    tailBuf.clear();
     bool headRead = false;
     uint64_t tagSize = 0;
     try {
@@ -858,72 +892,24 @@ void readOpenTrackFile(int rawFd, long long size, const std::string& path, FileS
         state.osError = e.osErrno() ? e.osErrno() : EIO;
     }
 
-    // The tail: the ID3v1 trailer and the tags appended after the audio.
-    AppendedTags appended;
-    const uint8_t* tailBytes = nullptr;
-    size_t tailBytesLen = 0;
-    bool tailRead = false;
-    try {
-        const uint8_t* tail = nullptr;
-        size_t tailLen = 0;
-        auto readTail = [&](size_t n) {
-            if (headRead && static_cast<long long>(head.size()) == size) {
-                tail = head.data() + head.size() - n; // the whole file is in memory
-                tailLen = n;
-            } else {
-                tailBuf.clear();
-                tailBuf.append(fd.get(), n, size - static_cast<long long>(n), path);
-                tail = tailBuf.data();
-                tailLen = tailBuf.size();
-            }
-        };
-        readTail(static_cast<size_t>(std::min<long long>(size, kTailSize)));
-        size_t needMore = 0;
-        appended = ParseAppendedTags(tail, tailLen, static_cast<uint64_t>(size), &needMore);
-        if (needMore > tailLen) {
-            readTail(static_cast<size_t>(std::min<long long>(size, needMore)));
-            appended = ParseAppendedTags(tail, tailLen, static_cast<uint64_t>(size), nullptr);
-        }
-        assignV1(v1, CId3v1File::ParseTag(tail, tailLen));
-        tailBytes = tail;
-        tailBytesLen = tailLen;
-        tailRead = true;
-    } catch (const FileError& e) {
-        CId3v1File::SetNoTagDefaults(v1);
-        state.fileError = e.cause();
-    }
-
-    if (headRead) {
-        // Only the tag's own bytes go to the tag parser.
-        size_t tagBytes =
-            static_cast<size_t>(std::min<uint64_t>(head.size(), std::max<uint64_t>(tagSize, 10)));
-        assignV2(v2, ParseId3v2Fields(head.data(), tagBytes, !appended.lyrics.empty()));
-        CMpegAudioInfo info;
-        int raw = fd.get();
-        auto readAt = [raw, &path](void* data, size_t n, long long off) {
-            return ReadAt(raw, data, n, off, path);
-        };
-        // The audio starts after the tags stacked behind the first one, if any.
-        StackedId3v2Tags stacked;
-        try {
-            stacked = FindStackedId3v2Tags(head.data(), head.size(), tagSize,
-                                           static_cast<uint64_t>(size), readAt);
-        } catch (const FileError&) {
-            stacked.end = tagSize; // unreadable: the first tag alone is known
-        }
-        v2.extraTags = static_cast<uint8_t>(stacked.count);
-        info.AnalyzeBytes(head.view(), size, static_cast<long long>(stacked.end), readAt);
-        mpeg = info.Numbers();
-        // ReplayGain values the ID3v2 tag does not hold: the APEv2 tag's, the LAME header's.
-        if (tailRead)
-            ReadApeReplayGain(tailBytes, tailBytesLen, static_cast<uint64_t>(size), appended,
-                              v2.gains);
-        if (mpeg.headerPosition >= 0 && uint64_t(mpeg.headerPosition) < head.size())
-            ReadLameReplayGain(head.data() + mpeg.headerPosition,
-                               head.size() - size_t(mpeg.headerPosition), v2.gains);
+    const int raw = fd.get();
+    ContainerBytes in{path,
+                      size,
+                      headRead ? head.data() : nullptr,
+                      head.size(),
+                      nullptr,
+                      0,
+                      [raw, &path](void* data, size_t n, long long off) {
+                          return ReadAt(raw, data, n, off, path);
+                      }};
+    ContainerRecord record{state, v1, v2, mpeg};
+    ContainerKind named = ContainerKind::mp3;
+    if (!ContainerOfName(path, named) || named == ContainerKind::mp3) {
+        // A name that says MP3 (or nothing: a file named on purpose) is read as an MP3.
+        ContainerFor(ContainerKind::mp3).read(in, record);
         // A name that says MP3 over bytes that are not (a link to a text, a renamed picture):
         // listed with the reason every changing command refuses it for.
-        if (state.fileError == 0 && state.osError == 0)
+        if (headRead && state.fileError == 0 && state.osError == 0)
             if (const char* reason =
                     NotMp3Reason(KindOfContent(size, head.data(), head.size(), mpeg))) {
                 state.fileError = causeInvalidFile;
@@ -931,9 +917,16 @@ void readOpenTrackFile(int rawFd, long long size, const std::string& path, FileS
             }
     } else {
         mpeg = CMpegAudioInfo::NoHeaderFields(size);
+        mpeg.codec = AudioCodec::unread; // until the container's reader says what it is
+        if (headRead)
+            readOtherContainer(in, record, named, tagSize, head);
+        if (state.fileError != 0 || state.osError != 0) {
+            const long long fileSize = mpeg.fileSize;
+            mpeg = CMpegAudioInfo::NoHeaderFields(fileSize);
+            mpeg.codec = AudioCodec::unread;
+        }
     }
     head.trim();
-    tailBuf.trim();
 }
 
 } // namespace
@@ -944,6 +937,17 @@ void RefreshRow(TrackCatalogue& cat, ListId list, int row) {
 
 void RefreshEntry(TrackCatalogue& cat, ListId list, int index) {
     const std::string path = cat.refs.at(size_t(index)).path;
+    if (ContainerKind named; ContainerOfName(path, named) && named != ContainerKind::mp3) {
+        // Another container: read again as the load reads it (its state stays the row's).
+        FileRef ref;
+        FileState state;
+        Id3v1Fields v1;
+        Id3v2Fields v2;
+        ReadTrackFile(path, ref, state, v1, v2, cat.mpeg[size_t(index)]);
+        assignV1(cat.v1Tags[size_t(index)], v1);
+        assignV2(cat.v2Tags[size_t(index)], v2);
+        return;
+    }
     if (list == ListId::v1) {
         Id3v1Fields read = CId3v1File::ReadTag(path);
         assignV1(cat.v1Tags[size_t(index)], read);

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// Loading a folder into the catalogue: one walk that lists the MP3 files in depth-first
-// order, then the reading of each (MPEG analysis, ID3v1.1 trailer, ID3v2.x tag).
+// Loading a folder into the catalogue: one walk that lists the audio files in depth-first
+// order, then the reading of each by its container (tags/container.h): for an MP3 the MPEG
+// analysis, the ID3v1.1 trailer and the ID3v2.x tag; for FLAC, Ogg Vorbis, Opus, MP4, WAV and
+// AIFF their main tag and stream facts.
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -29,14 +31,17 @@ struct ScanHooks {
     // False: folders are read as they are, nothing is put back or removed; a recovery copy
     // that would be put back is only reported (a command that only reads, a dry run).
     bool tidyFolders = true;
+    // List MP3 files only ([Preferences] bMp3Only, tavrin-cli --mp3-only); false lists the
+    // other containers' files too (IsListedName).
+    bool mp3Only = false;
     // The threads that read the files, this one included: 0 chooses (one per core, at most
     // four, and this thread alone for a few dozen files), 1 reads on this thread only.
     int readers = 0;
 };
 
-// The number of MP3 files under `folder` (into subfolders when `recurse`), without reading
-// or tidying anything.
-int CountFiles(const std::string& folder, bool recurse);
+// The number of files under `folder` a load lists (into subfolders when `recurse`), without
+// reading or tidying anything.
+int CountFiles(const std::string& folder, bool recurse, bool mp3Only = false);
 
 // Whether the subfolders of `folder` (which holds no MP3 file itself) hold one: the walk ends
 // at the first found; it gives up (false) after `maxEntries` folder entries (a folder as wide
@@ -58,7 +63,7 @@ struct UnreadFolder {
 // The line that names it: cannot read folder "/music/x": Permission denied
 std::string UnreadFolderText(const UnreadFolder& folder);
 
-// The MP3 files of one walk, in the order the load reads them.
+// The audio files of one walk, in the order the load reads them.
 struct TrackListing {
     std::vector<ListedTrack> files;
     // Every folder that could not be read, in walk order: subfolders that cannot be opened or
@@ -71,7 +76,8 @@ struct TrackListing {
     int waiting = 0;      // recovery copies found, not put back (folders only read)
 };
 
-// The one walk of a load: every MP3 file under `folder` (into subfolders when `recurse`),
+// The one walk of a load: every file under `folder` whose name IsListedName (MP3 only when
+// `hooks.mp3Only`) (into subfolders when `recurse`),
 // depth first in the order the folders list them; each folder is tidied first (TidyFolder:
 // recovery copies put back, Tavrin's stale temporary files removed). Symbolic links to files
 // are listed, links to folders never entered; hidden files are listed like any other. Folders
@@ -108,8 +114,8 @@ class UnreadablePath : public std::runtime_error {
 };
 
 // Files and folders named together (tavrin-cli's PATH arguments, what is dropped onto the
-// window), sorted out before they are loaded: the folders and the files whose names pass the
-// ".mp3" rule, in the order named, and the files skipped for their names.
+// window), sorted out before they are loaded: the folders and the files whose names a load lists
+// (IsListedName), in the order named, and the files skipped for their names.
 struct NamedPaths {
     struct Item {
         std::string path;
@@ -119,7 +125,7 @@ struct NamedPaths {
     std::vector<std::string> skipped;
 };
 // Throws UnreadablePath when a path does not exist or a folder cannot be opened.
-NamedPaths SortOutPaths(const std::vector<std::string>& paths);
+NamedPaths SortOutPaths(const std::vector<std::string>& paths, bool mp3Only = false);
 
 // Loads named files and folders into one list: a folder as "Add Files" loads it (into
 // subfolders when `recurse`), a file as it is (its folder tidied as a listed one is). Every folder

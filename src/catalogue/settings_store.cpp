@@ -303,6 +303,7 @@ void loadSettings(const IniFile& ini, Settings& s, Notifier& notifier, const For
     loadExportList(ini, "ID3v1", kV1Columns, s.id3v1Export, s.bpromptID3v1);
     loadExportList(ini, "ID3v2", kV2Columns, s.id3v2Export, s.bpromptID3v2);
     s.bTime = ini.readInt(kPreferences, "bTime", 0);
+    s.bMp3Only = ini.readInt(kPreferences, "bMp3Only", 0) != 0 ? 1 : 0;
     s.bAutoLoad = ini.readInt(kPreferences, "bAutoLoad", 0);
     s.casesymbols = ini.readString(kPreferences, "casesymbols", kDefaultCaseSymbols);
     s.prefixwords = ini.readString(kPreferences, "prefixwords", kDefaultPrefixWords);
@@ -448,6 +449,7 @@ void saveSettings(IniFile& ini, const Settings& s) {
     ini.writeInt(kPreferences, "JournalBatches", s.journalBatches);
     ini.writeInt(kPreferences, "JournalMaxMiB", s.journalMaxMiB);
     ini.writeInt(kPreferences, "bPreviewRename", s.bPreviewRename);
+    ini.writeInt(kPreferences, "bMp3Only", s.bMp3Only);
     ini.writeInt(kPreferences, "bPreviewTagFromNames", s.bPreviewTagFromNames);
     ini.writeInt(kPreferences, "bPreviewCleanFilenames", s.bPreviewCleanFilenames);
     ini.writeInt(kPreferences, "bPreviewCorrectCase", s.bPreviewCorrectCase);

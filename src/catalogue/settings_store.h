@@ -94,6 +94,7 @@ struct Settings {
     // [Preferences]
     int bTime = 0;     // "bTime": keep the modification time of changed files
     int bAutoLoad = 0; // "bAutoLoad"
+    int bMp3Only = 0;  // "bMp3Only": a load lists MP3 files only (not FLAC, Ogg, MP4, WAV, AIFF)
     std::string casesymbols = kDefaultCaseSymbols;
     std::string prefixwords = kDefaultPrefixWords;
     std::string upperwords = kDefaultUpperWords;

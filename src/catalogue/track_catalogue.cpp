@@ -50,6 +50,26 @@ static_assert(colTitle == 1 && colGenre == 7 && colAudioHash == kV2Columns - 1);
 
 } // namespace
 
+std::string MainTagText(const Id3v2Fields& f) {
+    switch (f.container) {
+    case ContainerKind::mp3:
+        break;
+    case ContainerKind::flac:
+    case ContainerKind::oggVorbis:
+    case ContainerKind::opus:
+        return f.noTag != 0 ? "No Tag" : "Vorbis Comment";
+    case ContainerKind::mp4:
+        return f.noTag != 0 ? "No Tag" : "MP4 Tag";
+    case ContainerKind::wav:
+    case ContainerKind::aiff:
+        if (f.noTag != 0)
+            return "No Tag";
+        return "ID3v2." + std::to_string(f.version) + " Tag (" +
+               (f.container == ContainerKind::wav ? "RIFF" : "AIFF") + ")";
+    }
+    return f.noTag != 0 ? "No ID3v2.x Tag" : "ID3v2.x Tag";
+}
+
 std::optional<MpegItem> MpegItemOfColumn(int column) {
     switch (column) {
     case colFileSize:
@@ -186,12 +206,14 @@ void TrackCatalogue::link() {
                   static_cast<int>(v1Tags.size()), static_cast<int>(v2Tags.size()),
                   static_cast<int>(mpeg.size())});
     count = n;
-    v1Rows.resize(n);
+    v1Rows.clear();
     v2Rows.resize(n);
     for (int i = 0; i < n; ++i) {
         v1Tags[i].index = i;
         v2Tags[i].index = i;
-        v1Rows[i] = i;
+        // An ID3v1 trailer is an MP3 thing: the ID3v1.1 list shows MP3 files only.
+        if (v2Tags[i].container == ContainerKind::mp3)
+            v1Rows.push_back(i);
         v2Rows[i] = i;
     }
 }
@@ -238,6 +260,8 @@ std::string TrackCatalogue::cellText(ListId list, int row, int column) const {
         return FieldText(f, field);
     switch (column) {
     case colTagInfo:
+        if (f.container != ContainerKind::mp3)
+            return MainTagText(f);
         if (f.noTag != 0)
             return "No ID3v2.x Tag";
         // Tags stacked after the first one: "ID3v2.x Tag + 1 more".

@@ -13,7 +13,9 @@
 namespace tavrin {
 
 // The two lists. The ID3v1.1 list is current on the "ID3v1.1" tab, the ID3v2.x list on the
-// other three tabs.
+// other three tabs. The ID3v1.1 list shows the MP3 files; the ID3v2.x list every file, with its
+// main tag (the ID3v2 tag of an MP3, WAV or AIFF; the Vorbis comments of FLAC, Ogg Vorbis and
+// Opus; the item list of MP4).
 enum class ListId { v1 = 0, v2 = 1 };
 
 // Column indices, the same in both lists up to 21.
@@ -84,6 +86,11 @@ std::string statusText(const FileState& state);
 // True for the columns of a list that show what a check of the stream found (Stream,
 // AudioHash).
 bool IsStreamColumn(ListId list, int column);
+
+// The TagInfo text of a record of the ID3v2.x list read from another container than MP3: the
+// kind of its main tag ("Vorbis Comment", "MP4 Tag", "ID3v2.3 Tag (RIFF)", "ID3v2.4 Tag (AIFF)")
+// or "No Tag".
+std::string MainTagText(const Id3v2Fields& record);
 
 // The MPEG item a column shows (FileSize .. Emphasis); none for the other columns.
 std::optional<MpegItem> MpegItemOfColumn(int column);

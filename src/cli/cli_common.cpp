@@ -88,14 +88,18 @@ void LoadPaths(Context& ctx, TrackCatalogue& cat, ListId commandList, LoadFor pu
     hooks.notices = &ctx.notifier; // recovery copies put back, left or waiting
     // A command that only reads, and a dry run, change no folder.
     hooks.tidyFolders = purpose == LoadFor::change && !ctx.args.has("dry-run");
+    hooks.mp3Only = ctx.args.has("mp3-only") || ctx.settings.bMp3Only != 0;
     NamedPaths named;
     try {
-        named = SortOutPaths(ctx.args.paths);
+        named = SortOutPaths(ctx.args.paths, hooks.mp3Only);
     } catch (const UnreadablePath& e) {
         throw UsageError(e.what());
     }
     for (const std::string& p : named.skipped)
-        ctx.notifier.notify("skipped \"" + p + "\": not an .mp3 file", NoticeKind::plain);
+        ctx.notifier.notify(
+            "skipped \"" + p +
+                "\": " + (hooks.mp3Only ? "not an .mp3 file" : "not an audio file Tavrin reads"),
+            NoticeKind::plain);
     const std::vector<UnreadFolder> unread =
         tavrin::LoadPaths(cat, named, ctx.args.has("recurse"), hooks, ctx.progress);
     if (auto* terminal = dynamic_cast<TerminalProgress*>(&ctx.progress))
@@ -105,10 +109,9 @@ void LoadPaths(Context& ctx, TrackCatalogue& cat, ListId commandList, LoadFor pu
     ctx.unreadFolders += static_cast<int>(unread.size());
     cat.v1ExportColumns = ctx.settings.id3v1Export;
     cat.v2ExportColumns = ctx.settings.id3v2Export;
-    // Both lists show the same file names in the same catalogue order, so the (stable) sort
-    // by FileName gives both the same row order.
+    // Both lists sorted by FileName (the ID3v1.1 list holds the MP3 files only).
     SortRows(cat, ListId::v1, colFileName, true);
-    cat.v2Rows = cat.v1Rows;
+    SortRows(cat, ListId::v2, colFileName, true);
     if (filter.needsStream(filterList))
         for (int i = 0; i < cat.count; ++i) {
             try {

@@ -22,6 +22,9 @@ const std::vector<OptionSpec>& CommonOptions() {
         {"help", "", "show this help"},
         {"filter", "EXPR", "work only on the files that match EXPR (see Filter below)"},
         {"quiet", "", "print no line for a file whose status is OK (errors and skips only)"},
+        {"mp3-only", "",
+         "list MP3 files only, not FLAC, Ogg, Opus, M4A, WAV or AIFF files (also when the "
+         "settings' bMp3Only is 1)"},
     };
     return options;
 }

@@ -6,25 +6,12 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "mpeg/mpeg_audio_info.h"
-#include "platform/file_error.h"
+#include "mpeg/mp3_container.h"
 #include "platform/file_ops.h"
-#include "tags/appended_tags.h"
-#include "tags/id3v2_access.h"
-#include "tags/id3v2_stacked.h"
 
 namespace tavrin {
 
 namespace {
-
-constexpr size_t kHeadBytes = 64 * 1024;
-
-std::string readBytes(int fd, uint64_t offset, uint64_t size, const std::string& path) {
-    std::string out(size_t(size), '\0');
-    if (ReadAt(fd, out.data(), out.size(), static_cast<long long>(offset), path) != out.size())
-        throw FileError::endOfFile(path);
-    return out;
-}
 
 uint64_t fnv1a(uint64_t h, const std::string& bytes) {
     for (unsigned char c : bytes) {
@@ -34,43 +21,14 @@ uint64_t fnv1a(uint64_t h, const std::string& bytes) {
     return h;
 }
 
+// The MP3 container's regions as the journal keeps them.
 TagRegions readRegions(int fd, const std::string& path) {
-    struct stat st {};
-    if (::fstat(fd, &st) != 0)
-        throw FileError::fromErrno(errno, path);
+    KeptRegions kept = ReadMp3Regions(fd, path);
     TagRegions r;
-    r.fileSize = uint64_t(st.st_size);
-    r.modified = st.st_mtim;
-
-    // Before the audio: the leading tag, and whatever lies between it and the first frame.
-    std::string head(size_t(std::min<uint64_t>(r.fileSize, kHeadBytes)), '\0');
-    head.resize(ReadAt(fd, head.data(), head.size(), 0, path));
-    const uint64_t tagSize = std::min(
-        Id3v2TagSize(reinterpret_cast<const uint8_t*>(head.data()), head.size()), r.fileSize);
-    auto readAt = [fd, &path](void* data, size_t n, long long off) {
-        return ReadAt(fd, data, n, off, path);
-    };
-    // Tags stacked after the first one are bytes before the audio too.
-    const uint64_t tagsEnd = FindStackedId3v2Tags(reinterpret_cast<const uint8_t*>(head.data()),
-                                                  head.size(), tagSize, r.fileSize, readAt)
-                                 .end;
-    CMpegAudioInfo info;
-    info.AnalyzeBytes(head, static_cast<long long>(r.fileSize), static_cast<long long>(tagsEnd),
-                      readAt);
-    uint64_t prefixSize = tagsEnd;
-    if (info.headerPosition() > static_cast<long long>(tagsEnd))
-        prefixSize = uint64_t(info.headerPosition());
-
-    // After the audio.
-    uint64_t suffixSize = ReadAppendedTags(fd, r.fileSize, path).size;
-    if (prefixSize + suffixSize > r.fileSize) {
-        // No audio between them (a file without frames): the leading tags alone are the prefix.
-        prefixSize = tagsEnd;
-        suffixSize = std::min(suffixSize, r.fileSize - prefixSize);
-    }
-    r.prefix = prefixSize <= head.size() ? head.substr(0, size_t(prefixSize))
-                                         : readBytes(fd, 0, prefixSize, path);
-    r.suffix = readBytes(fd, r.fileSize - suffixSize, suffixSize, path);
+    r.fileSize = kept.fileSize;
+    r.modified = kept.modified;
+    r.prefix = std::move(kept.regions.at(0).bytes);
+    r.suffix = std::move(kept.regions.at(1).bytes);
     return r;
 }
 
@@ -95,18 +53,10 @@ TagRegions ReadTagRegions(int fd, const std::string& path) {
 
 bool RestoreTagRegions(const std::string& path, const std::string& prefix,
                        const std::string& suffix) {
-    UniqueFd src = UniqueFd::openRead(path);
-    const TagRegions now = readRegions(src.get(), path);
-    if (now.prefix == prefix && now.suffix == suffix)
-        return false;
-    const uint64_t audioStart = now.prefix.size(), audioSize = now.audioSize();
-    AtomicReplace(path, [&](int fd) {
-        WriteAllAt(fd, prefix.data(), prefix.size(), 0, path);
-        CopyBytes(src.get(), audioStart, fd, prefix.size(), audioSize, path);
-        WriteAllAt(fd, suffix.data(), suffix.size(),
-                   static_cast<long long>(prefix.size() + audioSize), path);
-    });
-    return true;
+    KeptRegions kept;
+    kept.regions.push_back({0, prefix});
+    kept.regions.push_back({0, suffix}); // the container puts it at the end
+    return ContainerFor(ContainerKind::mp3).restore(path, kept);
 }
 
 namespace {

@@ -423,7 +423,71 @@ long long CMpegAudioInfo::ShownNumber(MpegItem item) const {
     }
 }
 
+namespace {
+
+// The texts of another container's audio: its codec, stream facts and size; the MPEG-only
+// items (header position, frames, CRC, copyright, original, emphasis) are empty.
+std::string containerAudioText(const MpegFields& numbers, MpegItem item) {
+    switch (item) {
+    case MpegItem::fileSize:
+        return CMpegAudioInfo(numbers).FormatText(item);
+    case MpegItem::length:
+        if (numbers.codec == AudioCodec::unread)
+            return std::string();
+        return CMpegAudioInfo::FormatLength(static_cast<long long>(numbers.lengthMs / 1000));
+    case MpegItem::version:
+        switch (numbers.codec) {
+        case AudioCodec::flac:
+            return "FLAC";
+        case AudioCodec::vorbis:
+            return "Vorbis";
+        case AudioCodec::opus:
+            return "Opus";
+        case AudioCodec::aacLc:
+            return "AAC LC";
+        case AudioCodec::aac:
+            return "AAC";
+        case AudioCodec::alac:
+            return "ALAC";
+        case AudioCodec::pcm:
+            return numbers.bitsPerSample != 0
+                       ? "PCM " + std::to_string(numbers.bitsPerSample) + "-bit"
+                       : "PCM";
+        case AudioCodec::unread:
+            return std::string();
+        case AudioCodec::mpeg:
+        case AudioCodec::other:
+            break;
+        }
+        return "Unknown";
+    case MpegItem::bitrate:
+        if (numbers.codec == AudioCodec::unread)
+            return std::string();
+        return std::to_string(numbers.bitrate) + " kbps";
+    case MpegItem::frequency:
+        if (numbers.codec == AudioCodec::unread)
+            return std::string();
+        return std::to_string(numbers.sampleRate) + " Hz";
+    case MpegItem::mode:
+        if (numbers.channels == 0 || numbers.codec == AudioCodec::unread)
+            return std::string();
+        if (numbers.channels == 1)
+            return "Mono";
+        if (numbers.channels == 2)
+            return "Stereo";
+        return std::to_string(numbers.channels) + " channels";
+    case MpegItem::invalid:
+        return numbers.codec == AudioCodec::unread ? "Yes" : "No";
+    default:
+        return std::string(); // the MPEG-only items
+    }
+}
+
+} // namespace
+
 std::string MpegText(const MpegFields& numbers, MpegItem item) {
+    if (numbers.codec != AudioCodec::mpeg)
+        return containerAudioText(numbers, item);
     // After a check the walk of every frame tells the length and the average bitrate.
     if (numbers.stream && numbers.stream->frames > 0) {
         if (item == MpegItem::length)
@@ -436,6 +500,16 @@ std::string MpegText(const MpegFields& numbers, MpegItem item) {
 }
 
 long long MpegNumber(const MpegFields& numbers, MpegItem item) {
+    if (numbers.codec != AudioCodec::mpeg) {
+        switch (item) {
+        case MpegItem::fileSize:
+            return numbers.fileSize;
+        case MpegItem::bitrate:
+            return numbers.bitrate;
+        default:
+            return 0;
+        }
+    }
     if (numbers.stream && numbers.stream->frames > 0 && item == MpegItem::bitrate)
         return numbers.stream->averageBitrate;
     return CMpegAudioInfo(numbers).ShownNumber(item);

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// The records of one MP3 file as the readers fill them and the catalogue keeps them: where the
-// file is, the outcome of the last operation on it, its two tags and its MPEG audio numbers.
+// The records of one audio file as the readers fill them and the catalogue keeps them: where the
+// file is, the outcome of the last operation on it, its two tags and its audio numbers (the
+// MPEG analysis of an MP3, the stream facts another container states).
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -10,6 +11,26 @@
 #include <vector>
 
 namespace tavrin {
+
+// The kind of container a file is, judged by its content (tags/container.h). `mp3` also stands
+// for a file that is not audio at all: its record then carries the refusal in its state.
+enum class ContainerKind : uint8_t { mp3 = 0, flac, oggVorbis, opus, mp4, wav, aiff };
+
+// The codec another container's audio is in (the MPEGVersion column names it); `mpeg` for an
+// MP3 stream, whose texts come from its frame header.
+// `unread`: a file of another container whose audio could not be read (its Status says why).
+enum class AudioCodec : uint8_t {
+    mpeg = 0,
+    flac,
+    vorbis,
+    opus,
+    aacLc,
+    aac,
+    alac,
+    pcm,
+    other,
+    unread
+};
 
 struct FileRef {
     std::string name; // file name with extension
@@ -48,6 +69,15 @@ struct MpegFields {
     uint32_t header = 0;           // that frame's 4 header bytes, big-endian
     uint32_t xingFrames = 0;       // the frame count of its Xing header
     bool xingFound = false;        // the frame holds a Xing header
+    // The audio of another container, as its reader found it (codec mpeg: an MP3 stream, and
+    // the numbers below are 0). The MPEG-only texts (header position, frames, CRC, ...) stay
+    // empty for such a file.
+    AudioCodec codec = AudioCodec::mpeg;
+    uint8_t channels = 0;
+    uint8_t bitsPerSample = 0; // PCM and FLAC; 0 when the format has none
+    uint32_t sampleRate = 0;   // Hz
+    uint32_t bitrate = 0;      // average, kbit/s
+    uint64_t lengthMs = 0;     // exact length in milliseconds
     // Set by a check of the stream: the Length and Bitrate texts then come from its walk.
     std::shared_ptr<const StreamReport> stream = {};
 };
@@ -145,7 +175,10 @@ struct Id3v2Fields {
     int noPicture = 0;
     int noTag = 0;
     int version = 0; // major version of the ID3v2 tag (2, 3 or 4), 0 without a tag
-    int index = -1;  // catalogue index, set by link()
+    // The container the record was read from: mp3 has an ID3v2 tag (`version`); WAV and AIFF
+    // an ID3v2 tag in a chunk; FLAC, Ogg Vorbis and Opus Vorbis comments; MP4 an item list.
+    ContainerKind container = ContainerKind::mp3;
+    int index = -1; // catalogue index, set by link()
     // ID3v2 tags stacked after the first one (id3v2_stacked.h), up to 255.
     uint8_t extraTags = 0;
     // The pixel size of the picture the Picture column names (the front cover, else the first

@@ -35,6 +35,14 @@ void CMiscPage::initPage() {
     auto* g = new QVBoxLayout(group);
     g->addWidget(timeBox_);
     g->addWidget(autoLoadBox_);
+    if (mp3Only_) {
+        mp3OnlyBox_ = new QCheckBox(
+            QStringLiteral("List MP3 files only (not FLAC, Ogg, Opus, M4A, WAV or AIFF files)"),
+            group);
+        mp3OnlyBox_->setObjectName(QStringLiteral("mp3OnlyBox"));
+        mp3OnlyBox_->setChecked(*mp3Only_ != 0);
+        g->addWidget(mp3OnlyBox_);
+    }
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(group);
@@ -95,6 +103,8 @@ void CMiscPage::onOK() {
     // The stored name stays unless another code page was chosen.
     if (codePage_ && codePageBox_ && codePageBox_->currentIndex() != initialCodePage_)
         *codePage_ = codePageBox_->currentData().toString().toStdString();
+    if (mp3Only_ && mp3OnlyBox_)
+        *mp3Only_ = mp3OnlyBox_->isChecked() ? 1 : 0;
     for (size_t i = 0; i < previewBoxes_.size() && i < previewFlags_.size(); ++i)
         *previewFlags_[i].value = previewBoxes_[i]->isChecked() ? 1 : 0;
 }

@@ -33,6 +33,9 @@ class CMiscPage : public CSAPrefsSubDlg {
     }
     QCheckBox* alsoV1Box() const { return alsoV1Box_; }
     QComboBox* codePageBox() const { return codePageBox_; }
+    // "List MP3 files only" ([Preferences] bMp3Only); before the page is shown.
+    void setMp3Only(int* value) { mp3Only_ = value; }
+    QCheckBox* mp3OnlyBox() const { return mp3OnlyBox_; }
     QCheckBox* previewBox(int i) const { return previewBoxes_.at(size_t(i)); }
     void onOK() override;
     QString helpTopic() const override { return QStringLiteral("preferences.html#misc"); }
@@ -48,6 +51,8 @@ class CMiscPage : public CSAPrefsSubDlg {
     QCheckBox* timeBox_ = nullptr;
     QCheckBox* autoLoadBox_ = nullptr;
     std::vector<PreviewFlag> previewFlags_;
+    int* mp3Only_ = nullptr;
+    QCheckBox* mp3OnlyBox_ = nullptr;
     std::vector<QCheckBox*> previewBoxes_;
     int* alsoWriteV1_ = nullptr;
     std::string* codePage_ = nullptr;

@@ -48,6 +48,7 @@ std::unique_ptr<CPrefsDlg> BuildPreferences(int startPage, PrefsTarget& target, 
     auto* copyTags = new CCopyTagsPage(s.arCopyTag, s.bpromptcopy);
     auto* misc = new CMiscPage(s.bTime, s.bAutoLoad);
     misc->setId3v1Options(&s.bAlsoWriteV1, &s.id3v1CodePage);
+    misc->setMp3Only(&s.bMp3Only);
     misc->setPreviewFlags(
         {{QStringLiteral("Rename File"), &s.bPreviewRename},
          {QStringLiteral("Write Tags from the file name and folders"), &s.bPreviewTagFromNames},

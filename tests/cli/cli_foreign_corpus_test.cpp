@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Other libraries' test files (FLAC, Ogg, Opus, MP4, WAV, AIFF; real-world and broken on purpose),
 // under their own names and renamed to ".mp3", through every changing command: none of them holds
-// an MP3 stream, so each keeps every byte and its name, and no command crashes or hangs on one.
+// an MP3 stream and the other containers are not written yet, so each keeps every byte and its
+// name, and no command crashes or hangs on one. Under their own names each is listed: read, or
+// with the reason it cannot be in its Status.
 // The corpus is read from $TAVRIN_FOREIGN_TESTDATA, else the folder the build was configured with;
 // without it the test is skipped.
 #include <gtest/gtest.h>
@@ -38,8 +40,8 @@ TEST_F(CliForeignCorpus, EveryChangingCommandLeavesEveryFileThatHoldsNoMp3Stream
     if (corpus.empty() || !fs::is_directory(corpus))
         GTEST_SKIP() << "no foreign test files at '" << corpus << "'";
 
-    // Each file twice: its own name (not listed) and NAME.mp3 (listed, and refused for its
-    // content).
+    // Each file twice: its own name (listed, and refused: not written yet or not what the name
+    // says) and NAME.mp3 (listed, and refused for its content).
     std::map<std::string, Bytes> before;
     for (const auto& lib : fs::directory_iterator(corpus)) {
         if (!lib.is_directory())
@@ -106,6 +108,60 @@ TEST_F(CliForeignCorpus, EveryChangingCommandLeavesEveryFileThatHoldsNoMp3Stream
             EXPECT_EQ(ReadFileBytes(path), bytes) << name << " changed " << path;
         }
     }
+}
+
+TEST_F(CliForeignCorpus, EveryFileIsListedReadOrWithItsReason) {
+    const std::string corpus = ForeignCorpus();
+    if (corpus.empty() || !fs::is_directory(corpus))
+        GTEST_SKIP() << "no foreign test files at '" << corpus << "'";
+    std::vector<std::string> copies;
+    for (const auto& lib : fs::directory_iterator(corpus)) {
+        if (!lib.is_directory())
+            continue;
+        for (const auto& entry : fs::directory_iterator(lib.path()))
+            if (entry.is_regular_file())
+                copies.push_back(
+                    put(lib.path().filename().string() + "/" + entry.path().filename().string(),
+                        ReadFileBytes(entry.path().string())));
+    }
+    ASSERT_FALSE(copies.empty());
+    const ProcessResult r = run({"export", "--list", "v2", "--columns",
+                                 "FilePath,MPEGVersion,Length,Status", "--recurse", music});
+    ASSERT_EQ(r.exitStatus, 0) << r.err;
+    std::map<std::string, std::pair<std::string, std::string>> rows; // path -> codec, status
+    for (const std::string& line : OutputLines(r.out)) {
+        std::vector<std::string> cells;
+        for (size_t pos = 0;;) {
+            const size_t tab = line.find('\t', pos);
+            std::string cell = line.substr(pos, tab == std::string::npos ? tab : tab - pos);
+            if (!cell.empty() && cell.back() == '\r')
+                cell.pop_back();
+            cells.push_back(cell.size() >= 2 ? cell.substr(1, cell.size() - 2) : cell);
+            if (tab == std::string::npos)
+                break;
+            pos = tab + 1;
+        }
+        if (cells.size() == 4)
+            rows[cells[0]] = {cells[1], cells[3]};
+    }
+    int read = 0;
+    for (const std::string& path : copies) {
+        SCOPED_TRACE(path);
+        const std::string name = fs::path(path).filename().string();
+        if (name == "README.md")
+            continue;
+        ASSERT_EQ(rows.count(path), 1u) << r.out;
+        const auto& [codec, status] = rows.at(path);
+        if (status.empty()) {
+            EXPECT_FALSE(codec.empty());
+            ++read;
+        } else {
+            EXPECT_EQ(status.rfind("ERROR: ", 0), 0u) << status;
+            EXPECT_GT(status.size(), 12u) << "a reason, not only ERROR";
+        }
+    }
+    // Most of the files are sound: a reader that refused everything would prove nothing.
+    EXPECT_GT(read, static_cast<int>(copies.size()) / 2);
 }
 
 } // namespace

@@ -25,7 +25,7 @@ class CommandLineWindow : public GuiTest {
                           {"album/d.mp3"},
                           {"album/deep/e.mp3"},
                           {"other/f.mp3"}});
-        WriteFileText(dir.file("cover.flac"), "not an MP3 file");
+        WriteFileText(dir.file("cover.txt"), "not an audio file");
     }
     std::vector<std::string> names(ListId list) const {
         std::vector<std::string> n = column(list);
@@ -77,7 +77,7 @@ TEST_F(CommandLineWindow, FilesAndFoldersAreLoadedAsADropIs) {
 
 TEST_F(CommandLineWindow, AnUnreadablePathIsNamedInTheWindowAndTheOthersLoad) {
     open();
-    const std::string missing = dir.file("gone.mp3"), notMp3 = dir.file("cover.flac"),
+    const std::string missing = dir.file("gone.mp3"), notMp3 = dir.file("cover.txt"),
                       underFile = dir.file("a.mp3") + "/x.mp3";
     win->loadCommandLine({missing, dir.file("b.mp3"), notMp3, underFile, dir.file("other")}, false);
     EXPECT_EQ(names(ListId::v2), (std::vector<std::string>{"b.mp3", "f.mp3"}));
@@ -85,7 +85,7 @@ TEST_F(CommandLineWindow, AnUnreadablePathIsNamedInTheWindowAndTheOthersLoad) {
     EXPECT_EQ(notes.notices[0].kind, NoticeKind::error);
     const std::string& text = notes.notices[0].text;
     EXPECT_EQ(text, "Not loaded:\ncannot read \"" + missing + "\": No such file or directory\n\"" +
-                        notMp3 + "\": not an MP3 file\ncannot read \"" + underFile +
+                        notMp3 + "\": not an audio file Tavrin lists\ncannot read \"" + underFile +
                         "\": Not a directory");
 
     // Nothing loadable at all: the window stays empty and says why.
