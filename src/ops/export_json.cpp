@@ -54,6 +54,36 @@ void appendNumber(std::string& out, long long value) {
 
 void appendValue(std::string& out, const TrackCatalogue& cat, ListId list, int row, int column) {
     const MpegFields& mp = cat.mpeg[size_t(cat.indexOfRow(list, row))];
+    if (mp.codec != AudioCodec::mpeg) {
+        // Another container: its reader's numbers; the MPEG-only items have none.
+        switch (column) {
+        case colFileSize:
+            out += std::to_string(mp.fileSize);
+            return;
+        case colLength:
+            appendNumber(out, mp.sampleRate > 0 ? static_cast<long long>(mp.lengthMs) : -1);
+            return;
+        case colBitrate:
+            appendNumber(out, mp.bitrate > 0 ? static_cast<long long>(mp.bitrate) : -1);
+            out += ",\"vbr\":false";
+            return;
+        case colFrequency:
+            appendNumber(out, mp.sampleRate > 0 ? static_cast<long long>(mp.sampleRate) : -1);
+            return;
+        case colHeaderPosition:
+        case colFrames:
+            out += "null";
+            return;
+        case colCrc:
+        case colCopyright:
+        case colOriginal:
+            out += "false";
+            return;
+        default:
+            out += JsonString(cat.cellText(list, row, column));
+            return;
+        }
+    }
     const bool found = mp.headerPosition >= 0;
     switch (column) {
     case colFileSize:

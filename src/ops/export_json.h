@@ -12,8 +12,11 @@
 // Tag fields and words are strings as the list shows them; the audio properties are raw
 // numbers: size_bytes, header_position (null without a frame header), length_ms, bitrate_kbps
 // (with "vbr": true/false beside it), sample_rate_hz, frames (null without a header); CRC,
-// Copyright and Original are true/false. The texts are those the list shows (a file name that
-// is not UTF-8 read in the ID3v1 code page); in "path" a byte that is not UTF-8 is U+FFFD.
+// Copyright and Original are true/false. A file of another container (FLAC, Ogg, MP4, WAV,
+// AIFF) gives its reader's exact length, average bitrate and sample rate, null for the MPEG-
+// only header position and frames, false for the MPEG flags. The texts are those the list shows (a
+// file name that is not UTF-8 read in the ID3v1 code page); in "path" a byte that is not UTF-8 is
+// U+FFFD.
 #include <string>
 #include <vector>
 

@@ -6,6 +6,8 @@
 // --mp3-only lists the MP3 files alone.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -149,6 +151,32 @@ TEST_F(CliFormatsRead, TheSecondListShowsEveryMappedFieldAndTheStreamAsMutagenRe
         EXPECT_EQ(row.at("FileSize").empty(), false);
     }
     EXPECT_EQ(rows.at("g.mp3").at("TagInfo"), "No ID3v2.x Tag");
+
+    // export --json: the same files with their raw numbers, as mutagen reads the streams.
+    const ProcessResult json = run(
+        {"export", "--json", "--columns", "FileName,Title,Length,Frequency,Bitrate,Frames", music});
+    ASSERT_EQ(json.exitStatus, 0) << json.err;
+    std::string expected;
+    for (const FormatCase& c : kFormats) {
+        const MutagenStream stream = ReadStreamWithMutagen(file(c.file));
+        expected += std::string(c.file) + " Tone Title " + std::to_string(stream.sampleRate) +
+                    " True None\n";
+    }
+    ProcessOptions options;
+    options.input = json.out;
+    const ProcessResult py =
+        RunProcess({"/usr/bin/python3", "-c",
+                    "import json,sys,subprocess\n"
+                    "for x in json.load(sys.stdin):\n"
+                    "    if x['file_name'].endswith('.mp3'): continue\n"
+                    "    print(x['file_name'], x['title'], x['sample_rate_hz'],\n"
+                    "          x['length_ms'] > 3000 and x['bitrate_kbps'] > 0, x['frames'])\n"},
+                   options);
+    ASSERT_EQ(py.exitStatus, 0) << py.err << json.out;
+    std::vector<std::string> got = OutputLines(py.out), want = OutputLines(expected);
+    std::sort(got.begin(), got.end());
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(got, want) << json.out;
     EXPECT_EQ(rows.at("g.mp3").at("MPEGVersion"), "MPEG 1.0 Layer 3");
 
     // The ID3v1.1 list: the MP3 file alone.
