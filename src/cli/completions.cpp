@@ -140,7 +140,7 @@ std::string bashScript() {
     return s;
 }
 
-// A description inside an _arguments spec: no brackets or colons, which the spec reads.
+// A description inside an _arguments item: no brackets or colons, which zsh reads there.
 std::string zshText(const std::string& text) {
     std::string out;
     for (char c : text) {
@@ -157,29 +157,29 @@ std::string zshText(const std::string& text) {
 }
 
 std::string zshOption(const OptionSpec& o) {
-    std::string spec = "--" + o.name;
+    std::string item = "--" + o.name;
     std::vector<std::string> choices;
     const ValueKind kind = kindOf(o, &choices);
     if (kind != ValueKind::none)
-        spec += "=";
-    spec += "[" + zshText(o.help) + "]";
+        item += "=";
+    item += "[" + zshText(o.help) + "]";
     switch (kind) {
     case ValueKind::choices:
-        spec += ":" + zshText(o.valueName) + ":(" + join(choices, " ") + ")";
+        item += ":" + zshText(o.valueName) + ":(" + join(choices, " ") + ")";
         break;
     case ValueKind::file:
-        spec += ":" + zshText(o.valueName) + ":_files";
+        item += ":" + zshText(o.valueName) + ":_files";
         break;
     case ValueKind::folder:
-        spec += ":" + zshText(o.valueName) + ":_files -/";
+        item += ":" + zshText(o.valueName) + ":_files -/";
         break;
     case ValueKind::text:
-        spec += ":" + zshText(o.valueName) + ": ";
+        item += ":" + zshText(o.valueName) + ": ";
         break;
     case ValueKind::none:
         break;
     }
-    return singleQuoted(spec);
+    return singleQuoted(item);
 }
 
 std::string zshScript() {
