@@ -4,29 +4,15 @@
 #include <set>
 
 #include "loudness/loudness.h"
+#include "platform/ascii.h"
 #include "platform/file_ops.h"
+#include "platform/path.h"
 #include "tags/id3v2_access.h"
 #include "tags/replay_gain_tags.h"
 #include "tags/tag_fields.h"
 
 namespace tavrin {
 namespace {
-
-std::string FolderOf(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash);
-}
-
-bool SameNoCase(const std::string& a, const std::string& b) {
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c + 32) : c; };
-        if (lower(a[i]) != lower(b[i]))
-            return false;
-    }
-    return true;
-}
 
 // The value a tag holds for `key` as Tavrin writes it: the text of the one frame of that
 // description (any letter case); "" when there is none; a frame of another letter case or
@@ -36,7 +22,7 @@ std::string StoredValue(const std::vector<ReplayGainText>& texts, const std::str
     std::string value;
     int count = 0;
     for (const ReplayGainText& t : texts)
-        if (SameNoCase(t.description, key)) {
+        if (EqualsIgnoringAsciiCase(t.description, key)) {
             if (count++ == 0)
                 value = t.value;
             if (t.description != key && otherCase->empty())
@@ -72,7 +58,7 @@ ReplayGainResults MeasureReplayGain(const TrackCatalogue& cat, ListId list,
         }
         std::string album;
         if (options.albumBy == AlbumBy::folder) {
-            album = "\x01" + FolderOf(path);
+            album = "\x01" + ParentPath(path);
         } else if (options.albumBy == AlbumBy::album) {
             const Id3v2Fields& v2 = cat.v2Tags[size_t(index)];
             const std::string name = FieldText(v2, TagField::album);

@@ -7,25 +7,13 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/ascii.h"
 #include "platform/file_ops.h"
 #include "tags/id3v2_access.h"
 #include "tags/mpeg_frame_header.h"
 
 namespace tavrin {
 namespace {
-
-char LowerAscii(char c) {
-    return c >= 'A' && c <= 'Z' ? char(c + 32) : c;
-}
-
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (LowerAscii(a[i]) != LowerAscii(b[i]))
-            return false;
-    return true;
-}
 
 // The ASCII characters of one text of a frame in `encoding` (others become '?'), from `p` up
 // to its terminator; `p` moves past the terminator.
@@ -74,8 +62,8 @@ void ReadUserText(const uint8_t* data, size_t size, ReplayGainShown& out) {
     const uint8_t* p = data + 1;
     const uint8_t* end = data + size;
     const std::string description = AsciiText(data[0], p, end);
-    const bool track = EqualsNoCase(description, "REPLAYGAIN_TRACK_GAIN");
-    const bool album = EqualsNoCase(description, "REPLAYGAIN_ALBUM_GAIN");
+    const bool track = EqualsIgnoringAsciiCase(description, "REPLAYGAIN_TRACK_GAIN");
+    const bool album = EqualsIgnoringAsciiCase(description, "REPLAYGAIN_ALBUM_GAIN");
     if (!track && !album)
         return;
     int32_t gain = 0;
@@ -112,7 +100,7 @@ void ReadRelativeVolume(const uint8_t* data, size_t size, ReplayGainShown& out) 
     if (!found)
         return;
     const auto gain = int32_t(std::lround(adjustment * 100.0 / 512.0));
-    if (EqualsNoCase(identification, "album"))
+    if (EqualsIgnoringAsciiCase(identification, "album"))
         Take(gain, GainSource::rva2, out.album, out.albumFrom);
     else
         Take(gain, GainSource::rva2, out.track, out.trackFrom);
@@ -203,9 +191,10 @@ void ReadApeReplayGain(const uint8_t* tail, size_t size, uint64_t fileSize,
         return;
     ForEachApeItem(tail, size, fileSize, tags, [&](std::string_view key, std::string_view value) {
         int32_t gain = 0;
-        if (EqualsNoCase(key, "REPLAYGAIN_TRACK_GAIN") && ParseGainText(value, gain))
+        if (EqualsIgnoringAsciiCase(key, "REPLAYGAIN_TRACK_GAIN") && ParseGainText(value, gain))
             Take(gain, GainSource::ape, out.track, out.trackFrom);
-        else if (EqualsNoCase(key, "REPLAYGAIN_ALBUM_GAIN") && ParseGainText(value, gain))
+        else if (EqualsIgnoringAsciiCase(key, "REPLAYGAIN_ALBUM_GAIN") &&
+                 ParseGainText(value, gain))
             Take(gain, GainSource::ape, out.album, out.albumFrom);
     });
 }
@@ -215,8 +204,8 @@ bool ApeHasMp3GainUndo(const uint8_t* tail, size_t size, uint64_t fileSize,
     bool found = false;
     if (tags.ape)
         ForEachApeItem(tail, size, fileSize, tags, [&](std::string_view key, std::string_view) {
-            found =
-                found || EqualsNoCase(key, "MP3GAIN_UNDO") || EqualsNoCase(key, "MP3GAIN_MINMAX");
+            found = found || EqualsIgnoringAsciiCase(key, "MP3GAIN_UNDO") ||
+                    EqualsIgnoringAsciiCase(key, "MP3GAIN_MINMAX");
         });
     return found;
 }
@@ -318,7 +307,8 @@ std::vector<ReplayGainText> ReadReplayGainTexts(const std::string& path) {
         ReplayGainText text;
         text.description = AsciiText(data[0], p, end);
         if (text.description.size() < 11 ||
-            !EqualsNoCase(std::string_view(text.description).substr(0, 11), "REPLAYGAIN_"))
+            !EqualsIgnoringAsciiCase(std::string_view(text.description).substr(0, 11),
+                                     "REPLAYGAIN_"))
             continue;
         text.value = AsciiText(data[0], p, end);
         found.push_back(std::move(text));
@@ -353,7 +343,7 @@ bool ParseGainText(std::string_view text, int32_t& hundredths) {
     while (i < text.size() && text[i] == ' ')
         ++i;
     const std::string_view rest = text.substr(i);
-    if (!rest.empty() && !EqualsNoCase(rest, "dB"))
+    if (!rest.empty() && !EqualsIgnoringAsciiCase(rest, "dB"))
         return false;
     hundredths = int32_t(std::lround((negative ? -value : value) * 100));
     return true;
