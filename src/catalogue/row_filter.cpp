@@ -178,6 +178,16 @@ class Parser {
             {"status", "error", P::statusError},
             {"stream", "problem", P::streamProblem},
             {"stream", "ok", P::streamOk},
+            {"format", "mp3", P::formatMp3},
+            {"format", "flac", P::formatFlac},
+            {"format", "vorbis", P::formatVorbis},
+            {"format", "ogg", P::formatVorbis},
+            {"format", "opus", P::formatOpus},
+            {"format", "mp4", P::formatMp4},
+            {"format", "m4a", P::formatMp4},
+            {"format", "wav", P::formatWav},
+            {"format", "aiff", P::formatAiff},
+            {"format", "aif", P::formatAiff},
         };
         bool nameKnown = false;
         for (const Known& k : known) {
@@ -269,6 +279,20 @@ bool presetMatches(RowFilter::Preset p, const TrackCatalogue& cat, int index) {
         const auto& report = cat.mpeg[size_t(index)].stream;
         return report && report->problem() == (p == RowFilter::Preset::streamProblem);
     }
+    case RowFilter::Preset::formatMp3:
+        return v2.container == ContainerKind::mp3;
+    case RowFilter::Preset::formatFlac:
+        return v2.container == ContainerKind::flac;
+    case RowFilter::Preset::formatVorbis:
+        return v2.container == ContainerKind::oggVorbis;
+    case RowFilter::Preset::formatOpus:
+        return v2.container == ContainerKind::opus;
+    case RowFilter::Preset::formatMp4:
+        return v2.container == ContainerKind::mp4;
+    case RowFilter::Preset::formatWav:
+        return v2.container == ContainerKind::wav;
+    case RowFilter::Preset::formatAiff:
+        return v2.container == ContainerKind::aiff;
     }
     return false;
 }

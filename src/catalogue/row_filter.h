@@ -12,6 +12,8 @@
 //   -term                         the term must not match
 //   has:v1 has:v2 has:lyrics has:picture version:2.3 version:2.4 v1!=v2 status:error
 //   has:replaygain                a track or album gain is there (the Track/Album Gain columns)
+//   format:mp3 format:flac format:vorbis (or ogg) format:opus format:mp4 (or m4a)
+//   format:wav format:aiff (or aif)  the kind of file, by its content
 //
 // Column names are the list's header names (TrackCatalogue::columnName), matched ignoring
 // letter case, so every column of the list can be named.
@@ -94,7 +96,14 @@ class RowFilter {
         statusError,
         hasReplayGain,
         streamProblem, // a check of the stream found something
-        streamOk       // a check of the stream found nothing
+        streamOk,      // a check of the stream found nothing
+        formatMp3,     // the kind of file, judged by its content
+        formatFlac,
+        formatVorbis,
+        formatOpus,
+        formatMp4,
+        formatWav,
+        formatAiff,
     };
     struct Term {
         enum Kind { anyText, contains, exact, named } kind = anyText; // named: a preset

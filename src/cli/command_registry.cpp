@@ -160,10 +160,11 @@ const char* const kFilterHelp =
     "empty), -term (the term must not match); quotes around names or texts with spaces\n"
     "(\"Album Artist\":Various). Presets: has:v1, has:v2, has:lyrics, has:picture,\n"
     "version:2.3, version:2.4, v1!=v2 (Title, Artist, Album, Year, Track or Genre differs\n"
-    "between the two tags), status:error, stream:problem, stream:ok (the files' frames are\n"
-    "walked first for these and the Stream and AudioHash columns). Columns are those of the\n"
-    "ID3v2.x list, or of the list --list names (copy: of the source tag). A bad EXPR is a\n"
-    "usage error naming its position.\n";
+    "between the two tags), status:error, format:mp3 (also flac, vorbis or ogg, opus, mp4 or\n"
+    "m4a, wav, aiff or aif: the kind of file by its content), stream:problem, stream:ok (the\n"
+    "files' frames are walked first for these and the Stream and AudioHash columns). Columns\n"
+    "are those of the ID3v2.x list, or of the list --list names (copy: of the source tag). A\n"
+    "bad EXPR is a usage error naming its position.\n";
 
 std::string CommandHelp(const Command& command) {
     std::string out = "Usage: tavrin-cli [--settings FILE] " + command.name;

@@ -125,6 +125,8 @@ CTagListPage::CTagListPage(TrackCatalogue& cat, ListId list, ListPageHost& host,
         {"ID3v1.1 and ID3v2.x Differ", "v1!=v2"},
         {"Errors", "status:error"},
         {"Stream Problems", "stream:problem"},
+        {"MP3 Files", "format:mp3"},
+        {"Other Formats", "-format:mp3"},
     };
     for (const Preset& p : kPresets) {
         QAction* a = presets->addAction(tr(p.text));

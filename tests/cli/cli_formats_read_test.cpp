@@ -179,6 +179,12 @@ TEST_F(CliFormatsRead, TheSecondListShowsEveryMappedFieldAndTheStreamAsMutagenRe
     EXPECT_EQ(got, want) << json.out;
     EXPECT_EQ(rows.at("g.mp3").at("MPEGVersion"), "MPEG 1.0 Layer 3");
 
+    // format: picks the files by the kind their content shows.
+    ProcessResult opus = run({"export", "--columns", "FileName", "--filter", "format:opus", music});
+    EXPECT_EQ(opus.out, "\"FileName\"\r\n\"c.opus\"\r\n") << opus.err;
+    ProcessResult mp3 = run({"export", "--columns", "FileName", "--filter", "format:mp3", music});
+    EXPECT_EQ(mp3.out, "\"FileName\"\r\n\"g.mp3\"\r\n") << mp3.err;
+
     // The ID3v1.1 list: the MP3 file alone.
     const Rows v1 = exportList("v1");
     ASSERT_EQ(v1.size(), 1u);

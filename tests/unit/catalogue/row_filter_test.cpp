@@ -134,6 +134,8 @@ TEST(RowFilter, ExpressionsSelectExactlyTheirFiles) {
         {"-stream:problem", ListId::v2, "abcdef"},
         {"Stream:resync", ListId::v2, "g"}, // the column's text
         {"AudioHash:\"\"", ListId::v1, "abcdefg"},
+        {"format:mp3", ListId::v2, "abcdefg"},
+        {"format:flac", ListId::v2, ""},
     };
     const TrackCatalogue cat = MakeCatalogue();
     for (const Case& c : cases) {
@@ -153,6 +155,34 @@ TEST(RowFilter, ExpressionsSelectExactlyTheirFiles) {
         }
         EXPECT_TRUE(steps.complete());
         EXPECT_EQ(Names(cat, c.list, MatchingRows(filter, cat, c.list, &steps)), c.files);
+    }
+}
+
+// format: names the kind of file its content showed, whatever the name says.
+TEST(RowFilter, FormatPresetsTellTheKindOfFile) {
+    TrackCatalogue cat = MakeCatalogue();
+    cat.v2Tags[4].container = ContainerKind::flac; // e.mp3
+    cat.v2Tags[6].container = ContainerKind::opus; // g.mp3
+    cat.link();
+    struct Case {
+        const char* expression;
+        const char* files;
+    };
+    const Case cases[] = {
+        {"format:flac", "e"},    {"FORMAT:Flac", "e"},  {"format:opus", "g"},
+        {"format:mp3", "abcdf"}, {"-format:mp3", "eg"}, {"format:vorbis", ""},
+        {"format:ogg", ""},      {"format:m4a", ""},    {"format:flac version:2.4", "e"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expression);
+        const RowFilter filter = RowFilter::Parse(c.expression, cat, ListId::v2);
+        EXPECT_EQ(Names(cat, ListId::v2, MatchingRows(filter, cat, ListId::v2)), c.files);
+    }
+    try {
+        RowFilter::Parse("format:mpeg", cat, ListId::v2);
+        ADD_FAILURE() << "format:mpeg was taken";
+    } catch (const FilterSyntaxError& e) {
+        EXPECT_NE(std::string(e.what()).find("format:flac"), std::string::npos) << e.what();
     }
 }
 
